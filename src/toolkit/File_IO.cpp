@@ -1,0 +1,220 @@
+#include "toolkit/File_IO.h"
+
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "toolkit/Stop.h"
+#include "toolkit/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace w4 {
+
+struct Files::Open {
+    std::string mode;
+    fs::path path;       // where the file lives
+    fs::path side;       // output being written, renamed onto path when closed
+    std::string shown;   // name for reports
+    // input: the whole content and a read cursor
+    std::string data;
+    size_t cur = 0;
+    // output / add: buffered text
+    std::FILE* out = nullptr;
+    bool failed = false;
+    // binary
+    std::fstream bin;
+};
+
+Files::Files(Messenger& m, fs::path program_dir) : m_(m), dir_(std::move(program_dir)) {}
+
+Files::~Files() { close_All_after_stop(); }
+
+fs::path Files::path_of(std::string_view name) const {
+    std::string p = dir_.string();
+    p += "/";
+    p += name;
+    std::string q = p;
+    while (replace_all(q, "//", "/")) {}
+    return fs::path(q);
+}
+
+void Files::open_File(std::string_view name, int number, std::string_view mode) {
+    open_Path(path_of(name), number, mode);
+    if (auto it = open_.find(number); it != open_.end()) it->second->shown = std::string(name);
+}
+
+void Files::open_Path(const fs::path& path, int number, std::string_view mode, bool report_missing) {
+    std::error_code ec;
+    bool exists = fs::exists(path, ec);
+    if (mode != "input" && mode != "output" && mode != "binary" && mode != "add") return;
+    if (mode == "input" && !exists) {
+        if (report_missing) m_.message("no File=" + path.string());
+        return;
+    }
+    if (open_.count(number)) close(number);
+    auto o = std::make_unique<Open>();
+    o->mode = std::string(mode);
+    o->path = path;
+    o->shown = path.filename().string();
+    if (mode == "input") {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) runtime_stop("file error: cannot read " + path.string());
+        in.seekg(0, std::ios::end);
+        std::streamoff len = in.tellg();
+        if (len < 0) runtime_stop("file error: cannot read " + path.string());
+        in.seekg(0);
+        o->data.resize(static_cast<size_t>(len));
+        if (len > 0 && !in.read(o->data.data(), len)) runtime_stop("file error: cannot read " + path.string());
+    } else if (mode == "output") {
+        o->side = path;
+        o->side += ".part~";
+        o->out = std::fopen(o->side.c_str(), "wb");
+        if (!o->out) runtime_stop("file error: cannot write " + path.string());
+        std::setvbuf(o->out, nullptr, _IOFBF, 1 << 20);
+    } else if (mode == "add") {
+        o->out = std::fopen(path.c_str(), "ab");
+        if (!o->out) runtime_stop("file error: cannot write " + path.string());
+    } else {  // binary
+        if (!exists) std::ofstream(path, std::ios::binary);
+        o->bin.open(path, std::ios::in | std::ios::out | std::ios::binary);
+        if (!o->bin) {
+            o->bin.clear();
+            o->bin.open(path, std::ios::in | std::ios::binary);  // a read-only image still reads
+        }
+        if (!o->bin) runtime_stop("file error: cannot open " + path.string());
+    }
+    open_[number] = std::move(o);
+}
+
+bool Files::is_open(int number) const { return open_.count(number) != 0; }
+
+std::string Files::name_of(int number) const {
+    auto it = open_.find(number);
+    return it == open_.end() ? "file " + std::to_string(number) : it->second->shown;
+}
+
+Files::Open& Files::get(int number, const char* what) {
+    auto it = open_.find(number);
+    if (it == open_.end())
+        runtime_stop(std::string("file error: ") + what + " file number " + std::to_string(number) +
+                     ", which is not open");
+    return *it->second;
+}
+
+bool Files::eof(int number) {
+    Open& o = get(number, "end-of-file test on");
+    return o.cur >= o.data.size();
+}
+
+std::string Files::read_Line(int number) {
+    Open& o = get(number, "read from");
+    if (o.mode != "input") runtime_stop("file error: " + o.shown + " is not open for reading");
+    if (o.cur >= o.data.size()) runtime_stop("file error: read past the end of " + o.shown);
+    size_t nl = o.data.find('\n', o.cur);
+    size_t end = nl == std::string::npos ? o.data.size() : nl;
+    size_t stop = end;
+    if (stop > o.cur && o.data[stop - 1] == '\r') --stop;
+    std::string line = o.data.substr(o.cur, stop - o.cur);
+    o.cur = nl == std::string::npos ? o.data.size() : nl + 1;
+    return line;
+}
+
+std::vector<std::string> Files::read_Lines(int number, size_t max_lines) {
+    std::vector<std::string> lines;
+    while (lines.size() < max_lines && !eof(number)) lines.push_back(read_Line(number));
+    return lines;
+}
+
+void Files::write_Line(int number, std::string_view line) {
+    Open& o = get(number, "write to");
+    if (!o.out) runtime_stop("file error: " + o.shown + " is not open for writing");
+    if (std::fwrite(line.data(), 1, line.size(), o.out) != line.size() || std::fwrite("\r\n", 1, 2, o.out) != 2)
+        o.failed = true;
+}
+
+void Files::write_Raw(int number, const void* buf, size_t n) {
+    Open& o = get(number, "write to");
+    if (!o.out) runtime_stop("file error: " + o.shown + " is not open for writing");
+    if (std::fwrite(buf, 1, n, o.out) != n) o.failed = true;
+}
+
+size_t Files::read_Bytes(int number, uint64_t pos, void* buf, size_t n) {
+    Open& o = get(number, "read from");
+    if (o.mode != "binary") runtime_stop("file error: " + o.shown + " is not open for byte access");
+    if (pos < 1) halt("byte position below 1");
+    o.bin.clear();
+    o.bin.seekg(static_cast<std::streamoff>(pos - 1));
+    o.bin.read(static_cast<char*>(buf), static_cast<std::streamsize>(n));
+    size_t got = static_cast<size_t>(o.bin.gcount());
+    o.bin.clear();
+    return got;
+}
+
+uint64_t Files::size(int number) {
+    Open& o = get(number, "size of");
+    std::error_code ec;
+    auto s = fs::file_size(o.path, ec);
+    return ec ? 0 : s;
+}
+
+void Files::write_Bytes(int number, uint64_t pos, const void* buf, size_t n) {
+    Open& o = get(number, "write to");
+    if (o.mode != "binary") runtime_stop("file error: " + o.shown + " is not open for byte access");
+    o.bin.clear();
+    o.bin.seekp(static_cast<std::streamoff>(pos - 1));
+    o.bin.write(static_cast<const char*>(buf), static_cast<std::streamsize>(n));
+    if (!o.bin) runtime_stop("file error: cannot write " + o.path.string());
+}
+
+void Files::close(int number) {
+    auto it = open_.find(number);
+    if (it == open_.end()) return;
+    std::unique_ptr<Open> o = std::move(it->second);
+    open_.erase(it);
+    if (o->out) {
+        bool bad = o->failed;
+        if (std::fflush(o->out) != 0 || std::ferror(o->out)) bad = true;
+        if (std::fclose(o->out) != 0) bad = true;
+        o->out = nullptr;
+        if (!o->side.empty()) {
+            std::error_code ec;
+            if (!bad) fs::rename(o->side, o->path, ec);
+            if (bad || ec) {
+                fs::remove(o->side, ec);
+                runtime_stop("file error: could not write " + o->path.string() +
+                             " (disk full or no permission); the earlier file is unchanged");
+            }
+        } else if (bad) {
+            runtime_stop("file error: could not write " + o->path.string());
+        }
+    }
+    if (o->bin.is_open()) {
+        o->bin.flush();
+        bool bad = !o->bin;
+        o->bin.close();
+        if (bad) runtime_stop("file error: could not write " + o->path.string());
+    }
+}
+
+void Files::close_All() {
+    // Close every file even when one of them fails; report the first failure.
+    std::exception_ptr first;
+    while (!open_.empty()) {
+        try {
+            close(open_.begin()->first);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+void Files::close_All_after_stop() noexcept {
+    try {
+        close_All();
+    } catch (...) {
+    }
+}
+
+}  // namespace w4

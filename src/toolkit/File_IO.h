@@ -1,0 +1,72 @@
+// File access by caller-chosen numbers, in the modes "input", "output", "binary", "add".
+//
+// Names given to open_File are relative to the program folder. Text lines are read up to
+// CR LF (a lone LF also ends a line) and written followed by CR LF. Output files are
+// written to a side file and put in place when closed, so a failed write never leaves a
+// truncated file where a good one stood; a command that stops keeps what it wrote so far.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/Host.h"
+
+namespace w4 {
+
+class Files {
+public:
+    Files(Messenger& m, std::filesystem::path program_dir);
+    ~Files();
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+
+    // The path of a name in the program folder, with doubled separators reduced.
+    std::filesystem::path path_of(std::string_view name) const;
+
+    // Opens a file of the program folder. A missing file in mode "input" shows
+    // "no File=" and the path and opens nothing; any other mode word opens nothing.
+    void open_File(std::string_view name, int number, std::string_view mode);
+    // Opens a file by its own path (the firmware, the images, BASIC files); same modes.
+    void open_Path(const std::filesystem::path& path, int number, std::string_view mode,
+                   bool report_missing = true);
+
+    bool is_open(int number) const;
+    // Sequential text reading. A number that is not open ends the run with a file error.
+    bool eof(int number);
+    std::string read_Line(int number);
+    // The remaining lines, at most max_lines of them.
+    std::vector<std::string> read_Lines(int number, size_t max_lines);
+
+    void write_Line(int number, std::string_view line);
+    // Bytes as they stand, on an output opened in mode "output" or "add".
+    void write_Raw(int number, const void* buf, size_t n);
+
+    // Byte access at 1-based positions. Reading past the end gives fewer bytes.
+    size_t read_Bytes(int number, uint64_t pos, void* buf, size_t n);
+    uint64_t size(int number);
+    void write_Bytes(int number, uint64_t pos, const void* buf, size_t n);
+
+    // Closes one file. An output that could not be written completely ends the run with
+    // a file error and leaves the earlier file in place.
+    void close(int number);
+    void close_All();
+    // Closes everything after a stop: outputs keep what was written, nothing is reported.
+    void close_All_after_stop() noexcept;
+
+    // The name a file was opened under, for reports.
+    std::string name_of(int number) const;
+
+private:
+    struct Open;
+    Open& get(int number, const char* what);
+    Messenger& m_;
+    std::filesystem::path dir_;
+    std::map<int, std::unique_ptr<Open>> open_;
+};
+
+}  // namespace w4

@@ -1,0 +1,86 @@
+// Operand normalisation: small constants in decimal, large ones in short hex.
+//   $v0 = $a0 + #00000010        ->  $v0 = $a0 + 16
+//   $sp = $sp + #FFFFFFF0        ->  $sp = $sp - 16
+//   $v0 = bin32($v1,&,#000000FF) ->  $v0 = bin32($v1,&,#FF)
+#include <cstdint>
+
+#include "toolkit/HexTools.h"
+#include "toolkit/My_Lib.h"
+#include "toolkit/Stop.h"
+#include "toolkit/Text.h"
+
+namespace w4 {
+
+std::string put_Span(std::string_view text, std::string_view old, std::string_view repl,
+                     size_t start, size_t end) {
+    if (start < 1 || end + 1 < start || end > text.size() || text.substr(start - 1, end - start + 1) != old)
+        halt("the span " + std::to_string(start) + ".." + std::to_string(end) + " does not hold \"" +
+             std::string(old) + "\"");
+    std::string r;
+    r.reserve(text.size() + repl.size());
+    r.append(text.substr(0, start - 1));
+    r.append(repl);
+    r.append(text.substr(end));
+    return r;
+}
+
+std::string dec_Const(std::string_view in) {
+    std::string w(in);
+    size_t pos = 1;
+    for (;;) {
+        size_t start = instr(w, "#", pos);
+        if (start == 0) break;
+        size_t end = start;
+        while (end < w.size() && !not_Hex(w[end])) ++end;  // w[end] is column end + 1
+        std::string constant = w.substr(start - 1, end - start + 1);
+        pos = start + 1;
+
+        bool valid = false;
+        int32_t value = 0;
+        if (constant.size() == 9) {
+            uint32_t u = 0;
+            for (size_t i = 1; i < 9; ++i) u = (u << 4) | static_cast<uint32_t>(hex_digit(constant[i]));
+            value = static_cast<int32_t>(u);
+            valid = true;
+        }
+        if (constant.size() == 5) {
+            if (contains(w, "save_") || contains(w, "load_")) continue;
+            uint32_t u = 0;
+            for (size_t i = 1; i < 5; ++i) u = (u << 4) | static_cast<uint32_t>(hex_digit(constant[i]));
+            value = static_cast<int16_t>(u);
+            valid = true;
+            if (value < 0) {
+                if (!contains(w, "//(sign)"))
+                    halt("a negative four-digit constant " + constant + " in a line without \"//(sign)\"");
+                if (!contains(w, "iif($"))
+                    halt("a negative four-digit constant " + constant + " in a line without \"iif($\"");
+            }
+        }
+        if (w == "break? #1C0") continue;
+        if (starts_with(w, "ext?")) continue;
+        if (!valid)
+            halt("a constant " + constant + " with neither eight nor four hex digits");
+        if (value < -32768) continue;
+
+        std::string repl;
+        if (!contains(w, "bin32(")) {
+            if (value > 65535) {
+                std::string h = hex8(value);
+                repl = "#" + h.substr(h.find_first_not_of('0'));
+            } else {
+                repl = std::to_string(value);
+            }
+        } else {
+            repl = constant;
+            if (starts_with(constant, "#0000")) repl = "#" + constant.substr(5);
+            if (starts_with(constant, "#000000")) repl = "#" + constant.substr(7);
+            if (value >= 0 && value <= 9) repl = std::to_string(value);
+            if (repl == constant) continue;
+        }
+        w = put_Span(w, constant, repl, start, end);
+    }
+    if (contains(w, "+ -")) replace_all(w, "+ -", "- ");
+    return w;
+}
+
+}  // namespace w4

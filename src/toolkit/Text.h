@@ -1,0 +1,70 @@
+// Small text helpers with the system's conventions: columns from 1, exact case-sensitive
+// comparison, replacement of every occurrence, trimming of spaces only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace w4 {
+
+inline bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+inline bool ends_with(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+inline bool contains(std::string_view s, std::string_view f) { return s.find(f) != std::string_view::npos; }
+
+// 1-based position of the first occurrence of f at or after column start; 0 when none.
+inline size_t instr(std::string_view s, std::string_view f, size_t start = 1) {
+    if (start < 1) start = 1;
+    if (start > s.size() + 1) return 0;
+    size_t p = s.find(f, start - 1);
+    return p == std::string_view::npos ? 0 : p + 1;
+}
+
+// Characters from column start (1-based), at most len of them.
+inline std::string_view mid(std::string_view s, size_t start, size_t len = std::string_view::npos) {
+    if (start < 1 || start > s.size()) return {};
+    return s.substr(start - 1, len);
+}
+inline std::string_view left(std::string_view s, size_t n) { return s.substr(0, n); }
+
+inline std::string_view trim_view(std::string_view s) {
+    size_t a = s.find_first_not_of(' ');
+    if (a == std::string_view::npos) return {};
+    size_t b = s.find_last_not_of(' ');
+    return s.substr(a, b - a + 1);
+}
+inline std::string trim(std::string_view s) { return std::string(trim_view(s)); }
+inline void trim_in_place(std::string& s) {
+    size_t b = s.find_last_not_of(' ');
+    if (b == std::string::npos) { s.clear(); return; }
+    s.erase(b + 1);
+    size_t a = s.find_first_not_of(' ');
+    if (a) s.erase(0, a);
+}
+
+// Replaces every occurrence, left to right, without rescanning the inserted text.
+inline bool replace_all(std::string& s, std::string_view from, std::string_view to) {
+    if (from.empty()) return false;
+    size_t p = s.find(from);
+    if (p == std::string::npos) return false;
+    std::string out;
+    out.reserve(s.size() + (to.size() > from.size() ? 16 : 0));
+    size_t last = 0;
+    while (p != std::string::npos) {
+        out.append(s, last, p - last);
+        out.append(to);
+        last = p + from.size();
+        p = s.find(from, last);
+    }
+    out.append(s, last, std::string::npos);
+    s.swap(out);
+    return true;
+}
+inline std::string replaced(std::string_view s, std::string_view from, std::string_view to) {
+    std::string r(s);
+    replace_all(r, from, to);
+    return r;
+}
+
+}  // namespace w4

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace w4 {
+
+int run_window(int argc, char** argv);
+
+}  // namespace w4
