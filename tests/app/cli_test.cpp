@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "TestSupport.h"
+#include "app/Chain.h"
+#include "app/Cli.h"
+#include "disasm/MemImage.h"
+
+using namespace w4;
+using namespace w4::test;
+
+namespace {
+
+struct CliRun {
+    int rc;
+    std::string out, err;
+};
+
+CliRun cli(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    int rc = run_cli(args, out, err);
+    return {rc, out.str(), err.str()};
+}
+
+}  // namespace
+
+TEST(Cli, UsageErrorsExitTwo) {
+    struct Row { std::vector<std::string> args; const char* says; } rows[] = {
+        {{}, "COMMAND"},
+        {{"no-such-command"}, "unknown command"},
+        {{"--boot", "--main", "to-mem"}, "excludes"},
+        {{"--frobnicate", "to-mem"}, "frobnicate"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.says);
+        CliRun run = cli(r.args);
+        EXPECT_EQ(run.rc, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
+    }
+}
+
+TEST(Cli, MessagesGoToStandardOutputOneLineEach) {
+    TempDir d;
+    fs::create_directories(d / "w4");
+    write_file(d / "w4" / kFirmwareName, std::string(kFirmwareSize, '\x11'));
+    CliRun run = cli({"--dir", d.path().string(), "to-mem"});
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out, "готово\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(fs::file_size(d / "w4" / kImageName), kImageSize);
+}
+
+TEST(Cli, FolderOptionsAreHonoured) {
+    TempDir d;
+    fs::create_directories(d / "fw");
+    write_file(d / "fw" / kFirmwareName, std::string(kFirmwareSize, '\x22'));
+    CliRun run = cli({"--dir", (d / "prog").string(), "--w4", (d / "fw").string(), "to-mem"});
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_TRUE(fs::exists(d / "fw" / kImageName));
+}
+
+TEST(Cli, TheChainStopsAtTheFirstCommandThatDoesNotFinish) {
+    TempDir d;
+    CliRun run = cli({"--dir", d.path().string(), "all"});
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_EQ(run.out, (d / "w4" / kFirmwareName).string() + " нет\n");
+    EXPECT_NE(run.err.find("to mem"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(d / "00000.asm.1"));
+}
+
+TEST(Chain, EachCommandReadsWhatAnEarlierOneWrites) {
+    std::vector<std::string> written = {"w4/FW-W4-V1.BIN", "instr.out", "tabl_adr", "cwd/list.sub",
+                                        "cwd/10000.bas"};  // supplied by the user
+    for (const auto& row : chain()) {
+        std::istringstream reads(row.reads);
+        std::string r;
+        while (reads >> r) {
+            SCOPED_TRACE(std::string(row.caption) + " reads " + r);
+            EXPECT_NE(std::find(written.begin(), written.end(), r), written.end());
+        }
+        if (*row.writes) written.push_back(row.writes);
+    }
+    // The chain order the batch front end runs for "all".
+    std::vector<std::string> all;
+    for (const auto& row : chain())
+        if (row.in_all) all.push_back(row.cli);
+    EXPECT_EQ(all, (std::vector<std::string>{"to-mem", "disasm-1", "dop-obr-1-2", "dop-obr-2-3", "dop-obr-3-4",
+                                             "dop-obr-4-5", "analiz-5", "to-basic-5"}));
+}

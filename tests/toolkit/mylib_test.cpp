@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "toolkit/My_Lib.h"
+#include "toolkit/Text.h"
+
+using namespace w4;
+
+TEST(MatchMask, Cases) {
+    const std::string tab3 = "\t\t\t|";
+    struct Row { std::string text, mask; bool match; } rows[] = {
+        {"", "", true},
+        {"$a0 = ", "$*@ = ", true},
+        {"$at = ", "$*@ = ", false},   // "t" is no hex digit
+        {"$ra = ", "$*@ = ", false},   // lower-case "a" is no hex digit
+        {"$t9 = ", "$*@ = ", true},
+        {"| $sp = $sp + #FFFFFFE8", "| $sp = $sp + #********", true},
+        {"| $sp = $sp + #FFFFFFE8 ", "| $sp = $sp + #********", false},  // lengths differ
+        {"$v0 = 0", "$** = 0", true},
+        {"$$$ = 0", "$** = 0", true},
+        {"CALL $t9,$ra", "CALL $**,$ra", true},
+        {"CALL $t9 $ra", "CALL $**,$ra", false},
+        {"T:000100 " + tab3, "T:****** " + tab3, true},
+        {"T:000100 \t\t|", "T:****** " + tab3, false},
+        {"*", "@", false},
+        {"@", "@", false},   // "@" in a mask is never a literal
+        {"x", "*", true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text + " ~ " + r.mask);
+        EXPECT_EQ(match_Mask(r.text, r.mask), r.match);
+    }
+}
+
+TEST(HasStr, FindsExactFragments) {
+    EXPECT_TRUE(has_Str("CALL #8C001234", "CALL"));
+    EXPECT_FALSE(has_Str("CALL", "call"));
+    EXPECT_TRUE(has_Str("x $gp y", "$gp"));
+    EXPECT_FALSE(has_Str("", "x"));
+}
+
+TEST(TextHelpers, ColumnsReplacementAndTrim) {
+    EXPECT_EQ(instr("abcabc", "c"), 3u);
+    EXPECT_EQ(instr("abcabc", "c", 4), 6u);
+    EXPECT_EQ(instr("abc", "x"), 0u);
+    EXPECT_EQ(instr("abc", "a", 9), 0u);
+    EXPECT_EQ(mid("abcdef", 3, 2), "cd");
+    EXPECT_EQ(mid("abc", 4), "");
+    EXPECT_EQ(trim("  a b \t "), "a b \t");   // spaces only
+    EXPECT_EQ(trim("   "), "");
+    std::string s = "aaa";
+    replace_all(s, "a", "aa");                 // every occurrence, no rescan of the new text
+    EXPECT_EQ(s, "aaaaaa");
+    s = "Stek00Stek0000";
+    replace_all(s, "Stek00", "Stek");
+    EXPECT_EQ(s, "StekStek00");
+}
