@@ -1,0 +1,162 @@
+// Pass 4-5, sweep 4: where each routine ends.
+#include <algorithm>
+#include <cstdint>
+
+#include "passes/Pass45.h"
+#include "toolkit/Stop.h"
+#include "toolkit/Text.h"
+
+namespace w4 {
+
+namespace {
+
+const std::string kEmpty;
+
+const std::string& at(const std::vector<std::string>& text, long k) {
+    return k >= 0 && static_cast<size_t>(k) < text.size() ? text[static_cast<size_t>(k)] : kEmpty;
+}
+
+[[noreturn]] void stop_At(StopKind kind, std::string condition, const Pass45Env& env, long k,
+                          std::string_view line) {
+    Stop s(kind, std::move(condition));
+    s.at(env.file, k, line);
+    throw s;
+}
+
+// Two labels of the firmware that stand inside a routine although nothing else reaches
+// them directly; they become ordinary lines ("T_...").
+constexpr std::string_view kInnerLabels[] = {
+    "T:0025D4 -----",  // boot half, 0x8C0025D4
+    "T:0F6A5C -----",  // main half, 0x8C0F6A5C
+};
+
+constexpr size_t kMaxList = 500;   // label lines / distinct jump targets per routine
+constexpr long kMaxSpan = 2000;    // lines of a routine after its entry label
+
+bool entry_Label(std::string_view s) {
+    return starts_with(s, "C:") || starts_with(s, "c:") || starts_with(s, "T:") || starts_with(s, "S:");
+}
+
+// Up to six characters as one key (the length in the top byte keeps short texts apart).
+uint64_t key_Of(std::string_view six) {
+    uint64_t v = six.size();
+    for (char c : six) v = (v << 8) | static_cast<unsigned char>(c);
+    return v;
+}
+
+// The label and target lists of the routine being scanned. unresolved counts the
+// targets not yet met as labels, so the resolved test is a comparison with zero.
+struct Routine {
+    std::vector<uint64_t> labels, targets;
+    size_t unresolved = 0;
+
+    void clear() {
+        labels.clear();
+        targets.clear();
+        unresolved = 0;
+    }
+    bool has(const std::vector<uint64_t>& v, uint64_t x) const {
+        return std::find(v.begin(), v.end(), x) != v.end();
+    }
+    bool resolved() const { return unresolved == 0; }
+    // false: the list is full
+    bool add_Label(uint64_t x) {
+        if (labels.size() == kMaxList) return false;
+        if (!has(labels, x) && has(targets, x)) --unresolved;
+        labels.push_back(x);
+        return true;
+    }
+    bool add_Target(uint64_t x) {
+        if (has(targets, x)) return true;
+        if (targets.size() == kMaxList) return false;
+        targets.push_back(x);
+        if (!has(labels, x)) ++unresolved;
+        return true;
+    }
+};
+
+}  // namespace
+
+// Marks the closing jump of every routine with the digits of its entry label:
+//   c:001000 -----                     c:001000 -----
+//   JMP #8C001010 if($v0 = 0)      ->  JMP #8C001010 if($v0 = 0)
+//   t:001010 -----                     t:001010 -----
+//   JUMP (return)                      JUMP (return) //end_sub_001000
+//   c:001020 -----                     c:001020 -----
+// A routine that must close in front of the next one with a jump still leaving it gets
+// " //???001000" before the end mark.
+void find_Bounds(std::vector<std::string>& text, const Pass45Env& env) {
+    if (env.host) env.host->set_text2("определение границ");
+    const long n = static_cast<long>(text.size()) - 1;
+    Routine r;
+    r.labels.reserve(kMaxList);
+    r.targets.reserve(kMaxList);
+
+    for (long i = 0; i <= n; ++i) {
+        if (env.host && i % 100 == 0) env.host->progress(i);
+        if (!entry_Label(at(text, i))) continue;
+
+        const std::string name(mid(text[static_cast<size_t>(i)], 3, 6));
+        r.clear();
+        bool ends = false;
+        long k = i + 1;
+        for (; k <= n; ++k) {
+            std::string& s = text[static_cast<size_t>(k)];
+            if (starts_with(s, "c:") || starts_with(s, "C:") || starts_with(s, "S:"))
+                stop_At(StopKind::halt, "routine " + name + " has not ended where another routine begins",
+                        env, k, s);
+            if (std::find(std::begin(kInnerLabels), std::end(kInnerLabels), s) != std::end(kInnerLabels))
+                s[1] = '_';
+            if (starts_with(s, "T:"))
+                stop_At(StopKind::halt, "a T: label inside routine " + name, env, k, s);
+
+            if (starts_with(s, "JUMP")) {
+                const std::string* x = &at(text, k + 1);
+                if (x->empty()) x = &at(text, k + 2);
+                if (x->empty() && k < n)
+                    stop_At(StopKind::halt, "the two lines after a jump are both empty", env, k, s);
+                const std::string_view next = left(*x, 2);
+                if (next == "C:" || next == "c:") {
+                    ends = true;
+                    if (!r.resolved()) s += " //???" + name;
+                } else if (next == "t:" || next == "m:") {
+                    ends = false;
+                } else {
+                    ends = r.resolved();
+                }
+                if (k == n) ends = true;
+            }
+            if (s.size() >= 2 && s[1] == ':' && mid(s, 10) == "-----") {
+                if (!r.add_Label(key_Of(mid(s, 3, 6))))
+                    stop_At(StopKind::runtime,
+                            "index out of range: routine " + name + " has more than 500 label lines", env, k, s);
+            }
+            if (starts_with(s, "JMP #8C")) {
+                if (!r.add_Target(key_Of(mid(s, 8, 6))))
+                    stop_At(StopKind::runtime,
+                            "index out of range: routine " + name +
+                                " has more than 500 distinct conditional jump targets",
+                            env, k, s);
+            }
+            if (ends) break;
+        }
+        // k is the closing line, or N + 1 when the routine runs to the end of the file.
+        if (k - i > kMaxSpan)
+            stop_At(StopKind::halt,
+                    "routine " + name + " spans " + std::to_string(k - i) +
+                        " lines after its entry label (at most 2000)",
+                    env, i, text[static_cast<size_t>(i)]);
+        if (k <= n) text[static_cast<size_t>(k)] += " //end_sub_" + name;
+
+        i = at(text, k + 1).empty() ? k + 1 : k;
+        const std::string_view next = left(at(text, i + 1), 2);
+        if (next.empty() && i > n) break;
+        if (!contains("c:C:T:t:S:", next))
+            stop_At(StopKind::halt, "after the end of routine " + name +
+                                        " comes a line that starts neither a routine nor a t: block",
+                    env, i + 1, at(text, i + 1));
+        // the loop goes on with i + 1
+    }
+}
+
+}  // namespace w4

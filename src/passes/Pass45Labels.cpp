@@ -1,0 +1,168 @@
+// Pass 4-5, sweeps 1 to 3: lost labels, extra labels, loop marks.
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+
+#include "passes/Pass45.h"
+#include "toolkit/My_Lib.h"
+#include "toolkit/Stop.h"
+#include "toolkit/Text.h"
+
+namespace w4 {
+
+namespace {
+
+const std::string kEmpty;
+
+// Line k of the array; every index above N reads as the empty text.
+const std::string& at(const std::vector<std::string>& text, long k) {
+    return k >= 0 && static_cast<size_t>(k) < text.size() ? text[static_cast<size_t>(k)] : kEmpty;
+}
+
+void status(const Pass45Env& env, std::string_view text) {
+    if (env.host) env.host->set_text2(text);
+}
+void progress(const Pass45Env& env, long k, long every) {
+    if (env.host && k % every == 0) env.host->progress(k);
+}
+
+// Six characters as one key.
+uint64_t key6(const char* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 6; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+struct RefCount {
+    uint32_t refs = 0;   // flagged lines that hold "8C" + the six characters anywhere
+    uint32_t calls = 0;  // ... of which begin "CALL #8C" + the six characters
+};
+
+// Counts for every six characters that follow an "8C" in a flagged line, each line
+// counted once per text however often it holds it.
+std::unordered_map<uint64_t, RefCount> index_Refs(const Lines45& a) {
+    std::unordered_map<uint64_t, RefCount> index;
+    std::vector<uint64_t> keys;
+    const long n = a.last();
+    for (long k = 0; k <= n; ++k) {
+        if (!a.ref[static_cast<size_t>(k)]) continue;
+        const std::string& s = a.text[static_cast<size_t>(k)];
+        keys.clear();
+        for (size_t p = s.find("8C"); p != std::string::npos && p + 8 <= s.size(); p = s.find("8C", p + 1))
+            keys.push_back(key6(s.data() + p + 2));
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        for (uint64_t key : keys) ++index[key].refs;
+        if (s.size() >= 14 && starts_with(s, "CALL #8C")) ++index[key6(s.data() + 8)].calls;
+    }
+    return index;
+}
+
+// The counts of one label by a scan of the flagged lines: only for a "T:" line too short
+// to hold six digits, which the index does not key.
+RefCount scan_Refs(const Lines45& a, std::string_view digits) {
+    const std::string target = "8C" + std::string(digits);
+    const std::string call = "CALL #" + target;
+    RefCount c;
+    const long n = a.last();
+    for (long k = 0; k <= n; ++k) {
+        if (!a.ref[static_cast<size_t>(k)]) continue;
+        const std::string& s = a.text[static_cast<size_t>(k)];
+        if (!has_Str(s, target)) continue;
+        ++c.refs;
+        if (left(s, 14) == call) ++c.calls;
+    }
+    return c;
+}
+
+}  // namespace
+
+// Gives each T: label the kind its references now show:
+//   T:0025D4 -----      ->  c:0025D4 -----      (its one reference is CALL #8C0025D4)
+//   T:0025E0 -----      ->  S:0025E0 -----      (only $a0 = #8C0025E0 and such refer to it)
+//   T:0025F0 -----          stays               (no reference, or a call and another one)
+void restore_Labels(Lines45& a, const Pass45Env& env) {
+    status(env, "восстановление потерных меток");
+    const auto index = index_Refs(a);
+    const long n = a.last();
+    for (long k = 0; k <= n; ++k) {
+        progress(env, k, 100);
+        std::string& s = a.text[static_cast<size_t>(k)];
+        if (!starts_with(s, "T:")) continue;
+        RefCount c;
+        if (s.size() >= 8) {
+            auto it = index.find(key6(s.data() + 2));
+            if (it != index.end()) c = it->second;
+        } else {
+            c = scan_Refs(a, mid(s, 3, 6));
+        }
+        if (c.refs == 1 && c.calls == 1)
+            s[0] = 'c';
+        else if (c.refs >= 1 && c.calls == 0)
+            s[0] = 'S';
+    }
+}
+
+// Drops a T: label that directly precedes another label; line 1 opens the half:
+//   t:010000 -----  ->  C:010000 -----
+//   T:001000 -----  ->  (emptied)          when the next line begins c: C: m: t: T: S:
+//   m:001000 -----
+void delete_Labels(std::vector<std::string>& text, const Pass45Env& env) {
+    static constexpr std::string_view kNextLabels[] = {"c:", "C:", "m:", "t:", "T:", "S:"};
+    status(env, "удаление лишних меток");
+    const long n = static_cast<long>(text.size()) - 1;
+    for (long k = 0; k <= n; ++k) {
+        progress(env, k, 300);
+        std::string& s = text[static_cast<size_t>(k)];
+        if (k == 1) {
+            if (s != "t:000000 -----" && s != "t:010000 -----") {
+                Stop st(StopKind::halt, "the first line must be the label \"t:000000 -----\" or "
+                                        "\"t:010000 -----\" that opens the half");
+                st.at(env.file, k, s);
+                throw st;
+            }
+            s[0] = 'C';
+            continue;  // a t: line is no T: label
+        }
+        if (!starts_with(s, "T:")) continue;
+        const std::string_view next = left(at(text, k + 1), 2);
+        if (std::find(std::begin(kNextLabels), std::end(kNextLabels), next) != std::end(kNextLabels))
+            s.clear();
+    }
+}
+
+// Marks the first jump after a local label when it goes back to that label:
+//   m:001040 -----                      m:001040 -----
+//   $v0 = $v0 + 1                   ->  $v0 = $v0 + 1
+//   JMP #8C001040 if($v0 <> 0)          JMP #8C001040 if($v0 <> 0) //LOOP?
+// (an unconditional JUMP #8C001040 gets " //STOP?").
+void mark_Loops(std::vector<std::string>& text, const Pass45Env& env) {
+    static constexpr std::string_view kBlockLabels[] = {"M:", "m:", "t:", "n:"};
+    status(env, "обнаружение зацикливания");
+    std::string label;  // the local label that opened the current block; empty: none
+    const long n = static_cast<long>(text.size()) - 1;
+    for (long i = 0; i <= n; ++i) {
+        progress(env, i, 500);
+        std::string& s = text[static_cast<size_t>(i)];
+        const std::string_view kind = left(s, 2);
+        if (std::find(std::begin(kBlockLabels), std::end(kBlockLabels), kind) != std::end(kBlockLabels)) {
+            label.assign(mid(s, 3, 6));
+            continue;
+        }
+        if (starts_with(s, "JUMP #8C")) {
+            if (mid(s, 9, 6) == label) s += " //STOP?";
+            label.clear();
+        } else if (starts_with(s, "JMP #8C")) {
+            if (mid(s, 8, 6) == label) {
+                // Whatever follows the condition's ")" is dropped. A line with no ")" there
+                // keeps its whole text.
+                size_t p = instr(s, ")", 10);
+                if (p != 0) s.erase(p);
+                s += " //LOOP?";
+            }
+            label.clear();
+        }
+    }
+}
+
+}  // namespace w4
