@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need, when any is missing.
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev libcapstone-dev libcli11-dev
-      llvm clang lld binutils-mipsel-linux-gnu python3)
+      llvm clang lld libclang-rt-14-dev binutils-mipsel-linux-gnu python3)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
