@@ -1,9 +1,173 @@
+// Pass 2-3: addresses and listings go, labels become lines of their own, the brace form
+// of a branch whose delay slot overwrites its tested register is resolved through $at.
 #include "passes/Pass23.h"
 
+#include <algorithm>
+
+#include "toolkit/File_IO.h"
+#include "toolkit/Half.h"
+#include "toolkit/My_Lib.h"
 #include "toolkit/Stop.h"
+#include "toolkit/Text.h"
 
 namespace w4 {
 
-bool cmd_dop_obr_2_3(Host&) { throw NotBuilt("dop obr 2-3"); }
+namespace {
+
+// The label-and-listing part of a zero word that carries a "T" label.
+constexpr std::string_view kTZeroWord = "T:****** \t\t\t|";
+// The first six characters of an assignment to a register whose name ends in a digit.
+constexpr std::string_view kDigitRegAssign = "$*@ = ";
+
+}  // namespace
+
+// A brace form keeps the tested value in $at before the slot overwrites it:
+//   {JMP #8C000244 if($v0 <> 0) ; $v0 = $v0 + #00000001
+//   ->  $at = $v0
+//       $v0 = $v0 + #00000001
+//       JMP #8C000244 if($at <> 0)
+Brace resolve_Brace(std::string_view code) {
+    if (contains(code, "$at"))
+        halt("a branch joined with its delay slot already uses $at, which must hold the tested value");
+    size_t i = code.find("if");
+    if (i == std::string_view::npos) halt("a branch joined with its delay slot has no \"if\"");
+    size_t s = code.find(';', i);
+    if (s == std::string_view::npos)
+        halt("a branch joined with its delay slot has no \";\" before the slot");
+    size_t e = code.find('}', s);
+    if (e == std::string_view::npos) e = code.size();
+
+    std::string_view head = code.substr(1, i + 1);  // after "{" up to and including "if"
+    std::string_view cond = trim_view(code.substr(i + 2, s - i - 2));
+    std::string_view slot = trim_view(code.substr(s + 1, e - s - 1));
+    if (!match_Mask(left(slot, 6), kDigitRegAssign))
+        halt("the delay slot joined with a branch does not assign a register whose name ends in a digit");
+
+    Brace b;
+    std::string_view reg = slot.substr(0, 3);
+    b.save = "$at = ";
+    b.save += reg;
+    b.slot = std::string(slot);
+    b.branch = std::string(head);
+    b.branch += replaced(cond, reg, "$at");
+    return b;
+}
+
+// Label lines in place of label kinds, statements without address and listing:
+//   c:001234 addiu $sp $sp #FFE8 TAB | $sp -= 24   ->  c:001234 -----  /  $sp -= 24
+//   ::001238 sw $sp $ra #0014 TAB | S(s14),$ra     ->  S(s14),$ra
+// A "T" zero word hands its label on to the next unlabelled line that has code.
+std::vector<std::string> label_Lines(const std::vector<std::string>& in, std::string_view file,
+                                     const ProgressFn& progress, std::vector<uint32_t>* from) {
+    std::vector<std::string> out;
+    out.reserve(std::min(kPass23Capacity, in.size() + in.size() / 8 + 16));
+    if (from) {
+        from->clear();
+        from->reserve(out.capacity());
+    }
+    auto append = [&](std::string line, size_t src) {
+        if (out.size() >= kPass23Capacity)
+            runtime_stop("index beyond the output lines: more than " + std::to_string(kPass23Capacity) +
+                         " lines to write");
+        out.push_back(std::move(line));
+        if (from) from->push_back(static_cast<uint32_t>(src));
+    };
+
+    bool pending_t = false;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (progress && i % 500 == 0) progress(static_cast<long>(i));
+        const std::string& line = in[i];
+        at_line(file, static_cast<long>(i + 1), line, [&] {
+            size_t b = line.find('|');
+            if (b == std::string::npos) halt("a line without \"|\" between listing and code");
+            std::string_view view(line);
+            std::string_view head = view.substr(0, b + 1);
+            std::string_view code = view.substr(b + 1);
+            char kind = head[0];
+
+            if (pending_t) {
+                if (!code.empty()) {
+                    if (kind == ':') kind = 'T';
+                    pending_t = false;
+                }
+                if (kind != ':') pending_t = false;
+            }
+            if (kind == 'T' && match_Mask(head.substr(1), kTZeroWord.substr(1))) {
+                pending_t = true;
+                if (!code.empty()) halt("a zero word with a \"T\" label carries code");
+            }
+
+            if (kind != ':') {
+                std::string label(left(head, 9));
+                label[0] = kind;
+                label += "-----";
+                append(std::move(label), i + 1);
+            }
+            if (starts_with(code, "{JMP")) {
+                Brace br = resolve_Brace(code);
+                append(std::move(br.save), i + 1);
+                append(std::move(br.slot), i + 1);
+                append(trim(br.branch), i + 1);
+            } else {
+                append(trim(code), i + 1);
+            }
+        });
+    }
+    return out;
+}
+
+// A line as it is written:  JMP #8C000244 if($v0 = $00)  ->  JMP #8C000244 if($v0 = 0)
+std::string finish_Line(std::string_view line) {
+    std::string s = trim(line);
+    replace_all(s, "$00", "0");
+    if (contains(s, "\t|")) halt("a line to be written still holds a TAB before \"|\"");
+    return s;
+}
+
+std::vector<std::string> pass23_Lines(const std::vector<std::string>& in) {
+    std::vector<std::string> out;
+    for (const std::string& l : label_Lines(in)) {
+        std::string s = finish_Line(l);
+        if (!s.empty()) out.push_back(std::move(s));
+    }
+    return out;
+}
+
+bool cmd_dop_obr_2_3(Host& host) {
+    // The half is read once: the output always belongs to the half that was read.
+    const Half half{host.check1()};
+    const std::string in_name = half.stage(2), out_name = half.stage(3);
+    Files files(host, host.folders().program);
+
+    files.open_File(in_name, 1, "input");
+    std::vector<std::string> in;
+    try {
+        in = files.read_Lines(1, kPass23MaxRead);
+    } catch (Stop& s) {
+        s.in_file(in_name);
+        throw;
+    }
+    files.close(1);
+
+    std::vector<uint32_t> from;
+    std::vector<std::string> out =
+        label_Lines(in, in_name, [&](long n) { host.progress(n); }, &from);
+    in.clear();
+    in.shrink_to_fit();
+
+    host.set_text1("saving..");
+    files.open_File(out_name, 2, "output");
+    for (size_t i = 0; i < out.size(); ++i) {
+        const size_t index = i + 1;
+        if (index % 100 == 0) host.progress(static_cast<long>(index));
+        at_line(in_name, static_cast<long>(from[i]), out[i], [&] {
+            std::string s = finish_Line(out[i]);
+            if (!s.empty()) files.write_Line(2, s);
+        });
+    }
+    files.close_All();
+    host.message("ok-3");
+    return true;
+}
 
 }  // namespace w4

@@ -1,10 +1,47 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "toolkit/Host.h"
 
 namespace w4 {
 
 // "dop obr 2-3"
 bool cmd_dop_obr_2_3(Host& host);
+
+// Most lines the output array of the pass holds.
+inline constexpr size_t kPass23Capacity = 270000;
+// Most lines the pass reads.
+inline constexpr size_t kPass23MaxRead = 270001;
+
+// Text1 shows a number and the window may repaint.
+using ProgressFn = std::function<void(long)>;
+
+// Turns .asm.2 lines into statements and label lines, resolving the brace form of a
+// branch whose delay slot overwrites the register it tests. The result still holds the
+// empty lines of zero words and untrimmed text; finish_Line makes each one ready for
+// writing. Stops are tagged with file and the 1-based input line. When from is given it
+// receives, for every output line, the input line it came from.
+std::vector<std::string> label_Lines(const std::vector<std::string>& in, std::string_view file = {},
+                                     const ProgressFn& progress = {},
+                                     std::vector<uint32_t>* from = nullptr);
+
+// The three statements a brace-form code stands for, in the order they are written:
+//   {JMP #8C000244 if($v0 <> 0) ; $v0 = $v0 + #00000001
+//   ->  $at = $v0  /  $v0 = $v0 + #00000001  /  JMP #8C000244 if($at <> 0)
+struct Brace {
+    std::string save, slot, branch;
+};
+Brace resolve_Brace(std::string_view code);
+
+// A line as it is written: trimmed, "$00" as "0"; a TAB before "|" halts.
+std::string finish_Line(std::string_view line);
+
+// The whole pass without files: the lines of .asm.3 as written.
+std::vector<std::string> pass23_Lines(const std::vector<std::string>& in);
 
 }  // namespace w4

@@ -1,10 +1,41 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "toolkit/Host.h"
 
 namespace w4 {
 
 // "dop obr 3-4"
 bool cmd_dop_obr_3_4(Host& host);
+
+// Highest index of the line array of the pass (lines are stored from index 1).
+inline constexpr size_t kPass34LastIndex = 280000;
+// Most lines the pass reads.
+inline constexpr size_t kPass34MaxRead = 290001;
+// The first line a constant is followed from.
+inline constexpr size_t kPass34FirstStart = 7;
+
+// Brings one .asm.3 line into the shape the later sweeps expect (stack forms, register
+// calls, high halves, zero, unconditional branches, coprocessor 0); halts on forms that
+// are not supported from here on.
+std::string norm_Line(std::string line);
+
+// The line array: index 0 empty, input line i normalised at index i. Stops are tagged
+// with file and line.
+std::vector<std::string> load_Lines(const std::vector<std::string>& in, std::string_view file = {},
+                                    const std::function<void(long)>& progress = {});
+
+// Follows every constant register assignment from index 7 on forward through the
+// straight-line code after it, in place over a[1..a.size()-1].
+void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view file = {},
+                     const std::function<void(long)>& progress = {});
+
+// The whole pass without files: the lines of .asm.4 as written.
+std::vector<std::string> pass34_Lines(const std::vector<std::string>& in, Messenger& m);
 
 }  // namespace w4
