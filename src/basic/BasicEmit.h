@@ -1,8 +1,54 @@
+// "to basic 5": the final stage file of a half as BASIC source, one sub per routine.
+//
+// Three sweeps over a line array: the read sweep splits off brace parts, the rewrite sweep
+// turns bit operations into support calls, the write sweep opens and closes the subs and
+// translates every line.
+//   C:001234 -----                      ->  sub s8C001234()
+//   CALL #8C005678 {$a0 = 5}            ->  :Ra0 = 5:
+//                                           call s8C005678
+//   JUMP (return) //end_sub_001234      ->  end sub '001234
+//                                           '------------------
 #pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "toolkit/Host.h"
 
 namespace w4 {
+
+// The emitter's line array. Entry 0 stays empty; each entry remembers the 1-based line
+// of the stage file it came from (a brace part and its line share one), for reports.
+struct BasEntries {
+    std::vector<std::string> text{std::string()};
+    std::vector<long> from{0};
+};
+
+// Highest entry index of the line array; most lines the read sweep reads.
+constexpr size_t kBasEntriesMax = 250000;
+constexpr long kBasReadMax = 290001;
+
+// Stores one stage-file line, its brace part first:
+//   JUMP (return) [$v0 = 1] //end_sub_001234  ->  ":$v0 = 1: ", "JUMP (return) //end_sub_001234"
+void split_Line(BasEntries& e, std::string line, long line_no);
+// The read sweep's line rules over lines already read.
+BasEntries split_Braces(const std::vector<std::string>& lines);
+
+// Every entry holding "bin32" becomes its support-routine form.
+//   $v0 = bin32($a0,&,#FF)  ->  $v0 = and_FF($a0)
+void rewrite_Bin32(BasEntries& e, Host* host, std::string_view file);
+
+// The whole BASIC text, from "Option Explicit" to the last "end sub". On a halt, out holds
+// the lines written before it.
+void write_Basic(const BasEntries& e, std::vector<std::string>& out, Host* host, std::string_view file);
+
+// The three sweeps over stage lines, without files.
+std::vector<std::string> to_Basic(const std::vector<std::string>& stage_lines);
+
+// True for a plain file name of the program folder: not empty, no separator or drive
+// colon, not "." or "..". The name that Text3 gives with Check2 set must be one.
+bool plain_File_Name(std::string_view name);
 
 // "to basic 5"
 bool cmd_to_basic_5(Host& host);

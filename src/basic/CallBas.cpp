@@ -1,9 +1,161 @@
 #include "basic/CallBas.h"
 
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "toolkit/File_IO.h"
 #include "toolkit/Stop.h"
+#include "toolkit/Text.h"
 
 namespace w4 {
 
-bool cmd_call_bas(Host&) { throw NotBuilt("Call-Bas"); }
+namespace {
+
+constexpr std::string_view kSourceName = "10000.bas";
+constexpr std::string_view kListName = "list.sub";
+constexpr std::string_view kRule = "'-----------------------------";
+
+bool upper_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// The routines still to copy and those already copied or left out, in the order met.
+class CallList {
+public:
+    // Adds addr unless the list holds it already.
+    void append(const std::string& addr, bool done) {
+        if (known_.count(addr)) return;
+        if (entries_.size() >= kCallListMax)
+            runtime_stop("index error: more than " + std::to_string(kCallListMax) +
+                         " routines in the call list (list.sub, the start routine and the callees)");
+        entries_.push_back({addr, done});
+        known_.insert(addr);
+    }
+    // The first routine not yet done, marked done now; empty when none is left.
+    std::string take() {
+        while (next_ < entries_.size() && entries_[next_].done) ++next_;
+        if (next_ == entries_.size()) return {};
+        entries_[next_].done = true;
+        return entries_[next_].addr;
+    }
+
+private:
+    struct Entry {
+        std::string addr;
+        bool done;
+    };
+    std::vector<Entry> entries_;
+    std::unordered_set<std::string> known_;
+    size_t next_ = 0;  // every entry before it is done
+};
+
+// Line index of the first "sub s<addr>()" or "sub t<addr>()" of the source, by address.
+std::unordered_map<std::string_view, size_t> index_Subs(const std::vector<std::string>& source) {
+    std::unordered_map<std::string_view, size_t> index;
+    for (size_t k = 0; k < source.size(); ++k) {
+        std::string_view l = source[k];
+        if (l.size() < 7 || !(starts_with(l, "sub s") || starts_with(l, "sub t")) || !ends_with(l, "()"))
+            continue;
+        index.emplace(l.substr(5, l.size() - 7), k);  // the first one stays
+    }
+    return index;
+}
+
+}  // namespace
+
+std::string start_Address(std::string_view text3) {
+    std::string_view a = text3;
+    if (starts_with(a, "#")) a.remove_prefix(1);
+    bool ok = a.size() == 8 && starts_with(a, "8C");
+    for (size_t i = 2; ok && i < a.size(); ++i) ok = upper_hex(a[i]);
+    if (!ok)
+        halt("the start address in Text3 (\"" + std::string(text3) +
+             "\") must be 8C and six upper-case hex digits, as in 8C020344 or #8C020344");
+    return std::string(a);
+}
+
+void build_Module(const std::vector<std::string>& excluded, const std::vector<std::string>& source,
+                  const std::string& start, std::vector<std::string>& out, Host* host) {
+    CallList list;
+    for (const auto& l : excluded) list.append(l, true);
+    list.append(start, false);
+    const auto subs = index_Subs(source);
+
+    out.push_back("Option Explicit");
+    for (std::string addr = list.take(); !addr.empty(); addr = list.take()) {
+        if (host) {
+            host->set_text1(addr);
+            host->process_events();
+        }
+        auto found = subs.find(addr);
+        if (found == subs.end()) {
+            Stop s(StopKind::halt, "routine " + addr + " has no line sub s" + addr + "() or sub t" +
+                                       addr + "()");
+            s.in_file(kSourceName);
+            throw s;
+        }
+        out.push_back(std::string(kRule));
+        out.push_back("sub s" + addr + "()");
+        const std::string closing = "end sub '" + std::string(mid(addr, 3, 6));
+        for (size_t k = found->second + 1; k < source.size(); ++k) {
+            const std::string& l = source[k];
+            bool last = false;
+            if (left(l, 15) == closing) {
+                if (l.size() != 15) {
+                    Stop s(StopKind::halt, "the closing line of routine " + addr + " has text after it");
+                    s.at(kSourceName, static_cast<long>(k + 1), l);
+                    throw s;
+                }
+                last = true;
+            }
+            // Only a call at the very start of a line counts (not one behind a stop or a condition).
+            if (left(l, 8) == "call s8C") list.append(std::string(mid(l, 7, 8)), false);
+            out.push_back(l);
+            if (last) break;
+        }
+    }
+}
+
+bool cmd_call_bas(Host& host) {
+    const std::string text3 = host.text3();
+    const std::string start = start_Address(text3);
+    const auto& cwd = host.folders().current;
+
+    Files files(host, host.folders().program);
+    std::vector<std::string> excluded, source;
+    try {
+        files.open_Path(cwd / kListName, 1, "input");
+        excluded = files.read_Lines(1, kCallExcludedRead);
+        files.close(1);
+    } catch (Stop& s) {
+        s.in_file(kListName);
+        throw;
+    }
+    try {
+        files.open_Path(cwd / kSourceName, 1, "input");
+        source = files.read_Lines(1, kCallSourceMax + 1);
+    } catch (Stop& s) {
+        s.in_file(kSourceName);
+        throw;
+    }
+    if (source.size() > kCallSourceMax) {
+        Stop s(StopKind::runtime, "index error: more than " + std::to_string(kCallSourceMax) + " lines");
+        s.at(kSourceName, static_cast<long>(source.size()), source.back());
+        throw s;
+    }
+    files.close_All();
+
+    files.open_Path(cwd / (start + ".bas"), 2, "output");
+    std::vector<std::string> out;
+    try {
+        build_Module(excluded, source, start, out, &host);
+    } catch (const Stop&) {
+        for (const auto& l : out) files.write_Line(2, l);  // kept as far as it got
+        throw;
+    }
+    for (const auto& l : out) files.write_Line(2, l);
+    files.close_All();
+    host.message(text3 + " готов");
+    return true;
+}
 
 }  // namespace w4

@@ -1,8 +1,36 @@
+// "Call-Bas": one routine of the main half's BASIC source and every routine it calls,
+// directly or not, cut out into a module of its own named after the routine.
+//   Text3 8C020344, list.sub 8C001860  ->  8C020344.bas: Option Explicit, then for
+//   8C020344 and each callee not listed, breadth first:
+//     '-----------------------------
+//     sub s8C020344()
+//     ...body...
+//     end sub '020344
 #pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "toolkit/Host.h"
 
 namespace w4 {
+
+// Highest entry of the address list; most lines of 10000.bas; most lines read of list.sub.
+constexpr size_t kCallListMax = 900;
+constexpr size_t kCallSourceMax = 250000;
+constexpr size_t kCallExcludedRead = 9999;
+
+// The start address typed in Text3: an optional "#", then "8C" and six hex digits in
+// upper case, the form the sub names of the source use. Anything else halts, so that the
+// typed text, which names the output file, can never point anywhere but at "8C??????.bas".
+std::string start_Address(std::string_view text3);
+
+// Copies the routines reached from start into out ("Option Explicit" first). excluded are
+// the lines of list.sub: those routines are neither copied nor followed. source are the
+// lines of 10000.bas. On a halt, out holds the lines written before it.
+void build_Module(const std::vector<std::string>& excluded, const std::vector<std::string>& source,
+                  const std::string& start, std::vector<std::string>& out, Host* host);
 
 // "Call-Bas"
 bool cmd_call_bas(Host& host);
