@@ -1,9 +1,220 @@
 #include "analysis/Analiz.h"
 
+#include <array>
+#include <string>
+
+#include "toolkit/File_IO.h"
+#include "toolkit/Half.h"
+#include "toolkit/My_Lib.h"
 #include "toolkit/Stop.h"
+#include "toolkit/Text.h"
 
 namespace w4 {
 
-bool cmd_analiz_5(Host&) { throw NotBuilt("analiz 5"); }
+namespace {
+
+struct Resource {
+    const char* address;
+    const char* comment;
+};
+
+// Known data resources of the firmware, tested in this order.
+constexpr std::array<Resource, 16> kResources{{
+    {"#8C0F90C0", " //font1"},
+    {"#8C0FD0D0", " //font_simv"},
+    {"#8C1010E0", " //font2"},
+    {"#8C1037F0", " //font_per"},
+    {"#8C103940", " //font_16"},
+    {"#8C108950", " //font_simv_16"},
+    {"#8C110F30", " //jpg_zast"},
+    {"#8C116FA8", " //jpg_menu"},
+    {"#8C12AFFC", " //jpg_setup"},
+    {"#8C139864", " //jpg_game"},
+    {"#8C11C458", " //jpg_menu_kit"},
+    {"#8C12FBC0", " //jpg_setup_kit"},
+    {"#8C1345D0", " //jpg_game_kit"},
+    {"#8C1408FC", " //wav1"},
+    {"#8C142D38", " //wav2"},
+    {"#8C145D34", " //wav3"},
+}};
+
+struct Routine {
+    const char* call;
+    const char* description;
+};
+
+// Known firmware routines whose calls are replaced by a note on their arguments
+// (a0..a3 argument registers, st10 / st(10) the stack slot at 0x10, v0 the result).
+constexpr std::array<Routine, 4> kPlainRoutines{{
+    {"CALL #8C05A44C", ".View_JPG a0-adr a1-size a2? a3? st10?"},
+    {"CALL #8C09C104", ".Play_WAV a0-adr a1-size a2=1?"},
+    {"CALL #8C001860", ".Write_string_to_p1015 if bit6(p1016) a0-adr 0-end"},
+    {"CALL #8C00183C", ".Write_byte_to_p1015 if bit6(p1016) a0-byte"},
+}};
+// Prints the text whose address is saved in stack slot 10: its set-up is looked for.
+constexpr Routine kPrintString{"CALL #8C020344",
+                               ".Print_string st(10)-adrStr,a0-x,a1-y,a2-adrFont,a3-color"};
+// Gives the address of string number a0: a constant number is worth a look.
+constexpr Routine kGetString{"CALL #8C0284EC", ".Get_adr_string a0-num engl/rus (v0=adr)"};
+
+struct ShortName {
+    const char* from;
+    const char* to;
+};
+
+// Memory accesses by width, replaced in this order.
+constexpr std::array<ShortName, 8> kShortNames{{
+    {"save_wd32", "w"},
+    {"save_wd16", "h"},
+    {"save_byte", "b"},
+    {"load_wd32", "w"},
+    {"load_wd16", "h"},
+    {"load_byte", "b"},
+    {"load_sign_wd16", "zh"},
+    {"load_sign_byte", "zb"},
+}};
+
+constexpr std::string_view kSaveRegToSlot10 = "S(s10),$**";
+constexpr std::string_view kSaveAdrToSlot10 = "S(s10),#8C******";
+constexpr std::string_view kStackSave = "S(s**),$**";
+constexpr std::string_view kStackLoad = "$** = L(s**)";
+
+void show_progress(Host* host, size_t k, size_t every) {
+    if (host && k % every == 0) host->progress(static_cast<long>(k));
+}
+
+// The look-back from the text-printing call at entry k over the entries before it, nearest
+// first. The register saved into slot 10 becomes the pattern "$rr = #8C"; a firmware
+// address saved there, or loaded into that register, stops the run for a look by hand.
+//   $a1 = #8C0A0000 / S(s10),$a1 / ... / CALL #8C020344   ->  halt at the CALL
+void look_Back_Print(const std::vector<std::string>& e, size_t k) {
+    std::string pattern;
+    size_t lowest = k >= kPrintLookBack ? k - kPrintLookBack : 0;
+    for (size_t j = k; j-- > lowest;) {
+        const std::string& s = e[j];
+        if (match_Mask(s, kSaveRegToSlot10)) pattern = s.substr(7) + " = #8C";
+        if (match_Mask(s, kSaveAdrToSlot10))
+            halt("line " + std::to_string(j) + " saves a firmware address into stack slot 10, the text of the "
+                 "printing call: \"" + s + "\"");
+        if (!pattern.empty() && left(s, 9) == pattern)
+            halt("line " + std::to_string(j) + " loads " + pattern.substr(0, 3) +
+                 ", saved into stack slot 10 for the printing call, with a firmware address: \"" + s + "\"");
+    }
+    if (k < kPrintLookBack)
+        runtime_stop("index error: the look-back from a text-printing call needs " +
+                     std::to_string(kPrintLookBack) + " lines before it and would read before the first line");
+}
+
+// One entry of the annotation sweep; k is its index, the entries before it are done.
+std::string annotate_Entry(const std::vector<std::string>& e, size_t k) {
+    std::string s = e[k];
+    if (contains(s, "#8C")) {
+        for (const auto& r : kResources)
+            if (contains(s, r.address)) s += r.comment;
+        for (const auto& r : kPlainRoutines) replace_all(s, r.call, r.description);
+        if (contains(s, kPrintString.call)) {
+            replace_all(s, kPrintString.call, kPrintString.description);
+            look_Back_Print(e, k);
+        }
+        if (contains(s, kGetString.call)) {
+            replace_all(s, kGetString.call, kGetString.description);
+            if (contains(s, "{$a0 = #"))
+                halt("the string number routine is called with a hex constant in $a0");
+            s += " //?";
+        }
+    }
+    if (contains(s, "bin32(")) {
+        replace_all(s, "bin32(", "");
+        replace_all(s, ")", "");
+        replace_all(s, ",", " ");
+    }
+    for (const auto& n : kShortNames) replace_all(s, n.from, n.to);
+    return dec_Const(s);
+}
+
+// Appends the entries after k that match mask to entry k, "; " between them, and empties
+// them; gives the index of the first entry that does not match.
+size_t join_Run(std::vector<std::string>& e, size_t k, std::string_view mask) {
+    size_t j = k + 1;
+    for (; j < e.size() && match_Mask(e[j], mask); ++j) {
+        e[k] += "; ";
+        e[k] += e[j];
+        e[j].clear();
+    }
+    return j;
+}
+
+}  // namespace
+
+void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* host) {
+    for (size_t k = 0; k < e.size(); ++k) {
+        show_progress(host, k, 500);
+        at_line(file, static_cast<long>(k), e[k], [&] {
+            std::string done = annotate_Entry(e, k);
+            e[k] = std::move(done);
+        });
+    }
+}
+
+void stack_Sweep(std::vector<std::string>& e, Host* host) {
+    for (size_t k = 0; k < e.size(); ++k) {
+        show_progress(host, k, 500);
+        std::string& t = e[k];
+        if (match_Mask(t, kStackSave)) {
+            join_Run(e, k, kStackSave);
+            replace_all(t, ",", "");
+            replace_all(t, "S", "");
+        } else if (match_Mask(t, kStackLoad)) {
+            join_Run(e, k, kStackLoad);
+            replace_all(t, " = L", "");
+        }
+    }
+}
+
+bool cmd_analiz_5(Host& host) {
+    Half half{host.check1()};
+    const std::string in_name = half.stage(5);
+    const std::string out_name = half.prefix() + ".a";
+    Files files(host, host.folders().program);
+    files.open_File(in_name, 1, "input");
+
+    // Read sweep: the lines go to entries 1 on; more than the array holds is an index error.
+    std::vector<std::string> e(1);
+    e.reserve(1 << 14);
+    for (size_t c = 0; c <= 290000; ++c) {
+        show_progress(&host, c, 100);
+        bool end = false;
+        try {
+            end = files.eof(1);  // a file that failed to open stops here
+        } catch (Stop& s) {
+            s.in_file(in_name);
+            throw;
+        }
+        if (end) break;
+        std::string line = files.read_Line(1);
+        if (c + 1 > kAnalizLast) {
+            Stop s(StopKind::runtime, "index error: more than " + std::to_string(kAnalizLast) + " lines");
+            s.at(in_name, static_cast<long>(c + 1), line);
+            throw s;
+        }
+        e.push_back(std::move(line));
+    }
+
+    annotate_Sweep(e, in_name, &host);
+
+    host.set_text2("stek.. ");
+    stack_Sweep(e, &host);
+
+    host.set_text2("saving..");
+    files.open_File(out_name, 2, "output");
+    for (size_t k = 0; k < e.size(); ++k) {
+        show_progress(&host, k, 500);
+        std::string_view t = trim_view(e[k]);
+        if (!t.empty()) files.write_Line(2, t);
+    }
+    files.close_All();
+    host.message("ok-analiz");
+    return true;
+}
 
 }  // namespace w4

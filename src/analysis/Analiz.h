@@ -1,8 +1,36 @@
+// "analiz 5": an annotated listing of the final stage file for reading. Known resources and
+// firmware routines are named, the text argument of the printing routine is looked for,
+// logic expressions and memory accesses get a compact notation, and runs of stack saves
+// and loads are joined into single lines.
 #pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "toolkit/Host.h"
 
 namespace w4 {
+
+// The highest entry of the line array; entry 0 stays empty, the lines go from entry 1 on.
+inline constexpr size_t kAnalizLast = 250000;
+// How far the look-back from a text-printing call reaches.
+inline constexpr size_t kPrintLookBack = 100;
+
+// Annotation of every entry (file names the stage file in stop reports; entry k is its
+// line k). Entries before the one being processed are already annotated when the
+// look-back from a printing call reads them.
+//   $a0 = #8C0F90C0               ->  $a0 = #8C0F90C0 //font1
+//   CALL #8C0284EC                ->  .Get_adr_string a0-num engl/rus (v0=adr) //?
+//   $v0 = bin32($a0,&,#00FF)      ->  $v0 = $a0 & 255
+//   save_wd16($a0 + 16),$v0       ->  h($a0 + 16),$v0
+void annotate_Sweep(std::vector<std::string>& entries, std::string_view file = {}, Host* host = nullptr);
+
+// Joins runs of stack saves and runs of stack loads; the joined entries are emptied.
+//   S(s10),$ra / S(s14),$s0       ->  (s10)$ra; (s14)$s0 / (empty)
+//   $ra = L(s10) / $s0 = L(s14)   ->  $ra(s10); $s0(s14) / (empty)
+void stack_Sweep(std::vector<std::string>& entries, Host* host = nullptr);
 
 // "analiz 5"
 bool cmd_analiz_5(Host& host);

@@ -1,0 +1,318 @@
+// The analysis pass: annotation of single lines, the look-back from the text-printing call,
+// the joining of stack saves and loads, and a small stage file through "analiz 5".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "analysis/Analiz.h"
+#include "toolkit/Stop.h"
+
+namespace w4 {
+namespace {
+
+using test::RecordingHost;
+using Lines = std::vector<std::string>;
+
+constexpr const char* kPrint = ".Print_string st(10)-adrStr,a0-x,a1-y,a2-adrFont,a3-color";
+
+std::string annotate_one(const std::string& line) {
+    Lines e{"", line};
+    annotate_Sweep(e, "t.asm.5");
+    return e[1];
+}
+
+template <class F>
+Stop stop_of(F&& f) {
+    try {
+        f();
+    } catch (const Stop& s) {
+        return s;
+    }
+    ADD_FAILURE() << "no stop";
+    return Stop(StopKind::runtime, "none");
+}
+
+TEST(AnalizAnnotate, Lines) {
+    struct Row {
+        const char* in;
+        const char* out;
+    };
+    const Row rows[] = {
+        // resources, in table order whatever their order in the line
+        {"$a0 = #8C0F90C0", "$a0 = #8C0F90C0 //font1"},
+        {"$a0 = #8C145D34 + #8C0F90C0", "$a0 = #8C145D34 + #8C0F90C0 //font1 //wav3"},
+        {"$a2 = #8C12FBC0", "$a2 = #8C12FBC0 //jpg_setup_kit"},
+        {"$a2 = #8C12FBC1", "$a2 = #8C12FBC1"},
+        // known routines; every occurrence
+        {"CALL #8C05A44C", ".View_JPG a0-adr a1-size a2? a3? st10?"},
+        {"CALL #8C09C104 {$a0 = #8C1408FC}", ".Play_WAV a0-adr a1-size a2=1? {$a0 = #8C1408FC} //wav1"},
+        {"CALL #8C001860", ".Write_string_to_p1015 if bit6(p1016) a0-adr 0-end"},
+        {"CALL #8C00183C; CALL #8C00183C", ".Write_byte_to_p1015 if bit6(p1016) a0-byte; .Write_byte_to_p1015 if bit6(p1016) a0-byte"},
+        {"CALL #8C05A44D", "CALL #8C05A44D"},
+        // string number: a decimal or register argument is only marked
+        {"CALL #8C0284EC", ".Get_adr_string a0-num engl/rus (v0=adr) //?"},
+        {"CALL #8C0284EC {$a0 = 5}", ".Get_adr_string a0-num engl/rus (v0=adr) {$a0 = 5} //?"},
+        // logic expressions, then the constants in short form
+        {"$v0 = bin32($a0,|,$a1)", "$v0 = $a0 | $a1"},
+        {"$v1 = bin32($v1,&,7)", "$v1 = $v1 & 7"},
+        {"$v0 = bin32($a0,&,#00FF)", "$v0 = $a0 & 255"},
+        {"$v0 = bin32($a0,&,#00000010)", "$v0 = $a0 & 16"},
+        {"$v0 = bin32($a0,>>,$a1) //(sign)", "$v0 = $a0 >> $a1 //(sign"},
+        // memory accesses; their four-digit offsets become decimal once the names are short
+        {"save_wd32($a0 + 16),$v0", "w($a0 + 16),$v0"},
+        {"save_wd16($a0 + #0014),$v0", "h($a0 + 20),$v0"},
+        {"save_byte($a0),$v0", "b($a0),$v0"},
+        {"$v0 = load_wd32($a0)", "$v0 = w($a0)"},
+        {"$v0 = load_wd16($a0 + #7FFC)", "$v0 = h($a0 + 32764)"},
+        {"$v0 = load_byte($a0)", "$v0 = b($a0)"},
+        {"$v0 = load_sign_wd16($a0)", "$v0 = zh($a0)"},
+        {"$v0 = load_sign_byte($a0)", "$v0 = zb($a0)"},
+        // constants of every line
+        {"$v0 = #00000010", "$v0 = 16"},
+        {"$sp = $sp + #FFFFFFF0", "$sp = $sp - 16"},
+        {"", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.in);
+        EXPECT_EQ(annotate_one(r.in), r.out);
+    }
+}
+
+TEST(AnalizAnnotate, HaltsNameFileAndLine) {
+    const char* rows[] = {
+        "CALL #8C0284EC {$a0 = #8C001234}",   // the string number is a hex constant
+        "CALL #8C0284EC {$a0 = #10000}",
+        "$v0 = bin32($a0,&,#FF)",             // two digits once the bit operation is gone
+        "$v0 = bin32($a0,&,#FFFF)",           // a negative four-digit constant, no sign mark
+        "$v0 = $a0 + #12",
+        "$v0 = load_wd32($a0 + #FFFC)",      // a negative offset once the name is short
+    };
+    for (const char* line : rows) {
+        SCOPED_TRACE(line);
+        Lines e{"", "$t0 = 1", line, "$t1 = 2"};
+        Stop s = stop_of([&] { annotate_Sweep(e, "00000.asm.5"); });
+        EXPECT_EQ(s.kind(), StopKind::halt) << s.what();
+        EXPECT_EQ(s.file(), "00000.asm.5");
+        EXPECT_EQ(s.line(), 2);
+        EXPECT_EQ(s.text(), line);
+        EXPECT_EQ(e[3], "$t1 = 2");
+    }
+}
+
+// Entries 1..149 of filler, the printing call at entry 140, and some entries set before it.
+struct LookBack {
+    const char* name;
+    std::vector<std::pair<size_t, std::string>> before;  // distance back from the call, entry
+    bool halts;
+};
+
+TEST(AnalizPrint, LookBack) {
+    const LookBack cases[] = {
+        {"no save into slot 10", {}, false},
+        {"register save only", {{1, "S(s10),$a1"}}, false},
+        {"saved register loaded with an address", {{1, "S(s10),$a1"}, {5, "$a1 = #8C0A0000"}}, true},
+        {"the load nearer than the save", {{1, "$a1 = #8C0A0000"}, {2, "S(s10),$a1"}}, false},
+        {"another register loaded", {{1, "S(s10),$a1"}, {5, "$a2 = #8C0A0000"}}, false},
+        {"saved register loaded with a number", {{1, "S(s10),$a1"}, {5, "$a1 = #00000010"}}, false},
+        {"address saved, 100 back", {{100, "S(s10),#8C0A0000"}}, true},
+        {"address saved, 101 back", {{101, "S(s10),#8C0A0000"}}, false},
+        {"load 100 back", {{3, "S(s10),$a1"}, {100, "$a1 = #8C0A0000"}}, true},
+        {"load 101 back", {{3, "S(s10),$a1"}, {101, "$a1 = #8C0A0000"}}, false},
+        {"further save replaces the register", {{1, "S(s10),$a1"}, {2, "S(s10),$a2"}, {3, "$a1 = #8C0A0000"}}, false},
+        {"further save is the one looked for", {{1, "S(s10),$a1"}, {2, "S(s10),$a2"}, {3, "$a2 = #8C0A0000"}}, true},
+        {"save of another slot", {{1, "S(s14),$a1"}, {5, "$a1 = #8C0A0000"}}, false},
+        {"address after a resource note", {{1, "S(s10),#8C0F90C0"}}, false},
+    };
+    const size_t call = 140;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines e(150, "$t0 = 1");
+        e[0].clear();
+        for (const auto& [back, text] : c.before) e[call - back] = text;
+        e[call] = "CALL #8C020344";
+        if (c.halts) {
+            Stop s = stop_of([&] { annotate_Sweep(e, "10000.asm.5"); });
+            EXPECT_EQ(s.kind(), StopKind::halt) << s.what();
+            EXPECT_EQ(s.line(), static_cast<long>(call));
+        } else {
+            annotate_Sweep(e, "10000.asm.5");
+            EXPECT_EQ(e[call], kPrint);
+        }
+    }
+}
+
+TEST(AnalizPrint, NearTheStartTheLookBackStopsCleanly) {
+    struct Row {
+        size_t call;
+        std::string set_before;  // one entry before the call, empty for none
+        bool stops;              // run-time stop (else done)
+        bool halts;
+    };
+    const Row rows[] = {
+        {99, "", true, false},
+        {1, "", true, false},
+        {100, "", false, false},
+        {50, "S(s10),#8C0A0000", false, true},  // a halt point before the start is reached
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.call);
+        Lines e(r.call + 3, "$t0 = 1");
+        e[0].clear();
+        if (!r.set_before.empty()) e[r.call - 1] = r.set_before;
+        e[r.call] = "CALL #8C020344 {$a1 = 5}";
+        if (!r.stops && !r.halts) {
+            annotate_Sweep(e, "00000.asm.5");
+            EXPECT_EQ(e[r.call], std::string(kPrint) + " {$a1 = 5}");
+            continue;
+        }
+        Stop s = stop_of([&] { annotate_Sweep(e, "00000.asm.5"); });
+        EXPECT_EQ(s.kind(), r.halts ? StopKind::halt : StopKind::runtime) << s.what();
+        EXPECT_EQ(s.file(), "00000.asm.5");
+        EXPECT_EQ(s.line(), static_cast<long>(r.call));
+    }
+}
+
+TEST(AnalizStack, Joins) {
+    struct Row {
+        const char* name;
+        Lines before, after;
+    };
+    const Row rows[] = {
+        {"three saves", {"S(s10),$ra", "S(s14),$s0", "S(s18),$s1"}, {"(s10)$ra; (s14)$s0; (s18)$s1", "", ""}},
+        {"two loads", {"$ra = L(s10)", "$s0 = L(s14)"}, {"$ra(s10); $s0(s14)", ""}},
+        {"single save", {"S(s10),$ra", "$v0 = 1"}, {"(s10)$ra", "$v0 = 1"}},
+        {"single load", {"$v0 = 1", "$ra = L(s10)"}, {"$v0 = 1", "$ra(s10)"}},
+        {"saves then loads", {"S(s10),$ra", "S(s14),$s0", "$ra = L(s10)", "$s0 = L(s14)"},
+         {"(s10)$ra; (s14)$s0", "", "$ra(s10); $s0(s14)", ""}},
+        {"an empty entry ends a run", {"S(s10),$ra", "", "S(s14),$s0"}, {"(s10)$ra", "", "(s14)$s0"}},
+        {"a constant save is no register save", {"S(s10),$ra", "S(s14),#8C001234"}, {"(s10)$ra", "S(s14),#8C001234"}},
+        {"other widths stay", {"S(s10),$ra", "w(Stek14),$s0"}, {"(s10)$ra", "w(Stek14),$s0"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Lines e{""};
+        e.insert(e.end(), r.before.begin(), r.before.end());
+        stack_Sweep(e);
+        Lines want{""};
+        want.insert(want.end(), r.after.begin(), r.after.end());
+        EXPECT_EQ(e, want);
+    }
+}
+
+void expect_lines(const Lines& got, const Lines& want) {
+    for (size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+        SCOPED_TRACE("output line " + std::to_string(i + 1));
+        EXPECT_EQ(i < got.size() ? got[i] : "<none>", i < want.size() ? want[i] : "<none>");
+    }
+}
+
+const Lines kStage5 = {
+    "C:000000 -----",
+    "$sp -= 24",
+    "S(s10),$ra",
+    "S(s14),$s0",
+    "S(s18),$s1",
+    "$a0 = #8C0F90C0",
+    "$a1 = #8C1408FC",
+    "CALL #8C05A44C {$a0 = #8C110F30}",
+    "$v0 = load_wd16($a0 + #0014)",
+    "save_byte($a0 + 3),$v0",
+    "$v1 = load_sign_byte($a0 + 1)",
+    "$v0 = bin32($a0,|,$a1)",
+    "$v1 = bin32($v1,&,7)",
+    "CALL #8C0284EC {$a0 = 5}",
+    "t:000040 -----",
+    "   $a2 = $a0 + 16  ",
+    "",
+    "CALL #8C09C104 {$a0 = #8C1408FC}",
+    "$ra = L(s10)",
+    "$s0 = L(s14)",
+    "$s1 = L(s18)",
+    "JUMP (return) //end_sub_000000",
+};
+
+const Lines kListing = {
+    "C:000000 -----",
+    "$sp -= 24",
+    "(s10)$ra; (s14)$s0; (s18)$s1",
+    "$a0 = #8C0F90C0 //font1",
+    "$a1 = #8C1408FC //wav1",
+    ".View_JPG a0-adr a1-size a2? a3? st10? {$a0 = #8C110F30} //jpg_zast",
+    "$v0 = h($a0 + 20)",
+    "b($a0 + 3),$v0",
+    "$v1 = zb($a0 + 1)",
+    "$v0 = $a0 | $a1",
+    "$v1 = $v1 & 7",
+    ".Get_adr_string a0-num engl/rus (v0=adr) {$a0 = 5} //?",
+    "t:000040 -----",
+    "$a2 = $a0 + 16",
+    ".Play_WAV a0-adr a1-size a2=1? {$a0 = #8C1408FC} //wav1",
+    "$ra(s10); $s0(s14); $s1(s18)",
+    "JUMP (return) //end_sub_000000",
+};
+
+TEST(AnalizCommand, StageFileToListing) {
+    for (bool boot : {true, false}) {
+        SCOPED_TRACE(boot ? "boot" : "main");
+        RecordingHost host;
+        host.boot = boot;
+        const std::string prefix = boot ? "00000" : "10000";
+        test::write_file(host.program(prefix + ".asm.5"), test::crlf(kStage5));
+        EXPECT_TRUE(cmd_analiz_5(host));
+        std::string raw = test::read_file(host.program(prefix + ".a"));
+        EXPECT_EQ(raw, test::crlf(kListing));  // every line ended by CR LF
+        expect_lines(test::read_lines(host.program(prefix + ".a")), kListing);
+        EXPECT_EQ(host.messages, Lines{"ok-analiz"});
+        EXPECT_EQ(host.text2_history, (Lines{"stek.. ", "saving.."}));
+        EXPECT_FALSE(std::filesystem::exists(host.program((boot ? "10000" : "00000") + std::string(".a"))));
+    }
+}
+
+TEST(AnalizCommand, HaltWritesNothing) {
+    RecordingHost host;
+    Lines stage = kStage5;
+    stage.push_back("CALL #8C0284EC {$a0 = #8C001234}");
+    test::write_file(host.program("00000.asm.5"), test::crlf(stage));
+    test::write_file(host.program("00000.a"), "earlier listing\r\n");
+    Stop s = stop_of([&] { cmd_analiz_5(host); });
+    EXPECT_EQ(s.kind(), StopKind::halt);
+    EXPECT_EQ(s.file(), "00000.asm.5");
+    EXPECT_EQ(s.line(), static_cast<long>(stage.size()));
+    EXPECT_EQ(test::read_file(host.program("00000.a")), "earlier listing\r\n");
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST(AnalizCommand, MissingStageFileIsAFileError) {
+    RecordingHost host;
+    Stop s = stop_of([&] { cmd_analiz_5(host); });
+    EXPECT_EQ(s.kind(), StopKind::runtime);
+    EXPECT_EQ(s.file(), "00000.asm.5");
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind("no File=", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(host.program("00000.a")));
+}
+
+TEST(AnalizCommand, LineArrayCapacity) {
+    std::string file;
+    for (size_t i = 0; i < kAnalizLast; ++i) file += "$t0 = 1\r\n";
+    {
+        RecordingHost host;
+        test::write_file(host.program("00000.asm.5"), file);
+        EXPECT_TRUE(cmd_analiz_5(host));
+        EXPECT_EQ(test::read_lines(host.program("00000.a")).size(), kAnalizLast);
+    }
+    {
+        RecordingHost host;
+        test::write_file(host.program("00000.asm.5"), file + "$t1 = 2\r\n");
+        Stop s = stop_of([&] { cmd_analiz_5(host); });
+        EXPECT_EQ(s.kind(), StopKind::runtime);
+        EXPECT_EQ(s.line(), static_cast<long>(kAnalizLast + 1));
+        EXPECT_EQ(s.text(), "$t1 = 2");
+        EXPECT_FALSE(std::filesystem::exists(host.program("00000.a")));
+    }
+}
+
+}  // namespace
+}  // namespace w4
