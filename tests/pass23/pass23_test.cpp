@@ -1,0 +1,230 @@
+// dop obr 2-3: label lines, the pending "T" label, the brace form, "$00" as "0", halts.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "passes/Pass23.h"
+#include "toolkit/Stop.h"
+
+namespace w4 {
+namespace {
+
+using test::RecordingHost;
+using Lines = std::vector<std::string>;
+
+const std::string kDir = std::string(W4_SOURCE_DIR) + "/tests/pass23/";
+
+void expect_lines(const Lines& actual, const Lines& expected) {
+    for (size_t i = 0; i < std::max(actual.size(), expected.size()); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i + 1));
+        EXPECT_EQ(i < actual.size() ? actual[i] : "<none>", i < expected.size() ? expected[i] : "<none>");
+    }
+}
+
+// The stop a call raises; fails the test when it returns normally.
+template <class F>
+Stop stop_of(F&& f) {
+    try {
+        f();
+    } catch (const Stop& s) {
+        return s;
+    }
+    ADD_FAILURE() << "no stop";
+    return Stop(StopKind::runtime, "none");
+}
+
+// The routine of the chain's road, with a pending "T" label and a brace form on the way.
+TEST(Pass23Command, RoadThroughThePass) {
+    RecordingHost host;
+    test::write_file(host.program("00000.asm.2"), test::crlf(test::read_lines(kDir + "road.asm.2")));
+    ASSERT_TRUE(cmd_dop_obr_2_3(host));
+    expect_lines(test::read_lines(host.program("00000.asm.3")), test::read_lines(kDir + "road.asm.3"));
+    std::string raw = test::read_file(host.program("00000.asm.3"));
+    EXPECT_EQ(raw.substr(0, 17), "t:000A00 -----\r\n$");
+    EXPECT_EQ(host.messages, Lines{"ok-3"});
+    EXPECT_TRUE(host.text2_history.empty());
+}
+
+TEST(Pass23Command, MainHalfAndEmptyInput) {
+    RecordingHost host;
+    host.boot = false;
+    test::write_file(host.program("10000.asm.2"), "");
+    test::write_file(host.program("00000.asm.2"), test::crlf({"::000000 x\t| $v0 = 0"}));
+    ASSERT_TRUE(cmd_dop_obr_2_3(host));
+    EXPECT_TRUE(std::filesystem::exists(host.program("10000.asm.3")));
+    EXPECT_EQ(test::read_file(host.program("10000.asm.3")), "");
+    EXPECT_FALSE(std::filesystem::exists(host.program("00000.asm.3")));
+    EXPECT_EQ(host.messages, Lines{"ok-3"});
+}
+
+// Text1: lines read every 500, "saving..", then the written index every 100.
+TEST(Pass23Command, Progress) {
+    RecordingHost host;
+    test::write_file(host.program("00000.asm.2"), test::crlf(Lines(1000, "::000000 x\t| $v0 = $a0")));
+    ASSERT_TRUE(cmd_dop_obr_2_3(host));
+    Lines expected{"0", "500", "saving.."};
+    for (int i = 100; i <= 1000; i += 100) expected.push_back(std::to_string(i));
+    EXPECT_EQ(host.text1_history, expected);
+    EXPECT_EQ(test::read_lines(host.program("00000.asm.3")).size(), 1000u);
+}
+
+// A host whose "boot" box is switched off once the pass has read it.
+class SwitchingHost : public RecordingHost {
+public:
+    bool check1() const override {
+        bool b = first_;
+        first_ = false;
+        return b;
+    }
+private:
+    mutable bool first_ = true;
+};
+
+TEST(Pass23Command, OutputBelongsToTheHalfThatWasRead) {
+    SwitchingHost host;
+    test::write_file(host.program("00000.asm.2"), test::crlf({"::000000 x\t| $v0 = $a0"}));
+    ASSERT_TRUE(cmd_dop_obr_2_3(host));
+    EXPECT_EQ(test::read_lines(host.program("00000.asm.3")), Lines{"$v0 = $a0"});
+    EXPECT_FALSE(std::filesystem::exists(host.program("10000.asm.3")));
+}
+
+TEST(Pass23Command, MissingInputIsReportedThenStops) {
+    RecordingHost host;
+    Stop s = stop_of([&] { cmd_dop_obr_2_3(host); });
+    EXPECT_EQ(s.kind(), StopKind::runtime);
+    EXPECT_EQ(s.file(), "00000.asm.2");
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind("no File=", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(host.program("00000.asm.3")));
+}
+
+// A halt while reading names the input line; a halt while writing keeps what was written.
+TEST(Pass23Command, HaltsNameTheInputLine) {
+    {
+        RecordingHost host;
+        test::write_file(host.program("00000.asm.2"),
+                         test::crlf({"::000000 x\t| $v0 = $a0", "::000004 x\t| $v0 = $a1", "::000008 no bar"}));
+        Stop s = stop_of([&] { cmd_dop_obr_2_3(host); });
+        EXPECT_EQ(s.kind(), StopKind::halt);
+        EXPECT_EQ(s.file(), "00000.asm.2");
+        EXPECT_EQ(s.line(), 3);
+        EXPECT_EQ(s.text(), "::000008 no bar");
+        EXPECT_FALSE(std::filesystem::exists(host.program("00000.asm.3")));
+        EXPECT_TRUE(host.messages.empty());
+    }
+    {
+        RecordingHost host;
+        test::write_file(host.program("00000.asm.2"),
+                         test::crlf({"c:000000 x\t| $v0 = $a0", "::000004 x\t| $v0 = $a1", "::000008 x\t| a\t|b"}));
+        Stop s = stop_of([&] { cmd_dop_obr_2_3(host); });
+        EXPECT_EQ(s.kind(), StopKind::halt);
+        EXPECT_EQ(s.file(), "00000.asm.2");
+        EXPECT_EQ(s.line(), 3);
+        EXPECT_EQ(test::read_lines(host.program("00000.asm.3")),
+                  (Lines{"c:000000 -----", "$v0 = $a0", "$v0 = $a1"}));
+    }
+}
+
+struct Case {
+    const char* name;
+    Lines in, out;
+};
+
+const Case kLineCases[] = {
+    {"brace form resolved through $at",
+     {"::000200 bne $v0 $00 #0010\t|",
+      "::000204 addiu $v0 $v0 #0001\t|{JMP #8C000244 if($v0 <> 0) ; $v0 = $v0 + #00000001"},
+     {"$at = $v0", "$v0 = $v0 + #00000001", "JMP #8C000244 if($at <> 0)"}},
+    {"brace form: every use of the register in the condition, text after the closing brace dropped",
+     {"m:000204 x\t|{JMP #8C000244 if($a0 <> $a0) ; $a0 = load_wd32($a0) } dropped"},
+     {"m:000204 -----", "$at = $a0", "$a0 = load_wd32($a0)", "JMP #8C000244 if($at <> $at)"}},
+    {"pending label",
+     {"::0000F8 jr $ra\t\t\t| $v0 = #00000001", "::0000FC addiu $v0 $00 #0001\t| JUMP (return)",
+      "T:000100 \t\t\t|", "::000104 \t\t\t|", "::000108 addiu $sp $sp #FFE8\t| $sp -= 24"},
+     {"$v0 = #00000001", "JUMP (return)", "T:000100 -----", "T:000108 -----", "$sp -= 24"}},
+    {"pending label dropped at a line of another kind",
+     {"T:000100 \t\t\t|", "::000104 \t\t\t|", "c:000108 x\t| $sp -= 24", "::00010C x\t| $v0 = $a0"},
+     {"T:000100 -----", "c:000108 -----", "$sp -= 24", "$v0 = $a0"}},
+    {"pending label dropped at a labelled zero word",
+     {"T:000100 \t\t\t|", "m:000104 \t\t\t|", "::000108 x\t| $sp -= 24"},
+     {"T:000100 -----", "m:000104 -----", "$sp -= 24"}},
+    {"a T line that is no zero word sets no pending label",
+     {"T:000100 x\t\t\t| $v0 = $a0", "::000104 \t\t\t|", "::000108 x\t| $sp -= 24"},
+     {"T:000100 -----", "$v0 = $a0", "$sp -= 24"}},
+    {"labelled zero words give label lines only; spaces trimmed",
+     {"M:000010 \t\t\t|", "t:000014 \t\t\t|   ", "::000018 x\t|   $v0 = $a0  "},
+     {"M:000010 -----", "t:000014 -----", "$v0 = $a0"}},
+    {"$00 written 0 everywhere",
+     {"::000000 beq $v0 $00\t| JMP #8C000244 if($v0 = $00)", "::000004 x\t| $v0 = bin32($00,&,$a0)"},
+     {"JMP #8C000244 if($v0 = 0)", "$v0 = bin32(0,&,$a0)"}},
+    {"only the first bar separates the code",
+     {"::000000 x\t| $v0 = bin32($a0,|,$a1)"}, {"$v0 = bin32($a0,|,$a1)"}},
+};
+
+TEST(Pass23Lines, Fixtures) {
+    for (const Case& c : kLineCases) {
+        SCOPED_TRACE(c.name);
+        expect_lines(pass23_Lines(c.in), c.out);
+    }
+}
+
+TEST(Pass23Lines, BraceRows) {
+    struct Row {
+        const char* code;
+        const char* save;
+        const char* slot;
+        const char* branch;
+    };
+    const Row rows[] = {
+        {"{JMP #8C000244 if($v0 <> 0) ; $v0 = $v0 + #00000001", "$at = $v0", "$v0 = $v0 + #00000001",
+         "JMP #8C000244 if($at <> 0)"},
+        {"{JMP #8C000244 if($v1 <> $v0) ; $v0 = #00000000 }", "$at = $v0", "$v0 = #00000000",
+         "JMP #8C000244 if($v1 <> $at)"},
+        {"{JMP #8C000244 if($t0 < 0);$t0 = $t1", "$at = $t0", "$t0 = $t1", "JMP #8C000244 if($at < 0)"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.code);
+        Brace b = resolve_Brace(r.code);
+        EXPECT_EQ(b.save, r.save);
+        EXPECT_EQ(b.slot, r.slot);
+        EXPECT_EQ(b.branch, r.branch);
+    }
+}
+
+TEST(Pass23Lines, Halts) {
+    const Case rows[] = {
+        {"a line without a bar", {"::000000 x\t| $v0 = $a0", "::000004 nothing"}, {"2"}},
+        {"a T zero word with code", {"T:000100 \t\t\t| $v0 = $a0"}, {"1"}},
+        {"a pending label handed to a zero-word line with code",
+         {"T:000100 \t\t\t|", "::000104 \t\t\t| JUMP (return)"}, {"2"}},
+        {"brace form using $at", {"::000000 x\t|{JMP #8C000244 if($at <> 0) ; $v0 = $v1"}, {"1"}},
+        {"brace slot assigns $at", {"::000000 x\t|{JMP #8C000244 if($v0 <> 0) ; $at = $v1"}, {"1"}},
+        {"brace slot assigns $sp", {"::000000 x\t|{JMP #8C000244 if($sp <> 0) ; $sp += 24"}, {"1"}},
+        {"brace slot assigns $ra", {"::000000 x\t|{JMP #8C000244 if($ra <> 0) ; $ra = L(s14)"}, {"1"}},
+        {"brace slot is no assignment", {"::000000 x\t|{JMP #8C000244 if($v0 <> 0) ; S(s10),$v0"}, {"1"}},
+        {"brace form without if", {"::000000 x\t|{JMP #8C000244 ; $v0 = $v1"}, {"1"}},
+        {"brace form without ;", {"::000000 x\t|{JMP #8C000244 if($v0 <> 0) $v0 = $v1"}, {"1"}},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        Stop s = stop_of([&] { label_Lines(c.in, "00000.asm.2"); });
+        EXPECT_EQ(s.kind(), StopKind::halt);
+        EXPECT_EQ(s.file(), "00000.asm.2");
+        EXPECT_EQ(std::to_string(s.line()), c.out[0]);
+    }
+    EXPECT_EQ(stop_of([] { finish_Line("$v0 = $a0 ; x\t| y"); }).kind(), StopKind::halt);
+    EXPECT_EQ(finish_Line("  $v0 = $00\t "), "$v0 = 0\t");
+}
+
+// Every input line gives at least one line: 270,000 fit, one label more does not.
+TEST(Pass23Lines, OutputCapacity) {
+    Lines in(kPass23Capacity - 2, "::000000 \t\t\t|");
+    in.push_back("c:000004 x\t| $v0 = $a0");
+    EXPECT_EQ(label_Lines(in).size(), kPass23Capacity);
+    in.back() = "c:000004 x\t|{JMP #8C000244 if($v0 <> 0) ; $v0 = $v1";
+    Stop s = stop_of([&] { label_Lines(in, "00000.asm.2"); });
+    EXPECT_EQ(s.kind(), StopKind::runtime);
+    EXPECT_EQ(s.line(), static_cast<long>(kPass23Capacity - 1));
+}
+
+}  // namespace
+}  // namespace w4
