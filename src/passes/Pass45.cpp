@@ -29,7 +29,13 @@ void store_Line45(Lines45& a, std::string line, const Pass45Env& env) {
         s.at(env.file, k, line);
         throw s;
     }
-    at_line(env.file, k, line, [&] { line = load_Line45(std::move(line)); });
+    if (has_Str(line, "Stek") || has_Str(line, "#")) {
+        // A halt names the line as it was read.
+        at_line(env.file, k, line, [&] {
+            std::string normal = load_Line45(line);
+            line.swap(normal);
+        });
+    }
     a.ref.push_back(has_Str(line, "#8C") ? 1 : 0);
     a.text.push_back(std::move(line));
 }
