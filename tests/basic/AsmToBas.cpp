@@ -1,0 +1,115 @@
+// Line translation: bit operations into support calls, and the final token translation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "basic/AsmToBas.h"
+#include "toolkit/Stop.h"
+
+namespace w4 {
+namespace {
+
+struct Row {
+    const char* in;
+    const char* out;
+};
+
+TEST(ConvBin32, RewritesEachOperandForm) {
+    const Row rows[] = {
+        {"$v0 = bin32($a0,&,#FF)", "$v0 = and_FF($a0)"},
+        {"$v0 = bin32($a0,&,#0F)", "$v0 = and_0F($a0)"},
+        {"$v0 = bin32($a0,&,#FFFF)", "$v0 = and_FFFF($a0)"},
+        {"$v0 = bin32($a0,|,#FF)", "$v0 = bin32s($a0,\"|\",\"FF\")"},
+        {"$v0 = bin32($a0,|,#1234)", "$v0 = bin32s($a0,\"|\",\"1234\")"},
+        {"$v0 = bin32($a0,&,#12340000)", "$v0 = bin32s($a0,\"&\",\"12340000\")"},
+        {"$v0 = bin32($a1,|,$a0)", "$v0 = bin32r($a1,\"|\",$a0)"},
+        {"$v0 = bin32($a1,^,$a0)", "$v0 = bin32r($a1,\"^\",$a0)"},
+        {"$v0 = bin32($a0,&,7)", "$v0 = bin32($a0,\"&\",7)"},
+        {"$v0 = bin32($00,&,$a0)", "$v0 = bin32r($00,\"&\",$a0)"},
+        {"$v0 = bin32($fp,|,$at)", "$v0 = bin32r($fp,\"|\",$at)"},
+        {"$v0 = bin32($a0,<<,2)", "$v0 = ($a0 * 4) : if($a0 < 0) then stop"},
+        {"$v0 = bin32($a0,<<,16)", "$v0 = ($a0 * 65536) : if($a0 < 0) then stop"},
+        {"$v0 = bin32($a0,<<,17)", "$v0 = bin32($a0,\"<<\",17)"},
+        {"$v0 = bin32($a0,<<,24)", "$v0 = bin32($a0,\"<<\",24)"},
+        {"$v0 = bin32($a0,>>,16)", "$v0 = int($a0 / 65536) : if($a0 < 0) then stop"},
+        {"$v0 = bin32($a0,>>,31)", "$v0 = bin32($a0,\">>\",31)"},
+        {"$v0 = bin32($a0,>>,2) //(sign)", "$v0 = int($a0 / 4) : if($a0 < 0) then stop"},
+        {"$v0 = bin32($a0,>>,24) //(sign)", "$v0 = bin32($a0,\">>A\",24)"},
+        {"$v0 = bin32($a1,>>,$a0) //(sign)", "$v0 = bin32r($a1,\">>A\",$a0)"},
+        {"$v0 = bin32($a1,<<,$a0)", "$v0 = bin32r($a1,\"<<\",$a0)"},
+        // a four-digit first operand turns decimal inside the parentheses only; no register left
+        {"$v0 = bin32(#0010,<<,3)", "$v0 = (16 * 8) : if(#0010 < 0) then stop '//???"},
+        // with a short constant second, every "#" of the line becomes a quote
+        {"$v0 = bin32(#8C190000,|,#1C70)", "$v0 = bin32s(\"8C190000,\"|\",\"1C70\") '//???"},
+        // with an eight-digit one, only the "#" after a comma
+        {"$v0 = bin32(#8C190000,|,#00AB0000)", "$v0 = bin32s(#8C190000,\"|\",\"00AB0000\") '//???"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.in);
+        EXPECT_EQ(conv_Bin32(r.in), r.out);
+    }
+}
+
+TEST(ConvBin32, HaltsOnShapesItWasNotBuiltFor) {
+    const char* rows[] = {
+        "$v0 = bin32($a0,<<,2) sign",        // "sign" without the comment
+        "$v0 = bin32($a0,<<,2) //(sign)",    // arithmetic mark on a left shift
+        "$v0 = bin32 $a0,&,$a1",             // no parenthesis
+        "$v0 = bin32($a0,&$a1)",             // one comma
+        "$v0 = bin32($a0,&,$a1",             // no closing parenthesis
+        "$v0 = bin32($sp,&,$a0)",            // $sp, $ra, $gp are no first operands
+        "$v0 = bin32($ra,&,$a0)",
+        "$v0 = bin32($gp,&,$a0)",
+        "$v0 = bin32(#8000,&,$a0)",          // negative four-digit first operand
+        "$v0 = bin32(#FFFF,|,#00FF0000)",
+        "$v0 = bin32($a0,&,#123)",           // three digits
+        "$v0 = bin32($a0,&,#12345)",         // five digits
+        "$v0 = bin32($a0,&,#ff)",            // lower-case digits
+        "$v0 = bin32($a0,<<,100)",           // a three-character count
+    };
+    for (const char* r : rows) {
+        SCOPED_TRACE(r);
+        try {
+            conv_Bin32(r);
+            ADD_FAILURE() << "no halt";
+        } catch (const Stop& s) {
+            EXPECT_EQ(s.kind(), StopKind::halt);
+        }
+    }
+}
+
+TEST(AsmToBas, TranslatesTokensInOrder) {
+    const Row rows[] = {
+        {"S(s10),$ra", "Save_wd32(Rsp + &h10),Rra"},
+        {"$ra = L(s14)", "Rra = Load_wd32(Rsp + &h14)"},
+        {"$a0 = Stek18", "Ra0 = Rsp + &h18"},
+        {"$sp -= 24", "Rsp = Rsp - 24"},
+        {"$sp += 24", "Rsp = Rsp + 24"},
+        {"m:001250 -----", "n_001250:"},
+        {"M:001250 -----", "n_001250:"},
+        {"t:001250 -----", "n_001250:"},
+        {"n:001240 -----", "n:001240:"},  // n: and s: stay as they are
+        {"s:001240 -----", "s:001240:"},
+        {"T_0025D4 -----", "T_0025D4:"},
+        {"JUMP #8C001250", "goto n_001250"},
+        {"JUMP $v0", "stop 'goto_tabl Rv0"},
+        {"CALL $t9", "stop 'call_tabl Rt9"},
+        {"CALL #8C005678", "call s8C005678"},
+        {"JUMP (return)", "exit sub"},
+        {"break? #1C0", "stop 'break? &h1C0"},
+        {"$v0 = $a0 + 16 //(overflow)", "Rv0 = Ra0 + 16 '//(overflow)"},
+        {"'//$hi = 0 //$lo = $a0 * $a1", "''//Rhi = 0 '//Rlo = Ra0 * Ra1"},
+        {"$v0 = $a0 '#001F", "Rv0 = Ra0 '#1F"},  // "#" right after an apostrophe stays
+        {"$v0 = '#8C001234", "Rv0 = '#8C001234"},
+        {"  $v0 = #12345  ", "Rv0 = &h12345"},
+        {"     ", ""},
+        {"", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.in);
+        EXPECT_EQ(asm_to_Bas(r.in), r.out);
+    }
+}
+
+}  // namespace
+}  // namespace w4

@@ -1,0 +1,286 @@
+// "to basic 5": brace parts, subs and their closing lines, line rules, halts, files.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "basic/BasicEmit.h"
+#include "toolkit/Stop.h"
+
+namespace w4 {
+namespace {
+
+using Lines = std::vector<std::string>;
+using test::crlf;
+using test::read_file;
+using test::read_lines;
+using test::RecordingHost;
+using test::write_file;
+
+std::optional<Stop> stop_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Stop& s) {
+        return s;
+    }
+    return std::nullopt;
+}
+
+// Output lines between "Option Explicit" and the final "end sub", checked to be there.
+Lines body(const Lines& stage) {
+    Lines out = to_Basic(stage);
+    EXPECT_GE(out.size(), 2u);
+    if (out.size() < 2) return {};
+    EXPECT_EQ(out.front(), "Option Explicit");
+    EXPECT_EQ(out.back(), "end sub");
+    return Lines(out.begin() + 1, out.end() - 1);
+}
+
+TEST(SplitLine, BracePartGoesFirstWithItsCommentMoved) {
+    struct Row {
+        const char* in;
+        Lines entries;
+    };
+    const Row rows[] = {
+        {"CALL #8C001234 {$a0 = 5}", {":$a0 = 5:", "CALL #8C001234"}},
+        {"JUMP (return) [$v0 = 1] //end_sub_001234", {":$v0 = 1: ", "JUMP (return) //end_sub_001234"}},
+        {"CALL #8C001234   {$a0 = 5} {$a1 = 6}  ", {":$a0 = 5: :$a1 = 6:", "CALL #8C001234"}},
+        {"CALL #8C001234 {$a0 = 5 //x} //y", {":$a0 = 5 ", "CALL #8C001234 //x: //y"}},
+        {"$v0 = $a0 ]", {"$v0 = $a0 ]"}},  // "]" alone is left alone
+        {"{$a0 = 5}", {":$a0 = 5:", ""}},
+        {"", {""}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.in);
+        BasEntries e;
+        split_Line(e, r.in, 7);
+        Lines got(e.text.begin() + 1, e.text.end());
+        EXPECT_EQ(got, r.entries);
+        for (size_t i = 1; i < e.from.size(); ++i) EXPECT_EQ(e.from[i], 7);
+    }
+}
+
+TEST(ToBasic, WritesTheRoutineOfTheWorkedExample) {
+    const Lines stage = {
+        "C:001234 -----",
+        "$v0 = bin32($a0,&,#FF)",
+        "JMP #8C001250 if($v0 <> 0)",
+        "CALL #8C005678",
+        "m:001250 -----",
+        "$hl = $a0 * $a1",
+        "JUMP (return) //end_sub_001234",
+    };
+    const Lines want = {
+        "sub s8C001234()",
+        "Rv0 = and_FF(Ra0)",
+        "if(Rv0 <> 0)then goto n_001250",
+        "call s8C005678",
+        "n_001250:",
+        "mult64 Ra0, Ra1",
+        "''//Rhi = 0 '//Rlo = Ra0 * Ra1",
+        "end sub '001234",
+        "'------------------",
+    };
+    EXPECT_EQ(body(stage), want);
+}
+
+TEST(ToBasic, LineRules) {
+    struct Row {
+        const char* name;
+        Lines stage;  // inside a routine 001000 that the test opens and closes
+        Lines basic;
+    };
+    const Row rows[] = {
+        {"stack and call with brace part", {"$sp -= 24", "S(s14),$ra", "CALL #8C001234 {$a0 = 5}"},
+         {"Rsp = Rsp - 24", "Save_wd32(Rsp + &h14),Rra", ":Ra0 = 5:", "call s8C001234"}},
+        {"complement", {"$v0 = ~$a0"}, {"Rv0 = bin_dop(Ra0)"}},
+        {"unsigned divide", {"$hl = $a0 / $a1"}, {"Rhi = Ra0 mod Ra1", "Rlo = int(Ra0 / Ra1)"}},
+        {"signed divide keeps the parenthesis", {"$hl = $a0 / $a1 //(sign)"},
+         {"Rhi = Ra0 mod Ra1 '//(sign)", "Rlo = int(Ra0 / Ra1) '//(sign)"}},
+        {"signed multiply", {"$hl = $a0 * $a1 //(sign)"},
+         {"mult64 Ra0, Ra1 '//(sign)", "''//Rhi = 0 '//Rlo = Ra0 * Ra1 '//(sign)"}},
+        {"loop mark on a conditional jump", {"JMP #8C001000 if($v0 = 0) //LOOP?"},
+         {"if(Rv0 = 0)then goto n_001000 '//LOOP?"}},
+        {"stop mark stays live", {"JUMP #8C001040 //STOP?"}, {"stop: goto n_001040 '//STOP?"}},
+        {"rfe", {"rfe?"}, {"stop: 'rfe?"}},
+        {"ext anywhere", {"$v0 = L(s10) //text"}, {"stop: 'Rv0 = Load_wd32(Rsp + &h10) '//text"}},
+        {"ext and rfe both", {"ext? rfe"}, {"stop: 'stop: 'ext? rfe"}},
+        {"jump to 002484", {"JUMP #8C002484"}, {"stop: 'goto n_002484"}},
+        {"call into AC010000", {"CALL #AC010000"}, {"stop: 'call sAC010000"}},
+        {"labels that are no headers", {"n:001240 -----", "s:001244 -----", "T_0025D4 -----"},
+         {"n:001240:", "s:001244:", "T_0025D4:"}},
+        {"an empty entry writes nothing, one of spaces an empty line", {"", "   "}, {""}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Lines stage = {"c:001000 -----"};
+        stage.insert(stage.end(), r.stage.begin(), r.stage.end());
+        stage.push_back("JUMP (return) //end_sub_001000");
+        Lines want = {"sub s8C001000()"};
+        want.insert(want.end(), r.basic.begin(), r.basic.end());
+        want.insert(want.end(), {"end sub '001000", "'------------------"});
+        EXPECT_EQ(body(stage), want);
+    }
+}
+
+TEST(ToBasic, SubsAndClosingLines) {
+    struct Row {
+        const char* name;
+        Lines stage, basic;
+    };
+    const Row rows[] = {
+        {"empty input", {}, {}},
+        {"no header at all", {"$v0 = 1", "$v1 = 2"},
+         {"Rv0 = 1", "end sub '", "'------------------", "Rv1 = 2", "end sub '", "'------------------"}},
+        {"T and S headers open t subs",
+         {"T:002000 -----", "JUMP (return) //end_sub_002000", "S:002100 -----", "JUMP (return) //end_sub_002100"},
+         {"sub t8C002000()", "end sub '002000", "'------------------", "sub t8C002100()", "end sub '002100",
+          "'------------------"}},
+        {"the address is the six characters after the prefix", {"C:0012AB whatever"}, {"sub s8C0012AB()"}},
+        {"an end mark behind a jump leaves the jump",
+         {"c:001234 -----", "JUMP #8C001240 //end_sub_001234"},
+         {"sub s8C001234()", "goto n_001240", "end sub '001234", "'------------------"}},
+        {"a bracketed return value before the closing lines",
+         {"c:001234 -----", "JUMP (return) [$v0 = 1] //end_sub_001234"},
+         {"sub s8C001234()", ":Rv0 = 1:", "end sub '001234", "'------------------"}},
+        {"a doubtful end keeps its mark",
+         {"C:002000 -----", "JUMP #8C002300 //???002000 //end_sub_002000"},
+         {"sub s8C002000()", "goto n_002300 '//???002000", "end sub '002000", "'------------------"}},
+        {"lines between routines get closing lines of the last one",
+         {"c:001000 -----", "JUMP (return) //end_sub_001000", "$v0 = 1", "c:001100 -----", "$v1 = 2"},
+         {"sub s8C001000()", "end sub '001000", "'------------------", "Rv0 = 1", "end sub '001000",
+          "'------------------", "sub s8C001100()", "Rv1 = 2"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(body(r.stage), r.basic);
+    }
+}
+
+TEST(ToBasic, HaltPointsNameTheStageLine) {
+    struct Row {
+        const char* name;
+        Lines stage;
+        long line;  // 1-based stage line of the stop
+        StopKind kind;
+    };
+    const Row rows[] = {
+        {"header while a routine is open", {"c:001000 -----", "$v0 = 1", "c:001100 -----"}, 3, StopKind::halt},
+        {"end mark of another routine", {"c:001000 -----", "JUMP (return) //end_sub_001100"}, 2, StopKind::halt},
+        {"complement of another form", {"c:001000 -----", "$v0 = ~$a0 + 1"}, 2, StopKind::halt},
+        {"hl pair without an operator", {"c:001000 -----", "$hl = $a0"}, 2, StopKind::halt},
+        {"bit operation of an unknown form", {"c:001000 -----", "CALL #8C001234 {$a0 = 5}", "$v0 = bin32($sp,&,#FF)"},
+         3, StopKind::halt},
+        {"conditional jump without condition", {"c:001000 -----", "JMP #8C001000 $v0"}, 2, StopKind::runtime},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        BasEntries e = split_Braces(r.stage);
+        Lines out;
+        auto s = stop_of([&] {
+            rewrite_Bin32(e, nullptr, "10000.asm.5");
+            write_Basic(e, out, nullptr, "10000.asm.5");
+        });
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->kind(), r.kind);
+        EXPECT_EQ(s->file(), "10000.asm.5");
+        EXPECT_EQ(s->line(), r.line);
+    }
+}
+
+TEST(ToBasic, LineArrayHasItsCapacity) {
+    BasEntries e;
+    for (size_t i = 1; i < kBasEntriesMax; ++i) split_Line(e, "", static_cast<long>(i));
+    split_Line(e, "$v0 = 1", 250000);  // entry 250000: the last one
+    auto s = stop_of([&] { split_Line(e, "$v0 = 1", 250001); });
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->kind(), StopKind::runtime);
+}
+
+TEST(PlainFileName, RefusesEverythingThatCouldLeaveTheFolder) {
+    for (const char* ok : {"10000.asm.5", "my.asm", "a..b"}) EXPECT_TRUE(plain_File_Name(ok)) << ok;
+    for (const char* bad : {"", ".", "..", "../10000.asm.5", "/etc/passwd", "sub/x.asm", "..\\x", "c:x", "d:\\w4\\x"})
+        EXPECT_FALSE(plain_File_Name(bad)) << bad;
+}
+
+class ToBasicCommand : public ::testing::Test {
+protected:
+    RecordingHost host;
+    const Lines stage = {"C:000A40 -----", "$sp -= 24", "CALL #8C001234 {$a0 = 5}", "JUMP (return) //end_sub_000A40"};
+    const Lines basic = {"Option Explicit",     "sub s8C000A40()", "Rsp = Rsp - 24",
+                         ":Ra0 = 5:",           "call s8C001234",  "end sub '000A40",
+                         "'------------------", "end sub"};
+};
+
+TEST_F(ToBasicCommand, WritesAllOutInTheCurrentFolder) {
+    for (bool boot : {true, false}) {
+        SCOPED_TRACE(boot);
+        host.boot = boot;
+        host.messages.clear();
+        write_file(host.program(boot ? "00000.asm.5" : "10000.asm.5"), crlf(stage));
+        write_file(host.program(boot ? "10000.asm.5" : "00000.asm.5"), crlf({"$v0 = 1"}));
+        EXPECT_TRUE(cmd_to_basic_5(host));
+        EXPECT_EQ(read_file(host.cwd("all_out.bas")), crlf(basic));
+        EXPECT_EQ(host.messages, Lines{"ok to basic"});
+    }
+}
+
+TEST_F(ToBasicCommand, Check2ReadsTheFileNamedInText3) {
+    host.c2 = true;
+    host.t3 = "mine.asm";
+    write_file(host.program("mine.asm"), crlf(stage));
+    write_file(host.program("00000.asm.5"), crlf({"$v0 = 1"}));
+    EXPECT_TRUE(cmd_to_basic_5(host));
+    EXPECT_EQ(read_lines(host.cwd("all_out.bas")), basic);
+}
+
+TEST_F(ToBasicCommand, Check2RefusesANameLeavingTheProgramFolder) {
+    host.c2 = true;
+    write_file(host.cwd("10000.asm.5"), crlf(stage));  // a file that a path could reach
+    for (const char* name : {"cwd/10000.asm.5", "../x.asm", "", ".."}) {
+        SCOPED_TRACE(name);
+        host.t3 = name;
+        auto s = stop_of([&] { cmd_to_basic_5(host); });
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->kind(), StopKind::halt);
+        EXPECT_FALSE(std::filesystem::exists(host.cwd("all_out.bas")));
+    }
+}
+
+TEST_F(ToBasicCommand, MissingInputIsReportedThenStops) {
+    auto s = stop_of([&] { cmd_to_basic_5(host); });
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->kind(), StopKind::runtime);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind("no File=", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(host.cwd("all_out.bas")));
+}
+
+TEST_F(ToBasicCommand, AHaltKeepsWhatWasWritten) {
+    write_file(host.program("00000.asm.5"),
+               crlf({"c:001000 -----", "$v0 = 1", "JUMP (return) //end_sub_001000", "c:001100 -----", "$v0 = ~$a0 + 1"}));
+    auto s = stop_of([&] { cmd_to_basic_5(host); });
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->kind(), StopKind::halt);
+    EXPECT_EQ(s->line(), 5);
+    EXPECT_EQ(read_lines(host.cwd("all_out.bas")),
+              (Lines{"Option Explicit", "sub s8C001000()", "Rv0 = 1", "end sub '001000", "'------------------",
+                     "sub s8C001100()"}));
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(ToBasicCommand, AHaltInTheRewriteSweepLeavesTheOldOutput) {
+    write_file(host.cwd("all_out.bas"), "old\r\n");
+    write_file(host.program("00000.asm.5"), crlf({"c:001000 -----", "$v0 = bin32($ra,&,#FF)"}));
+    auto s = stop_of([&] { cmd_to_basic_5(host); });
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->file(), "00000.asm.5");
+    EXPECT_EQ(s->line(), 2);
+    EXPECT_EQ(read_file(host.cwd("all_out.bas")), "old\r\n");
+}
+
+}  // namespace
+}  // namespace w4
