@@ -1,0 +1,98 @@
+// Delay slots of pass 1-2: every branch changes places with the instruction after it, the
+// order in which the processor runs them.
+#include <string>
+
+#include "passes/Pass12.h"
+#include "toolkit/Stop.h"
+#include "toolkit/Text.h"
+
+namespace w4 {
+
+namespace {
+
+bool is_branch(std::string_view line) {
+    return contains(line, "CALL") || contains(line, "JUMP") || contains(line, "JMP");
+}
+
+// The three characters of a register name from 0-based position p, or "$$$" when none.
+std::string_view reg_at(std::string_view line, size_t p) {
+    return p == std::string_view::npos ? std::string_view("$$$") : line.substr(p, 3);
+}
+
+// True when the slot's code begins by assigning reg ("| $v0 =").
+bool assigns(std::string_view slot, std::string_view reg) {
+    if (reg == "$$$") return false;
+    std::string pat = "| ";
+    pat += reg;
+    pat += " =";
+    return contains(slot, pat);
+}
+
+}  // namespace
+
+// Delay-slot exchange: the codes of a branch and its slot change places,
+//   ::000120 jal #8C001234→→| CALL #8C001234           ->  ::000120 jal #8C001234→→| $a0 = #00000005
+//   ::000124 addiu $a0 $00 #0005→| $a0 = #00000005     ->  ::000124 addiu $a0 $00 #0005→| CALL #8C001234
+// unless the slot assigns a register the branch reads; then both go on the slot's line:
+//   ::000200 bne $v0 $00 #0010→| JMP #8C000244 if($v0 <> 0)  ->  ::000200 bne $v0 $00 #0010→|
+//   ::000204 addiu $v0 $v0 #0001→| $v0 = $v0 + #00000001      ->  ::000204 ...→|{JMP #8C000244 if($v0 <> 0) ; $v0 = $v0 + #00000001
+// A branch in a delay slot goes with the slot; a slot that is exactly "." is left alone.
+void swap_DelaySlots(std::vector<std::string>& lines, const Sweep12& s) {
+    static const std::string none;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
+        const std::string& p = lines[k];
+        if (!is_branch(p)) continue;
+        if (k + 1 >= kLines12) {
+            Stop st(StopKind::runtime, "index error: the delay slot of this branch lies beyond the line array (" +
+                                           std::to_string(kLines12) + " lines)");
+            st.at(s.file, static_cast<long>(k) + 1, p);
+            throw st;
+        }
+        const std::string& r = k + 1 < lines.size() ? lines[k + 1] : none;
+        if (r == ".") continue;
+
+        size_t bp = p.find('|');
+        size_t br = r.find('|');
+        if (bp == std::string::npos) {
+            Stop st(StopKind::halt, "a branch line without \"|\": its code cannot be told from its listing");
+            st.at(s.file, static_cast<long>(k) + 1, p);
+            throw st;
+        }
+        if (br == std::string::npos) {
+            Stop st(StopKind::halt, k + 1 < lines.size()
+                                        ? "the delay slot of the branch before it has no \"|\""
+                                        : "a branch is the last line: its delay slot has no separator");
+            if (k + 1 < lines.size())
+                st.at(s.file, static_cast<long>(k) + 2, r);
+            else
+                st.at(s.file, static_cast<long>(k) + 1, p);
+            throw st;
+        }
+
+        // The registers the branch reads: the first two named from its code on
+        // («JMP #8C000244 if($v0 <> $a0)»: $v0, $a0); with none in the code, the second is
+        // the first one of the whole line («jr $ra»→| JUMP (return): $$$, $ra).
+        size_t e = p.find('$', bp);
+        size_t f = p.find('$', e == std::string::npos ? 0 : e + 1);
+        std::string_view pv = p;
+        bool conflict = assigns(r, reg_at(pv, e)) || assigns(r, reg_at(pv, f));
+
+        std::string branch_line, slot_line;
+        if (!conflict) {
+            branch_line.reserve(bp + r.size() - br);
+            branch_line.append(p, 0, bp).append(r, br);
+            slot_line.reserve(br + p.size() - bp);
+            slot_line.append(r, 0, br).append(p, bp);
+        } else {
+            branch_line.assign(p, 0, bp + 1);
+            slot_line.append(r, 0, br + 1).append("{");
+            slot_line.append(mid(p, bp + 3)).append(" ; ").append(mid(r, br + 3));
+        }
+        lines[k] = std::move(branch_line);
+        lines[k + 1] = std::move(slot_line);  // a slot beyond the last line never gets here
+        ++k;
+    }
+}
+
+}  // namespace w4
