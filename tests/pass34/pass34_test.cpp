@@ -1,0 +1,258 @@
+// dop obr 3-4: normalisation while loading, constant propagation, halts and limits.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "passes/Pass34.h"
+#include "toolkit/Stop.h"
+
+namespace w4 {
+namespace {
+
+using test::RecordingHost;
+using Lines = std::vector<std::string>;
+
+const std::string kSrc = std::string(W4_SOURCE_DIR) + "/tests/";
+
+void expect_lines(const Lines& actual, const Lines& expected) {
+    for (size_t i = 0; i < std::max(actual.size(), expected.size()); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i + 1));
+        EXPECT_EQ(i < actual.size() ? actual[i] : "<none>", i < expected.size() ? expected[i] : "<none>");
+    }
+}
+
+template <class F>
+Stop stop_of(F&& f) {
+    try {
+        f();
+    } catch (const Stop& s) {
+        return s;
+    }
+    ADD_FAILURE() << "no stop";
+    return Stop(StopKind::runtime, "none");
+}
+
+// Six lines that no propagation starts from, so that a body begins at line 7.
+const Lines kPad = {"t:000000 -----", "$sp -= 24", "S(s14),$ra", "S(s10),$s0", "S(s0C),$s1", "$ra = L(s14)"};
+
+Lines padded(const Lines& body) {
+    Lines l = kPad;
+    l.insert(l.end(), body.begin(), body.end());
+    return l;
+}
+
+// The pass over a body that starts at line 7; the pad lines must come back unchanged.
+Lines run_body(const Lines& body, RecordingHost& host) {
+    Lines out = pass34_Lines(padded(body), host);
+    EXPECT_GE(out.size(), kPad.size());
+    if (out.size() < kPad.size()) return out;
+    EXPECT_EQ(Lines(out.begin(), out.begin() + kPad.size()), kPad);
+    return Lines(out.begin() + kPad.size(), out.end());
+}
+
+// The routine of the chain's road: the output of dop obr 2-3 taken on through this pass.
+TEST(Pass34Command, RoadThroughThePass) {
+    RecordingHost host;
+    test::write_file(host.program("00000.asm.3"), test::crlf(test::read_lines(kSrc + "pass23/road.asm.3")));
+    ASSERT_TRUE(cmd_dop_obr_3_4(host));
+    expect_lines(test::read_lines(host.program("00000.asm.4")), test::read_lines(kSrc + "pass34/road.asm.4"));
+    EXPECT_EQ(test::read_file(host.program("00000.asm.4")).substr(0, 16), "t:000A00 -----\r\n");
+    EXPECT_EQ(host.messages, Lines{"ok-4"});
+}
+
+TEST(Pass34Command, MainHalfEmptyInputAndProgress) {
+    {
+        RecordingHost host;
+        host.boot = false;
+        test::write_file(host.program("10000.asm.3"), "");
+        ASSERT_TRUE(cmd_dop_obr_3_4(host));
+        EXPECT_EQ(test::read_file(host.program("10000.asm.4")), "");
+        EXPECT_EQ(host.messages, Lines{"ok-4"});
+    }
+    {
+        RecordingHost host;
+        test::write_file(host.program("00000.asm.3"), test::crlf(Lines(2000, "$v0 = $a0")));
+        ASSERT_TRUE(cmd_dop_obr_3_4(host));
+        Lines expected;
+        for (int i = 0; i < 2000; i += 100) expected.push_back(std::to_string(i));  // lines read
+        expected.push_back("1000");                                                 // propagation
+        expected.push_back("2000");
+        expected.push_back("saving..");
+        for (int i = 0; i <= 2000; i += 100) expected.push_back(std::to_string(i));  // written
+        EXPECT_EQ(host.text1_history, expected);
+        EXPECT_TRUE(host.text2_history.empty());
+    }
+}
+
+class SwitchingHost : public RecordingHost {
+public:
+    bool check1() const override {
+        bool b = first_;
+        first_ = false;
+        return b;
+    }
+private:
+    mutable bool first_ = true;
+};
+
+TEST(Pass34Command, OutputBelongsToTheHalfThatWasRead) {
+    SwitchingHost host;
+    test::write_file(host.program("00000.asm.3"), test::crlf({"$v0 = 0"}));
+    ASSERT_TRUE(cmd_dop_obr_3_4(host));
+    EXPECT_EQ(test::read_lines(host.program("00000.asm.4")), Lines{"$v0 = #00000000"});
+    EXPECT_FALSE(std::filesystem::exists(host.program("10000.asm.4")));
+}
+
+// Stops name the input file and line: the array index is the line number.
+TEST(Pass34Command, StopsNameTheLine) {
+    struct Row {
+        const char* name;
+        Lines body;
+        long line;
+        StopKind kind;
+    };
+    const Row rows[] = {
+        {"loading: a label of kind S", {"$v0 = $a0", "S:001234 -----"}, 8, StopKind::halt},
+        {"a call after a constant in $gp", {"$gp = #8C191C70", "$v0 = $a0", "CALL #8C001234"}, 9, StopKind::halt},
+        {"a folded pair outside save_/load_", {"$a0 = #8C191C70", "$v0 = iif($a0 + #0010,1,0)"}, 8,
+         StopKind::halt},
+        {"overflow while folding", {"$a0 = #7FFFFFFF", "$v0 = $a0 + #00000001"}, 8, StopKind::runtime},
+        {"a four-digit constant", {"$v0 = $a0", "$v0 = #1234"}, 8, StopKind::halt},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        RecordingHost host;
+        test::write_file(host.program("00000.asm.3"), test::crlf(padded(r.body)));
+        Stop s = stop_of([&] { cmd_dop_obr_3_4(host); });
+        EXPECT_EQ(s.kind(), r.kind);
+        EXPECT_EQ(s.file(), "00000.asm.3");
+        EXPECT_EQ(s.line(), r.line);
+        EXPECT_EQ(s.text(), padded(r.body)[r.line - 1]);
+        EXPECT_FALSE(std::filesystem::exists(host.program("00000.asm.4")));
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
+TEST(Pass34Load, NormalisedLines) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"$a0 = Stek000010", "$a0 = Stek0010"},
+        {"$v0 = load_byte(Stek10)", "$v0 = load_byte(Stek10)"},
+        {"save_wd16(Stek12),$a0", "save_wd16(Stek12),$a0"},
+        {"CALL $t9,$ra", "CALL $t9"},
+        {"CALL $t9,$ra //x", "CALL $t9,$ra //x"},
+        {"$v0 = #8C19.0000", "$v0 = #8C190000"},
+        {"$v0 = 0", "$v0 = #00000000"},
+        {"$v0 = 0 + $a0", "$v0 = 0 + $a0"},
+        {"JMP #8C000244", "JUMP #8C000244"},
+        {"JMP #8C000244 if($at <> 0)", "JMP #8C000244 if($at <> 0)"},
+        {"$c0[12] = $a0", "save_c0(12), $a0"},
+        {"$v0 = $c0[12]", "$v0 = load_c0(12)"},
+        {"s:001234 -----", "s:001234 -----"},
+    };
+    for (const auto& [in, out] : rows) {
+        SCOPED_TRACE(in);
+        EXPECT_EQ(norm_Line(in), out);
+    }
+    const char* halts[] = {"$v0 = Stek10", "$v0 = $c0[12] + $c0[13]", "$v0 = a[1]", "$v0 = [", "S:001234 -----"};
+    for (const char* in : halts) {
+        SCOPED_TRACE(in);
+        EXPECT_EQ(stop_of([&] { norm_Line(in); }).kind(), StopKind::halt);
+    }
+}
+
+// The line array holds indices 0 to 280,000; the first line is stored at index 1.
+TEST(Pass34Load, Capacity) {
+    Lines in(kPass34LastIndex, "$v0 = $a0");
+    in[0] = "$v0 = 0";
+    Lines a = load_Lines(in);
+    ASSERT_EQ(a.size(), kPass34LastIndex + 1);
+    EXPECT_EQ(a[0], "");
+    EXPECT_EQ(a[1], "$v0 = #00000000");
+    in.push_back("$v0 = $a1");
+    Stop s = stop_of([&] { load_Lines(in, "10000.asm.3"); });
+    EXPECT_EQ(s.kind(), StopKind::runtime);
+    EXPECT_EQ(s.line(), static_cast<long>(kPass34LastIndex + 1));
+}
+
+struct Case {
+    const char* name;
+    Lines in, out;
+};
+
+const Case kPropagation[] = {
+    {"a constant pair joined, folded into a load and passed to a call",
+     {"$a0 = #8C19.0000", "$a0 = bin32($a0,|,#00001C70)", "$v0 = load_wd32($a0 + #0010)", "$a1 = #00000005",
+      "CALL #8C001234", "JUMP (return)"},
+     {"$v0 = load_wd32(#8C191C80)", "CALL #8C001234 {$a0 = #8C191C70} {$a1 = #00000005}", "JUMP (return)"}},
+    {"a label line ends the scan and keeps the assignment",
+     {"$v0 = #00000001", "$a0 = load_wd32($v0)", "m:000100 -----", "$a1 = $v0", "JUMP (return)"},
+     {"$v0 = #00000001", "$a0 = load_wd32(#00000001)", "m:000100 -----", "$a1 = $v0", "JUMP (return)"}},
+    {"a $v constant goes onto the return in brackets",
+     {"$v0 = #00000001", "JUMP (return)"}, {"JUMP (return) [$v0 = #00000001]"}},
+    {"any other constant is dropped at a return", {"$t0 = #00000001", "JUMP (return)"}, {"JUMP (return)"}},
+    {"$s0 passes a call and is put into uses after it",
+     {"$s0 = #8C191C70", "CALL #8C001234", "$a0 = load_wd32($s0 + #0010)", "m:000200 -----"},
+     {"$s0 = #8C191C70", "CALL #8C001234", "$a0 = load_wd32(#8C191C80)", "m:000200 -----"}},
+    {"$t0 is dropped at a call without trace",
+     {"$t0 = #00000003", "CALL #8C001234", "$v0 = $t0"}, {"CALL #8C001234", "$v0 = $t0"}},
+    {"$a2 is written onto the call", {"$a2 = #00000010", "CALL $t9"}, {"CALL $t9 {$a2 = #00000010}"}},
+    {"two branches get the braces, a reassignment deletes",
+     {"$v1 = #00000002", "JMP #8C000300 if($v0 <> 0)", "JMP #8C000310 if($v1 <> $v0)", "$v1 = $v0"},
+     {"JMP #8C000300 if($v0 <> 0) {$v1 = #00000002}", "JMP #8C000310 if(#00000002 <> $v0) {$v1 = #00000002}",
+      "$v1 = $v0"}},
+    {"two branches and a jump get the braces",
+     {"$a3 = #00000004", "JMP #8C000300 if($v0 <> 0)", "JMP #8C000310 if($v0 = 0)", "JUMP #8C000400"},
+     {"JMP #8C000300 if($v0 <> 0) {$a3 = #00000004}", "JMP #8C000310 if($v0 = 0) {$a3 = #00000004}",
+      "JUMP #8C000400 {$a3 = #00000004}"}},
+    {"a constant with only statements after it to the end is deleted",
+     {"$t1 = #00000007", "$v0 = $a0"}, {"$v0 = $a0"}},
+    {"$sp passes a call like $s0", {"$sp = #8C1FFFF0", "CALL #8C001234", "$v0 = load_wd32($sp + #0010)"},
+     {"CALL #8C001234", "$v0 = load_wd32(#8C200000)"}},
+    {"$gp reaches its uses when no call comes",
+     {"$gp = #8C191C70", "$v0 = load_wd32($gp + #8010)", "JUMP (return)"},
+     {"$v0 = load_wd32(#8C189C80)", "JUMP (return)"}},
+    {"a folded result is followed in its turn",
+     {"$a0 = #00000005", "$a0 = $a0 + #00000001", "CALL #8C001234"}, {"CALL #8C001234 {$a0 = #00000006}"}},
+    {"a jump through a register gets the target and the braces",
+     {"$t9 = #8C001234", "JUMP $t9"}, {"JUMP #8C001234 {$t9 = #8C001234}"}},
+    {"an equality test in a branch is no reassignment",
+     {"$v0 = #00000001", "JMP #8C000244 if($v0 = 0)", "$a0 = $v0", "JUMP (return)"},
+     {"JMP #8C000244 if(#00000001 = 0) {$v0 = #00000001}", "JUMP (return) [$v0 = #00000001]"}},
+    {"only the exact joined form is joined",
+     {"$a0 = bin32(#8C191C70,|,#00001C70)", "CALL #8C001234"},
+     {"$a0 = bin32(#8C191C70,|,#00001C70)", "CALL #8C001234"}},
+};
+
+TEST(Pass34Propagation, Fixtures) {
+    for (const Case& c : kPropagation) {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        expect_lines(run_body(c.in, host), c.out);
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
+// Nothing starts in the first six lines, not even a halt.
+TEST(Pass34Propagation, FirstSixLinesAreNoStart) {
+    RecordingHost host;
+    Lines in = {"$v0 = #1234", "$a0 = #00000001", "CALL #8C001234", "$s0 = #00000002", "$a1 = $s0", "$v0 = #00000003",
+                "JUMP (return)"};
+    expect_lines(pass34_Lines(in, host), in);
+}
+
+TEST(Pass34Propagation, Halts) {
+    const Case rows[] = {
+        {"a four-digit constant", {"$v0 = #1234"}, {}},
+        {"$gp into a call", {"$gp = #8C191C70", "CALL #8C001234"}, {}},
+        {"an operand with a dot", {"$a0 = #8C191C70", "$v0 = load_wd32($a0 + #00.1)"}, {}},
+        {"a right operand of four digits after =", {"$a0 = #8C191C70", "$v0 = $a0 + #1C70"}, {}},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        std::vector<std::string> a = load_Lines(padded(c.in));
+        EXPECT_EQ(stop_of([&] { propagate_Const(a, host, "00000.asm.3"); }).kind(), StopKind::halt);
+    }
+}
+
+}  // namespace
+}  // namespace w4
