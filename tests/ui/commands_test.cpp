@@ -232,3 +232,50 @@ TEST_F(StandIns, HaltsAndStopsAreReportedAndTheWindowGoesOn) {
         EXPECT_EQ(g_log.ran, std::vector<std::string>{"quick 8C020344 boot"});
     }
 }
+
+TEST(Commands, StrPoAdrShowsTheStringInText1AndNoBox) {
+    WindowFolders dirs;
+    std::string img(0x020344 + 40, 'x');
+    img.replace(0x020344, 4, std::string("H\nI\0", 4));
+    write_file(dirs.w4(kImageName), img);
+    Form1 form(dirs.folders);
+    form.show();
+    BoxCatcher boxes;
+    struct Row { const char* typed; const char* shown; } rows[] = {
+        {"8C020344", "H#0AI"},
+        {"#8C020345", "#0AI"},
+        {"020346", "I"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.typed);
+        form.Text3->setText(r.typed);
+        press(form, "Command12");
+        EXPECT_EQ(form.Text1->text().toStdString(), r.shown);
+        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_EQ(disabled_buttons(form), all_but({})) << "str po adr never disables itself";
+    }
+}
+
+TEST(Commands, StrPoAdrAtOffsetZeroHaltsInABoxAndTheWindowGoesOn) {
+    WindowFolders dirs;
+    std::string img(0x100, '\0');
+    img.replace(0x80, 3, "AB\0", 3);
+    write_file(dirs.w4(kImageName), img);
+    Form1 form(dirs.folders);
+    form.show();
+    BoxCatcher boxes;
+    form.Text3->setText("8C000000");
+    press(form, "Command12");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("str po adr: halt"), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_NE(boxes.boxes[0].text.find("8C000000"), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_EQ(boxes.boxes[0].buttons, QMessageBox::Ok);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.busy());
+    EXPECT_EQ(disabled_buttons(form), all_but({}));
+
+    form.Text3->setText("8C000080");
+    press(form, "Command12");
+    EXPECT_EQ(form.Text1->text().toStdString(), "AB");
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+}
