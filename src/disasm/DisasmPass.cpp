@@ -1,9 +1,95 @@
+// "disasm 1": every word of the half, through the decoder and the formatter, into stage
+// file 1 (00000.asm.1 / 10000.asm.1), one line per word:
+//   8C000A40 addiu $sp $sp #FFE8<TAB>| $sp = $sp + #FFFFFFE8
+//   8C000A48 jal #8C00A8C0<TAB><TAB>| CALL #8C00A8C0 + NextInstr
 #include "disasm/DisasmPass.h"
 
+#include <filesystem>
+#include <vector>
+
+#include "disasm/Disasm.h"
+#include "disasm/MemImage.h"
+#include "toolkit/File_IO.h"
+#include "toolkit/Half.h"
+#include "toolkit/HexTools.h"
 #include "toolkit/Stop.h"
 
 namespace w4 {
 
-bool cmd_disasm_1(Host&) { throw NotBuilt("disasm 1"); }
+namespace {
+constexpr int kTableFile = 2, kStageFile = 1, kImageFile = 5;
+
+[[noreturn]] void image_stop(std::string condition, const std::string& image) {
+    Stop s(StopKind::runtime, std::move(condition));
+    s.in_file(image);
+    throw s;
+}
+}  // namespace
+
+DisasmRange disasm_Range(bool boot, bool test) {
+    DisasmRange r = boot ? DisasmRange{int32_t(0x8C000000u), int32_t(0x8C002999u)}
+                         : DisasmRange{int32_t(0x8C010000u), int32_t(0x8C0F90BFu)};
+    if (test) r.end = int32_t(0x8C003299u);
+    return r;
+}
+
+bool cmd_disasm_1(Host& host) {
+    const bool boot = host.check1();
+    const bool test = host.check3();
+    const Half half{boot};
+    Files files(host, host.folders().program);
+    Disasm d(host);
+
+    // The instruction table: the first 291 lines of instr.out.
+    files.open_File(kInstrTableName, kTableFile, "input");
+    if (!files.is_open(kTableFile)) {
+        Stop s(StopKind::runtime, "file error: cannot read the instruction table: the file is missing");
+        s.in_file(kInstrTableName);
+        throw s;
+    }
+    d.load_Table(files.read_Lines(kTableFile, kInstrTableLines));
+    files.close_All();
+
+    const DisasmRange r = disasm_Range(boot, test);
+    const int64_t words = r.start <= r.end ? (int64_t(r.end) - r.start) / 4 + 1 : 0;
+
+    // The image, read once: only the part up to the last word of the run.
+    std::vector<uint8_t> image;
+    const std::string image_name = test ? kTestImageName : kImageName;
+    if (words > 0) {
+        std::filesystem::path image_path = host.folders().w4 / image_name;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(image_path, ec))
+            image_stop("file error: the image " + image_path.string() + " is missing; no word at address " +
+                           hex8(r.start) + (test ? "" : " (run \"to mem\" first)"),
+                       image_name);
+        files.open_Path(image_path, kImageFile, "binary");
+        uint64_t want = static_cast<uint32_t>(r.start + int32_t((words - 1) * 4)) - kImageBase + 4;
+        image.resize(static_cast<size_t>(std::min<uint64_t>(want, files.size(kImageFile))));
+        image.resize(files.read_Bytes(kImageFile, 1, image.data(), image.size()));
+    }
+    d.set_Image(image, image_name);
+
+    files.open_File(half.stage(1), kStageFile, "output");
+    int64_t line = 0;
+    int32_t addr = r.start;
+    try {
+        for (int64_t i = 0; i < words; ++i, addr += 4) {
+            line = i + 1;
+            if (addr % 100 == 0) {
+                host.set_text1(hex8(addr));
+                host.process_events();
+            }
+            std::string_view text = d.decode_Instr(addr);
+            files.write_Line(kStageFile, d.exe_Bin(text));
+        }
+    } catch (Stop& s) {
+        s.at(half.stage(1), static_cast<long>(line), hex8(addr) + " word " + hex8(d.word));
+        throw;
+    }
+    files.close_All();
+    host.message("ok-1");
+    return true;
+}
 
 }  // namespace w4

@@ -1,0 +1,153 @@
+// The instruction table and the decoder.
+#include <algorithm>
+
+#include "disasm/Disasm.h"
+#include "disasm/Templates.h"
+#include "toolkit/HexTools.h"
+#include "toolkit/Stop.h"
+#include "toolkit/Text.h"
+
+namespace w4 {
+
+namespace {
+constexpr int kAny = 255;
+
+[[noreturn]] void stop_at(StopKind kind, std::string condition, std::string_view file, long line,
+                          std::string_view text) {
+    Stop s(kind, std::move(condition));
+    s.at(file, line, text);
+    throw s;
+}
+}  // namespace
+
+// "09??????????" -> 09 FF FF FF FF FF;  "00????????" -> 00 FF FF FF FF 00 (the sixth pair is
+// missing and reads 0);  "0?" -> 0F (an ordinary value, not "any").
+ParsedMask parse_Mask(std::string_view mask) {
+    ParsedMask p;
+    std::string m(mask);
+    std::replace(m.begin(), m.end(), '?', 'F');
+    std::replace(m.begin(), m.end(), '#', 'F');
+    try {
+        for (size_t k = 0; k < 6; ++k) p.pair[k] = hex2_to_dec(m, 2 * k + 1);
+    } catch (const Stop&) {
+        // Reported when the entry is first compared with a word, as a plain comparison would.
+        p.bad = m.size() < 2 ? "the mask \"" + std::string(mask) +
+                                   "\" is shorter than two characters (the line is shorter than 44 characters)"
+                             : "the mask \"" + std::string(mask) + "\" holds a character that is no hex digit";
+    }
+    return p;
+}
+
+void Disasm::load_Table(const std::vector<std::string>& lines, std::string_view file) {
+    table_file_ = std::string(file);
+    if (lines.size() < kInstrTableLines) {
+        Stop s(StopKind::runtime, "file error: the instruction table has " + std::to_string(lines.size()) +
+                                      " lines, " + std::to_string(kInstrTableLines) + " are needed");
+        s.in_file(file);
+        throw s;
+    }
+    entries_.clear();
+    entries_.reserve(kInstrTableLines);
+    for (size_t i = 0; i < kInstrTableLines; ++i) {
+        const std::string& l = lines[i];
+        InstrEntry e;
+        e.mnemonic = trim(mid(l, 1, 14));
+        e.mask = std::string(mid(l, 43, 12));
+        e.parsed = parse_Mask(e.mask);
+        e.line = static_cast<int>(i + 1);
+        e.text = l;
+        entries_.push_back(std::move(e));
+    }
+
+    // Index the entries by op and funct. A list keeps file order, so the first entry of the
+    // list that matches is the first entry of the file that matches. An entry whose mask
+    // cannot be read stands in every list: reaching it halts, as a scan would.
+    std::vector<std::vector<uint16_t>> lists(64 * 64);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const ParsedMask& p = entries_[i].parsed;
+        for (int op = 0; op < 64; ++op) {
+            if (p.bad.empty() && p.pair[0] != op) continue;
+            for (int f = 0; f < 64; ++f)
+                if (!p.bad.empty() || p.pair[5] == kAny || p.pair[5] == f)
+                    lists[op * 64 + f].push_back(static_cast<uint16_t>(i));
+        }
+    }
+    first_.assign(64 * 64 + 1, 0);
+    items_.clear();
+    for (size_t k = 0; k < lists.size(); ++k) {
+        first_[k] = static_cast<uint32_t>(items_.size());
+        items_.insert(items_.end(), lists[k].begin(), lists[k].end());
+    }
+    first_[lists.size()] = static_cast<uint32_t>(items_.size());
+
+    entry_template_.assign(entries_.size(), nullptr);
+    for (size_t i = 0; i < entries_.size(); ++i) entry_template_[i] = find_Template(entries_[i].mnemonic);
+}
+
+void Disasm::set_Image(std::span<const uint8_t> bytes, std::string name) {
+    image_ = bytes;
+    image_name_ = std::move(name);
+}
+
+//   op:6 rs:5 rt:5 rd:5 sa:5 funct:6
+void Disasm::set_Word(int32_t addr, int32_t w) {
+    address = addr;
+    word = w;
+    uint32_t u = static_cast<uint32_t>(w);
+    op = static_cast<uint8_t>(u >> 26);
+    rs = static_cast<uint8_t>((u >> 21) & 31);
+    rt = static_cast<uint8_t>((u >> 16) & 31);
+    rd = static_cast<uint8_t>((u >> 11) & 31);
+    sa = static_cast<uint8_t>((u >> 6) & 31);
+    funct = static_cast<uint8_t>(u & 63);
+    last_entry_ = -1;
+}
+
+// The byte at image offset N is the byte at address 0x8C000000 + N; words are little-endian.
+void Disasm::read_Word(int32_t addr) {
+    int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(addr) - kImageBase);
+    if (offset < 0) halt("address " + hex8(addr) + " lies below the image start 8C000000");
+    if (static_cast<uint64_t>(offset) + 4 > image_.size())
+        runtime_stop("file error: the image " + image_name_ + " ends at byte " + std::to_string(image_.size()) +
+                     ": no word at address " + hex8(addr));
+    const uint8_t* b = image_.data() + offset;
+    uint32_t w = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    set_Word(addr, static_cast<int32_t>(w));
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int i = 7; i >= 0; --i, w >>= 4) hex_text_[i] = kDigits[w & 15];
+}
+
+bool Disasm::srav_Instr(const ParsedMask& p) const {
+    if (!p.bad.empty()) halt(p.bad);
+    auto agrees = [](int field, int pair) { return field == pair || pair == kAny; };
+    return op == p.pair[0] && agrees(rs, p.pair[1]) && agrees(rt, p.pair[2]) && agrees(rd, p.pair[3]) &&
+           agrees(sa, p.pair[4]) && agrees(funct, p.pair[5]);
+}
+
+bool Disasm::srav_Instr(std::string_view mask) const { return srav_Instr(parse_Mask(mask)); }
+
+bool Disasm::try_Entry(const InstrEntry& e) {
+    if (!e.parsed.bad.empty()) stop_at(StopKind::halt, e.parsed.bad, table_file_, e.line, e.text);
+    if (!srav_Instr(e.parsed)) return false;
+    last_entry_ = static_cast<int>(&e - entries_.data());
+    return true;
+}
+
+std::string_view Disasm::decode_Instr(int32_t addr) {
+    read_Word(addr);
+    size_t key = size_t(op) * 64 + funct;
+    for (uint32_t k = first_[key]; k < first_[key + 1]; ++k) {
+        const InstrEntry& e = entries_[items_[k]];
+        if (try_Entry(e)) return e.mnemonic;
+    }
+    return {hex_text_, 8};
+}
+
+std::string_view Disasm::decode_Instr_by_scan(int32_t addr) {
+    read_Word(addr);
+    for (const InstrEntry& e : entries_)
+        if (try_Entry(e)) return e.mnemonic;
+    return {hex_text_, 8};
+}
+
+}  // namespace w4

@@ -1,0 +1,112 @@
+// The disassembler of "disasm 1": the instruction table read from instr.out, the decoder
+// that splits one word of the image into its MIPS32 fields and finds the first table entry
+// whose mask matches, and the formatter that turns the decoded word into one line of
+// stage file 1 from the mnemonic templates.
+//
+//   op:6 | rs:5 | rt:5 | rd:5 | sa:5 | funct:6
+//   31-26  25-21  20-16  15-11  10-6   5-0
+//
+// A mask gives the six fields as two hex digits each; "??" (or "##", "FF") is any value,
+// except in the op pair, which must equal the op field:
+//   addu   00??????0021      addiu  09??????????
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/Host.h"
+
+namespace w4 {
+
+inline constexpr const char* kInstrTableName = "instr.out";
+inline constexpr size_t kInstrTableLines = 291;
+inline constexpr uint32_t kImageBase = 0x8C000000u;
+
+// A mask read once: the six pairs as numbers (255: any), or why comparing it halts.
+struct ParsedMask {
+    std::array<int, 6> pair{};  // op, rs, rt, rd, sa, funct
+    std::string bad;            // not empty: comparing this mask halts with this condition
+};
+
+// "?" and "#" become "F"; the pairs at columns 1, 3, ..., 11 are read as hex (a pair beyond
+// the end of a short mask reads 0, a lone last digit its own value).
+ParsedMask parse_Mask(std::string_view mask);
+
+// One line of instr.out: columns 1-14 the mnemonic, 43-54 the mask.
+struct InstrEntry {
+    std::string mnemonic;
+    std::string mask;
+    ParsedMask parsed;
+    int line = 0;        // 1-based line of instr.out
+    std::string text;    // the whole line, for reports
+};
+
+// Register n as the listings write it: "$00", "$at", ... "$ra"; above 31 empty
+// (above 32 after "err name_reg").
+std::string_view name_Reg(int n, Messenger* m = nullptr);
+
+struct Template;
+
+class Disasm {
+public:
+    explicit Disasm(Messenger& m);
+
+    // --- instruction table ---
+    // The first 291 lines of instr.out, in file order. Fewer lines end the run.
+    void load_Table(const std::vector<std::string>& lines, std::string_view file = kInstrTableName);
+    const std::vector<InstrEntry>& entries() const { return entries_; }
+
+    // --- image ---
+    // The bytes of the image from address 0x8C000000 on; decode_Instr reads words from here.
+    void set_Image(std::span<const uint8_t> bytes, std::string name);
+
+    // --- decoder ---
+    // Reads the word at address, sets the fields, gives the mnemonic of the first entry
+    // whose mask matches, else the word as eight hex digits.
+    std::string_view decode_Instr(int32_t address);
+    // The same search by a plain scan of the table in file order (reference for tests).
+    std::string_view decode_Instr_by_scan(int32_t address);
+    // True when the fields of the last decoded word match the mask.
+    bool srav_Instr(std::string_view mask) const;
+    bool srav_Instr(const ParsedMask& mask) const;
+    // Sets the current address and word and splits it into fields (no table search).
+    void set_Word(int32_t address, int32_t word);
+
+    // --- formatter ---
+    // The stage-file line of the word last decoded (without CR LF), given the decoder's text.
+    // Shows "непонятно=" and "???" for a text without template. Valid until the next call.
+    const std::string& exe_Bin(std::string_view text);
+
+    // decoder state
+    int32_t address = 0;
+    int32_t word = 0;
+    uint8_t op = 0, rs = 0, rt = 0, rd = 0, sa = 0, funct = 0;
+
+private:
+    void read_Word(int32_t address);
+    bool try_Entry(const InstrEntry& e);
+    void fill(std::string& out, std::string_view tmpl);
+    const Template* find_Template(std::string_view mnemonic) const;
+
+    Messenger& m_;
+    std::string table_file_ = kInstrTableName;
+    std::vector<InstrEntry> entries_;
+    // Entries that can match a word of a given op and funct, in file order:
+    // items_[first_[op * 64 + funct] .. first_[op * 64 + funct + 1]).
+    std::vector<uint32_t> first_;
+    std::vector<uint16_t> items_;
+    std::vector<const Template*> entry_template_;  // template of each entry, or null
+
+    std::span<const uint8_t> image_;
+    std::string image_name_;
+
+    char hex_text_[8] = {};
+    int last_entry_ = -1;  // entry found by the last decode_Instr, -1: none
+    std::string listing_, code_, line_;
+};
+
+}  // namespace w4
