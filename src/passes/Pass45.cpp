@@ -82,9 +82,14 @@ bool cmd_dop_obr_4_5(Host& host) {
 
     files.open_File(env.file, 1, "input");
     Lines45 a;
-    for (long read = 0; !files.eof(1); ++read) {
-        if (read % 500 == 0) host.progress(read);
-        store_Line45(a, files.read_Line(1), env);
+    try {
+        for (long read = 0; !files.eof(1); ++read) {
+            if (read % 500 == 0) host.progress(read);
+            store_Line45(a, files.read_Line(1), env);
+        }
+    } catch (Stop& s) {
+        s.in_file(env.file);  // a missing input ends the run at its first read
+        throw;
     }
     files.close_All();
 

@@ -1,0 +1,143 @@
+// "dop obr 4-5" from the fourth stage file to the fifth.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "passes/Pass45.h"
+#include "toolkit/Stop.h"
+
+using namespace w4;
+using namespace w4::test;
+
+namespace {
+
+template <class F>
+Stop stop_of(F&& f) {
+    try {
+        f();
+    } catch (const Stop& s) {
+        return s;
+    }
+    ADD_FAILURE() << "no stop";
+    return Stop(StopKind::runtime, "none");
+}
+
+}  // namespace
+
+TEST(DopObr45, MainHalfFromStage4ToStage5) {
+    RecordingHost host;
+    host.boot = false;
+    const std::vector<std::string> in = {
+        "t:010000 -----",
+        "$sp -= 24",
+        "S(s14),$ra",
+        "$a0 = load_wd32(Stek0010)",
+        "CALL #8C0123AC {$a0 = #00000005}",
+        "$v0 = $v0 + #FFFFFFFF",
+        "JUMP (return)",
+        "T:0123AC -----",                      // called once: c:
+        "   $v0 = $a0 + #00000010  ",
+        "m:0123B0 -----",
+        "$v0 = $v0 + #00000001",
+        "   ",
+        "JMP #8C0123B0 if($v0 <> 0) {$a1 = #00000002}",
+        "JUMP (return)",
+        "T:0123C0 -----",                      // only loaded as a constant: S:
+        "$a0 = #8C0123C0",
+        "JUMP (return)",
+        "T:0123D0 -----",                      // no reference, right before a label: dropped
+        "c:0123D4 -----",
+        "JUMP (return)",
+    };
+    write_file(host.program("10000.asm.4"), crlf(in));
+
+    EXPECT_TRUE(cmd_dop_obr_4_5(host));
+
+    EXPECT_EQ(read_file(host.program("10000.asm.5")), crlf({
+                                                           "C:010000 -----",
+                                                           "$sp -= 24",
+                                                           "S(s14),$ra",
+                                                           "$a0 = load_wd32(Stek10)",
+                                                           "CALL #8C0123AC {$a0 = 5}",
+                                                           "$v0 = $v0 - 1",
+                                                           "JUMP (return) //end_sub_010000",
+                                                           "c:0123AC -----",
+                                                           "$v0 = $a0 + 16",
+                                                           "m:0123B0 -----",
+                                                           "$v0 = $v0 + 1",
+                                                           "JMP #8C0123B0 if($v0 <> 0) //LOOP?",
+                                                           "JUMP (return) //end_sub_0123AC",
+                                                           "S:0123C0 -----",
+                                                           "$a0 = #8C0123C0",
+                                                           "JUMP (return) //end_sub_0123C0",
+                                                           "c:0123D4 -----",
+                                                           "JUMP (return) //end_sub_0123D4",
+                                                       }));
+    EXPECT_EQ(read_file(host.program("10000.asm.4")), crlf(in));   // the input stays
+    EXPECT_EQ(host.messages, std::vector<std::string>{"ok-5"});
+    EXPECT_EQ(host.text2_history,
+              (std::vector<std::string>{"восстановление потерных меток", "удаление лишних меток",
+                                        "обнаружение зацикливания", "определение границ", "saving.."}));
+    EXPECT_FALSE(host.text1_history.empty());
+    EXPECT_EQ(host.events, static_cast<long>(host.text1_history.size()));
+}
+
+TEST(DopObr45, EitherFirstLabelWhateverTheHalf) {
+    for (bool boot : {true, false}) {
+        for (const char* first : {"t:000000 -----", "t:010000 -----"}) {
+            SCOPED_TRACE(std::string(boot ? "boot " : "main ") + first);
+            RecordingHost host;
+            host.boot = boot;
+            const std::string stem = boot ? "00000" : "10000";
+            write_file(host.program(stem + ".asm.4"), crlf({first, "JUMP (return)"}));
+            EXPECT_TRUE(cmd_dop_obr_4_5(host));
+            EXPECT_EQ(read_lines(host.program(stem + ".asm.5")),
+                      (std::vector<std::string>{"C" + std::string(first + 1),
+                                                "JUMP (return) //end_sub_" + std::string(first + 2, 6)}));
+        }
+    }
+}
+
+TEST(DopObr45, EmptyInputGivesAnEmptyOutput) {
+    RecordingHost host;
+    write_file(host.program("00000.asm.4"), "");
+    EXPECT_TRUE(cmd_dop_obr_4_5(host));
+    EXPECT_EQ(read_file(host.program("00000.asm.5")), "");
+    EXPECT_EQ(host.messages, std::vector<std::string>{"ok-5"});
+}
+
+TEST(DopObr45, StopsNameTheFileLineAndWriteNothing) {
+    struct Row { const char* name; std::vector<std::string> in; StopKind kind; long line; } rows[] = {
+        {"line 1 opens no half", {"c:000000 -----", "JUMP (return)"}, StopKind::halt, 1},
+        {"a negative four-digit constant", {"t:000000 -----", "$v0 = $a0 + #FFF0", "JUMP (return)"},
+         StopKind::halt, 2},
+        // empty lines keep the numbering of the file
+        {"a T: label inside a routine",
+         {"t:000000 -----", "", "$v0 = $a0", "", "T:000100 -----", "JUMP (return)"}, StopKind::halt, 5},
+        {"a routine begins inside another",
+         {"t:000000 -----", "$v0 = $a0", "c:000100 -----", "JUMP (return)"}, StopKind::halt, 3},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        RecordingHost host;
+        write_file(host.program("00000.asm.4"), crlf(r.in));
+        write_file(host.program("00000.asm.5"), "earlier\r\n");
+        Stop s = stop_of([&] { cmd_dop_obr_4_5(host); });
+        EXPECT_EQ(s.kind(), r.kind);
+        EXPECT_EQ(s.file(), "00000.asm.4");
+        EXPECT_EQ(s.line(), r.line) << s.what();
+        EXPECT_EQ(read_file(host.program("00000.asm.5")), "earlier\r\n");
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
+TEST(DopObr45, MissingInputIsReportedAndEndsAtTheFirstRead) {
+    RecordingHost host;
+    host.boot = false;
+    Stop s = stop_of([&] { cmd_dop_obr_4_5(host); });
+    EXPECT_EQ(s.kind(), StopKind::runtime);
+    EXPECT_EQ(s.file(), "10000.asm.4");
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind("no File=", 0), 0u);
+    EXPECT_NE(host.messages[0].find("10000.asm.4"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(host.program("10000.asm.5")));
+}
