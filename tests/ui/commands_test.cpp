@@ -279,3 +279,65 @@ TEST(Commands, StrPoAdrAtOffsetZeroHaltsInABoxAndTheWindowGoesOn) {
     EXPECT_EQ(form.Text1->text().toStdString(), "AB");
     EXPECT_EQ(boxes.boxes.size(), 1u);
 }
+
+TEST(Commands, Disasm1WritesStageFileOneWithProgressAndIgnoresClicksMeanwhile) {
+    WindowFolders dirs;
+    fs::copy_file(fs::path(W4_SOURCE_DIR) / "data" / "instr.out", dirs.program("instr.out"));
+    std::string img(0x3400, '\0');
+    img.replace(0, 4, std::string("\xE8\xFF\xBD\x27", 4));  // addiu $sp,$sp,-24
+    write_file(dirs.w4(kImageName), img);
+    Form1 form(dirs.folders);
+    form.show();
+    BoxCatcher boxes;
+    auto text1 = record_texts(form.Text1);
+    // At the first progress point the user presses "dop obr 1-2" and "str po adr".
+    bool clicked = false, busy_then = false;
+    QObject::connect(form.Text1, &QLineEdit::textChanged, &form, [&] {
+        if (clicked) return;
+        clicked = true;
+        QTimer::singleShot(0, &form, [&] {
+            busy_then = form.busy();
+            press(form, "Command3");
+            press(form, "Command12");
+        });
+    });
+    press(form, "Command1");
+
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"ok-1"});
+    auto lines = read_lines(dirs.program("00000.asm.1"));
+    ASSERT_EQ(lines.size(), 2663u);
+    EXPECT_EQ(lines.front(), "8C000000 addiu $sp $sp #FFE8\t| $sp = $sp + #FFFFFFE8");
+    EXPECT_EQ(lines.back().substr(0, 9), "8C002998 ");
+    ASSERT_FALSE(text1->empty());
+    EXPECT_EQ(text1->front(), "8C000038");
+    EXPECT_EQ(form.Text1->text().toStdString(), text1->back());
+    EXPECT_EQ(text1->back().substr(0, 5), "8C002");
+
+    EXPECT_TRUE(busy_then) << "the clicks came while disasm 1 ran";
+    EXPECT_EQ(form.ignored_clicks(), 2);
+    EXPECT_FALSE(fs::exists(dirs.program("00000.asm.2")));
+    for (const auto& t : *text1) ASSERT_EQ(t.size(), 8u) << "only progress addresses, no string lookup: " << t;
+    EXPECT_EQ(disabled_buttons(form), all_but({"Command1"}));
+}
+
+TEST(Commands, Disasm1WithoutInstructionTableStopsInABoxAndTheWindowGoesOn) {
+    WindowFolders dirs;
+    Form1 form(dirs.folders);
+    form.show();
+    BoxCatcher boxes;
+    press(form, "Command1");
+    ASSERT_EQ(boxes.boxes.size(), 2u) << "the missing file, then the stop";
+    EXPECT_EQ(boxes.boxes[0].text, "no File=" + dirs.program("instr.out").string());
+    const std::string& stop = boxes.boxes[1].text;
+    EXPECT_EQ(stop.rfind("disasm 1: stop: ", 0), 0u) << stop;
+    EXPECT_NE(stop.find("instr.out"), std::string::npos) << stop;
+    EXPECT_EQ(boxes.boxes[1].icon, QMessageBox::Warning);
+    EXPECT_FALSE(fs::exists(dirs.program("00000.asm.1")));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(disabled_buttons(form), all_but({"Command1"}));
+
+    // Another command still runs.
+    press(form, "Command2");
+    EXPECT_EQ(boxes.boxes.size(), 3u);
+    EXPECT_EQ(disabled_buttons(form), all_but({"Command1", "Command2"}));
+}
