@@ -24,7 +24,7 @@ using K = ControlKind;
 // The buttons of the chain take their captions from the chain table; the two buttons
 // without a command carry theirs here.
 // name         kind        text          left  top   width height enabled checked
-constexpr std::array<ControlSpec, 18> kControls{{
+constexpr std::array<ControlRow, 18> kControls{{
     {"Command2", K::button, "", 120, 120, 732, 372, true, false},
     {"Text1", K::text, "0", 1440, 120, 2172, 372, true, false},
     {"Text2", K::text, "", 1440, 480, 2172, 372, true, false},
@@ -59,7 +59,7 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 
 }  // namespace
 
-std::span<const ControlSpec> form1_controls() { return kControls; }
+std::span<const ControlRow> form1_controls() { return kControls; }
 
 int twips_to_pixels(int twips, double dpi) {
     return static_cast<int>(std::lround(twips * dpi / 1440.0));
@@ -105,7 +105,7 @@ Form1::Form1(Folders folders, std::span<const CommandRow> commands, QWidget* par
     f.setPointSizeF(8);
     setFont(f);
 
-    for (const ControlSpec& c : kControls) {
+    for (const ControlRow& c : kControls) {
         QWidget* w = nullptr;
         switch (c.kind) {
         case ControlKind::button: {

@@ -22,7 +22,7 @@ namespace w4 {
 enum class ControlKind { button, check, text };
 
 // One control of the window, placed in twips (1/1440 inch).
-struct ControlSpec {
+struct ControlRow {
     const char* name;     // "Command1" ... "Text3"
     ControlKind kind;
     const char* text;     // initial text; for buttons of the chain the caption comes from the chain
@@ -31,7 +31,7 @@ struct ControlSpec {
     bool checked;         // check boxes: checked at start
 };
 
-std::span<const ControlSpec> form1_controls();
+std::span<const ControlRow> form1_controls();
 
 // Client area in twips.
 inline constexpr int kClientWidthTwips = 3744;

@@ -116,7 +116,7 @@ inline void press(Form1& form, const char* name) {
 // Button name -> enabled, for every button.
 inline std::vector<std::pair<std::string, bool>> button_states(const Form1& form) {
     std::vector<std::pair<std::string, bool>> s;
-    for (const ControlSpec& c : form1_controls())
+    for (const ControlRow& c : form1_controls())
         if (c.kind == ControlKind::button) s.emplace_back(c.name, form.button(QString::fromLatin1(c.name))->isEnabled());
     return s;
 }
