@@ -105,17 +105,14 @@ void rewrite_Frame(std::vector<std::string>& lines, const Sweep12& s) {
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
         std::string& line = lines[k];
-        // Only a $gp line can stop; it is reported as it was read.
-        bool may_stop = k > 10 && line.find("$gp") != std::string::npos;
-        if (!may_stop) {
-            rewrite_line(line, k, s);
-            continue;
-        }
-        std::string before = line;
+        // A stop names the line as it was read (only a $gp line is rewritten before it can
+        // stop, so only that one is kept).
+        std::string before;
+        if (k > 10 && line.find("$gp") != std::string::npos) before = line;
         try {
             rewrite_line(line, k, s);
         } catch (Stop& st) {
-            st.at(s.file, static_cast<long>(k) + 1, before);
+            st.at(s.file, static_cast<long>(k) + 1, before.empty() ? line : before);
             throw;
         }
     }

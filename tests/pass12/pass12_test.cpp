@@ -216,3 +216,18 @@ TEST(DopObr12, LineArrayCapacity) {
     EXPECT_EQ(r.file, "00000.asm.1");
     EXPECT_EQ(r.line, static_cast<long>(kLines12) + 1);
 }
+
+// The tables shipped in data/ fit their halves and list the half's first address.
+TEST(DopObr12, ShippedTables) {
+    for (bool boot : {true, false}) {
+        SCOPED_TRACE(boot ? "boot" : "main");
+        Half h{boot};
+        std::vector<std::string> table = w4::test::read_lines(std::filesystem::path(W4_SOURCE_DIR) / "data" / tabl_adr_name(h));
+        ASSERT_FALSE(table.empty());
+        std::vector<std::string> lines(boot ? 2663 : 238640, "::000000 \t\t\t|");
+        RecordingHost m;
+        mark_TablAdr(lines, table, Sweep12{h, m, h.stage(1), {}});
+        EXPECT_EQ(lines[0][0], 't');
+        EXPECT_TRUE(m.messages.empty());
+    }
+}

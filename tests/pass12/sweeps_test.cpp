@@ -93,14 +93,27 @@ TEST(RewriteFrame, Lines) {
     }
 }
 
-TEST(RewriteFrame, GpFoldHaltNamesTheLineAsRead) {
-    std::vector<std::string> v(12, "8C000000 \t\t\t| ");
-    v[11] = "8C00002C x\t\t\t| $v0 = bin32($gp + #0010)";
-    Boxes b;
-    Raised r = raised([&] { rewrite_Frame(v, Sweep12{kBoot, b, "00000.asm.1", {}}); });
-    EXPECT_EQ(r.kind, "halt");
-    EXPECT_EQ(r.file, "00000.asm.1");
-    EXPECT_EQ(r.line, 12);
+TEST(RewriteFrame, StopsNameTheLineAsRead) {
+    struct Row { std::string code; size_t k; std::string kind; } rows[] = {
+        {"$v0 = bin32($gp + #0010)", 11, "halt"},  // a $gp pair outside save_/load_
+        {"$v0 = $gp + #1C70", 11, "halt"},         // eight digits needed after "="
+        {"$sp = $sp + #FFFFFFEX", 11, "halt"},     // the stack adjustment's digits
+        {"$sp = $sp + #FFFFFFEX", 10, "none"},     // not read in the first eleven lines
+        {"$v0 = bin32($gp + #0010)", 10, "none"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.code + " at " + std::to_string(r.k));
+        std::vector<std::string> v(r.k, "8C000000 \t\t\t| ");
+        std::string line = "8C00002C x\t\t\t| " + r.code;
+        v.push_back(line);
+        v.push_back("8C000030 \t\t\t| ");
+        Boxes b;
+        Raised x = raised([&] { rewrite_Frame(v, Sweep12{kBoot, b, "00000.asm.1", {}}); });
+        EXPECT_EQ(x.kind, r.kind);
+        if (r.kind == "none") continue;
+        EXPECT_EQ(x.file, "00000.asm.1");
+        EXPECT_EQ(x.line, static_cast<long>(r.k) + 1);
+    }
 }
 
 TEST(RewriteFrame, ProgressEveryHundredLines) {
