@@ -1,0 +1,161 @@
+// Bad input through the batch front end: every case ends with a clear word naming the file
+// and what is wrong, with the exit status of its kind, and no input file is changed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "app/Cli.h"
+#include "disasm/MemImage.h"
+
+using namespace w4;
+using namespace w4::test;
+
+namespace {
+
+struct Outcome {
+    int rc;
+    std::string out, err;
+};
+
+class Work {
+public:
+    Work() {
+        fs::create_directories(d_ / "w4");
+        fs::create_directories(d_ / "cwd");
+        fs::copy_file(fs::path(W4_SOURCE_DIR) / "data" / "instr.out", d_ / "instr.out");
+        write_file(d_ / "tabl_adr.boot", "#8C000000\r\n");
+        write_file(d_ / "tabl_adr.main", "#8C010000\r\n");
+    }
+    fs::path operator/(const std::string& n) const { return d_ / n; }
+
+    Outcome run(std::vector<std::string> args) {
+        std::vector<std::string> all = {"--dir", d_.path().string(), "--cwd", (d_ / "cwd").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::ostringstream out, err;
+        int rc = run_cli(all, out, err);
+        return {rc, out.str(), err.str()};
+    }
+
+    // A firmware of zeros with a small routine at the start of the boot half:
+    //   addiu $sp,$sp,-24 / jr $ra / nop
+    void firmware(size_t size = kFirmwareSize) {
+        std::string fw(size, '\0');
+        const uint32_t words[] = {0x27BDFFE8, 0x03E00008, 0x00000000};
+        for (size_t i = 0; i < 3 && 4 * i + 4 <= size; ++i)
+            for (int b = 0; b < 4; ++b) fw[4 * i + b] = static_cast<char>((words[i] >> (8 * b)) & 0xFF);
+        write_file(d_ / "w4" / kFirmwareName, fw);
+    }
+
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> m;
+        for (const auto& e : fs::recursive_directory_iterator(d_.path()))
+            if (e.is_regular_file()) m[fs::relative(e.path(), d_.path()).string()] = read_file(e.path());
+        return m;
+    }
+
+private:
+    TempDir d_;
+};
+
+struct Case {
+    const char* name;
+    std::function<void(Work&)> setup;
+    std::vector<std::string> args;
+    int rc;
+    const char* says;                     // on standard error (or output, for messages)
+    std::vector<std::string> inputs = {};  // files the command must leave as they were
+};
+
+const std::string kLong(70000, 'x');
+
+std::vector<Case> cases() {
+    return {
+        {"missing firmware", [](Work&) {}, {"to-mem"}, 1, "FW-W4-V1.BIN нет"},
+        {"empty firmware", [](Work& w) { w.firmware(0); }, {"to-mem"}, 0, "0 bytes, shorter than 1603952"},
+        {"missing image", [](Work&) {}, {"disasm-1"}, 4, "8C000000.mem is missing"},
+        {"truncated image", [](Work& w) { write_file(w / "w4/8C000000.mem", std::string(4000, '\0')); },
+         {"disasm-1"}, 4, "8C000000.mem", {"w4/8C000000.mem"}},
+        {"missing instr.out", [](Work& w) { fs::remove(w / "instr.out"); }, {"disasm-1"}, 4, "instr.out"},
+        {"short instr.out",
+         [](Work& w) { write_file(w / "instr.out", crlf({"addiu                                     09??????????"})); },
+         {"disasm-1"}, 4, "instr.out", {"instr.out"}},
+        {"missing stage file", [](Work&) {}, {"dop-obr-2-3"}, 4, "00000.asm.2"},
+        {"stage file with a line without a separator",
+         [](Work& w) { write_file(w / "00000.asm.2", crlf({"::000000 nothing here"})); }, {"dop-obr-2-3"}, 3,
+         "00000.asm.2:1", {"00000.asm.2"}},
+        {"LF-only line ends and no final line end",
+         [](Work& w) { write_file(w / "00000.asm.2", "t:000000 \t\t\t|\n::000004 \t\t\t| $v0 = #00000001"); },
+         {"dop-obr-2-3"}, 0, "ok-3", {"00000.asm.2"}},
+        {"a NUL byte in a stage line",
+         [](Work& w) { write_file(w / "00000.asm.3", std::string("t:000000 -----\r\n$v0 = \0x\r\n", 26)); },
+         {"dop-obr-3-4"}, 0, "ok-4", {"00000.asm.3"}},
+        {"a very long stage line",
+         [](Work& w) { write_file(w / "00000.asm.4", crlf({"t:000000 -----", "$v0 = 1 //" + kLong})); },
+         {"dop-obr-4-5"}, 0, "ok-5", {"00000.asm.4"}},
+        {"more lines than the line array holds",
+         [](Work& w) {
+             std::string s;
+             for (int i = 0; i < 220001; ++i) s += "$v0 = 1\r\n";
+             write_file(w / "00000.asm.4", s);
+         },
+         {"dop-obr-4-5"}, 4, "00000.asm.4", {"00000.asm.4"}},
+        {"address table line too short",
+         [](Work& w) {
+             write_file(w / "00000.asm.1", crlf({"8C000000 \t\t\t| "}));
+             write_file(w / "tabl_adr.boot", "#8C\r\n");
+         },
+         {"dop-obr-1-2"}, 3, "tabl_adr.boot"},
+        {"str po adr: garbage", [](Work&) {}, {"--text3", "zz!", "str-po-adr"}, 3, ""},
+        {"Call-Bas: a path in Text3", [](Work&) {}, {"--main", "--text3", "../../etc/x", "call-bas"}, 3, ""},
+        {"to basic 5: a path in Text3", [](Work&) {}, {"--check2", "--text3", "../x.asm.5", "to-basic-5"}, 3, ""},
+    };
+}
+
+}  // namespace
+
+TEST(BadInput, ClearWordsRightStatusInputsUntouched) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        Work w;
+        c.setup(w);
+        auto before = w.snapshot();
+        Outcome r = w.run(c.args);
+        EXPECT_EQ(r.rc, c.rc) << "out: " << r.out << "\nerr: " << r.err;
+        EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << "out: " << r.out << "\nerr: " << r.err;
+        if (r.rc == 3 || r.rc == 4) {
+            // One line on standard error naming the command and what stopped.
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_TRUE(r.err.rfind("w4: ", 0) == 0) << r.err;
+        }
+        auto after = w.snapshot();
+        for (const auto& in : c.inputs) EXPECT_EQ(before[in], after[in]) << in << " changed";
+        // Nothing half-written is left beside the outputs.
+        for (const auto& [name, content] : after) EXPECT_EQ(name.find(".part~"), std::string::npos) << name;
+
+    }
+}
+
+TEST(BadInput, AFailedWriteIsAStopAndKeepsTheEarlierStageFile) {
+    Work w;
+    write_file(w / "00000.asm.2", crlf({"t:000000 \t\t\t|"}));
+    write_file(w / "00000.asm.3", "old\r\n");
+    // The output cannot be created: its side file's place is taken by a folder (root, who
+    // writes into read-only folders, is stopped by this as well).
+    fs::create_directories(w / "00000.asm.3.part~" / "x");
+    Outcome r = w.run({"dop-obr-2-3"});
+    EXPECT_EQ(r.rc, 4) << r.err;
+    EXPECT_NE(r.err.find("00000.asm.3"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(w / "00000.asm.3"), "old\r\n");
+    EXPECT_EQ(r.out.find("ok-3"), std::string::npos) << "a failed write reported as ok";
+}
+
+TEST(BadInput, TheChainRunsOnAFirmwareOfZeros) {
+    Work w;
+    w.firmware();
+    Outcome r = w.run({"all"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.out.find("ok to basic"), std::string::npos) << r.out;
+}
