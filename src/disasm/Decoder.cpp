@@ -135,6 +135,7 @@ bool Disasm::try_Entry(const InstrEntry& e) {
 
 std::string_view Disasm::decode_Instr(int32_t addr) {
     read_Word(addr);
+    if (first_.empty()) return {hex_text_, 8};  // no table loaded
     size_t key = size_t(op) * 64 + funct;
     for (uint32_t k = first_[key]; k < first_[key + 1]; ++k) {
         const InstrEntry& e = entries_[items_[k]];
