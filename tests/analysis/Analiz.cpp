@@ -9,6 +9,8 @@
 #include "analysis/Analiz.h"
 #include "toolkit/Stop.h"
 
+using w4::test::stop_from;
+
 namespace w4 {
 namespace {
 
@@ -21,17 +23,6 @@ std::string annotate_one(const std::string& line) {
     Lines e{"", line};
     annotate_Sweep(e, "t.asm.5");
     return e[1];
-}
-
-template <class F>
-Stop stop_of(F&& f) {
-    try {
-        f();
-    } catch (const Stop& s) {
-        return s;
-    }
-    ADD_FAILURE() << "no stop";
-    return Stop(StopKind::runtime, "none");
 }
 
 TEST(AnalizAnnotate, Lines) {
@@ -92,7 +83,7 @@ TEST(AnalizAnnotate, HaltsNameFileAndLine) {
     for (const char* line : rows) {
         SCOPED_TRACE(line);
         Lines e{"", "$t0 = 1", line, "$t1 = 2"};
-        Stop s = stop_of([&] { annotate_Sweep(e, "00000.asm.5"); });
+        Stop s = stop_from([&] { annotate_Sweep(e, "00000.asm.5"); });
         EXPECT_EQ(s.kind(), StopKind::halt) << s.what();
         EXPECT_EQ(s.file(), "00000.asm.5");
         EXPECT_EQ(s.line(), 2);
@@ -133,7 +124,7 @@ TEST(AnalizPrint, LookBack) {
         for (const auto& [back, text] : c.before) e[call - back] = text;
         e[call] = "CALL #8C020344";
         if (c.halts) {
-            Stop s = stop_of([&] { annotate_Sweep(e, "10000.asm.5"); });
+            Stop s = stop_from([&] { annotate_Sweep(e, "10000.asm.5"); });
             EXPECT_EQ(s.kind(), StopKind::halt) << s.what();
             EXPECT_EQ(s.line(), static_cast<long>(call));
         } else {
@@ -167,7 +158,7 @@ TEST(AnalizPrint, NearTheStartTheLookBackStopsCleanly) {
             EXPECT_EQ(e[r.call], std::string(kPrint) + " {$a1 = 5}");
             continue;
         }
-        Stop s = stop_of([&] { annotate_Sweep(e, "00000.asm.5"); });
+        Stop s = stop_from([&] { annotate_Sweep(e, "00000.asm.5"); });
         EXPECT_EQ(s.kind(), r.halts ? StopKind::halt : StopKind::runtime) << s.what();
         EXPECT_EQ(s.file(), "00000.asm.5");
         EXPECT_EQ(s.line(), static_cast<long>(r.call));
@@ -276,7 +267,7 @@ TEST(AnalizCommand, HaltWritesNothing) {
     stage.push_back("CALL #8C0284EC {$a0 = #8C001234}");
     test::write_file(host.program("00000.asm.5"), test::crlf(stage));
     test::write_file(host.program("00000.a"), "earlier listing\r\n");
-    Stop s = stop_of([&] { cmd_analiz_5(host); });
+    Stop s = stop_from([&] { cmd_analiz_5(host); });
     EXPECT_EQ(s.kind(), StopKind::halt);
     EXPECT_EQ(s.file(), "00000.asm.5");
     EXPECT_EQ(s.line(), static_cast<long>(stage.size()));
@@ -286,7 +277,7 @@ TEST(AnalizCommand, HaltWritesNothing) {
 
 TEST(AnalizCommand, MissingStageFileIsAFileError) {
     RecordingHost host;
-    Stop s = stop_of([&] { cmd_analiz_5(host); });
+    Stop s = stop_from([&] { cmd_analiz_5(host); });
     EXPECT_EQ(s.kind(), StopKind::runtime);
     EXPECT_EQ(s.file(), "00000.asm.5");
     ASSERT_EQ(host.messages.size(), 1u);
@@ -306,7 +297,7 @@ TEST(AnalizCommand, LineArrayCapacity) {
     {
         RecordingHost host;
         test::write_file(host.program("00000.asm.5"), file + "$t1 = 2\r\n");
-        Stop s = stop_of([&] { cmd_analiz_5(host); });
+        Stop s = stop_from([&] { cmd_analiz_5(host); });
         EXPECT_EQ(s.kind(), StopKind::runtime);
         EXPECT_EQ(s.line(), static_cast<long>(kAnalizLast + 1));
         EXPECT_EQ(s.text(), "$t1 = 2");

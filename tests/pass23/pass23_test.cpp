@@ -5,6 +5,8 @@
 #include "passes/Pass23.h"
 #include "toolkit/Stop.h"
 
+using w4::test::stop_from;
+
 namespace w4 {
 namespace {
 
@@ -18,18 +20,6 @@ void expect_lines(const Lines& actual, const Lines& expected) {
         SCOPED_TRACE("line " + std::to_string(i + 1));
         EXPECT_EQ(i < actual.size() ? actual[i] : "<none>", i < expected.size() ? expected[i] : "<none>");
     }
-}
-
-// The stop a call raises; fails the test when it returns normally.
-template <class F>
-Stop stop_of(F&& f) {
-    try {
-        f();
-    } catch (const Stop& s) {
-        return s;
-    }
-    ADD_FAILURE() << "no stop";
-    return Stop(StopKind::runtime, "none");
 }
 
 // The routine of the chain's road, with a pending "T" label and a brace form on the way.
@@ -89,7 +79,7 @@ TEST(Pass23Command, OutputBelongsToTheHalfThatWasRead) {
 
 TEST(Pass23Command, MissingInputIsReportedThenStops) {
     RecordingHost host;
-    Stop s = stop_of([&] { cmd_dop_obr_2_3(host); });
+    Stop s = stop_from([&] { cmd_dop_obr_2_3(host); });
     EXPECT_EQ(s.kind(), StopKind::runtime);
     EXPECT_EQ(s.file(), "00000.asm.2");
     ASSERT_EQ(host.messages.size(), 1u);
@@ -103,7 +93,7 @@ TEST(Pass23Command, HaltsNameTheInputLine) {
         RecordingHost host;
         test::write_file(host.program("00000.asm.2"),
                          test::crlf({"::000000 x\t| $v0 = $a0", "::000004 x\t| $v0 = $a1", "::000008 no bar"}));
-        Stop s = stop_of([&] { cmd_dop_obr_2_3(host); });
+        Stop s = stop_from([&] { cmd_dop_obr_2_3(host); });
         EXPECT_EQ(s.kind(), StopKind::halt);
         EXPECT_EQ(s.file(), "00000.asm.2");
         EXPECT_EQ(s.line(), 3);
@@ -115,7 +105,7 @@ TEST(Pass23Command, HaltsNameTheInputLine) {
         RecordingHost host;
         test::write_file(host.program("00000.asm.2"),
                          test::crlf({"c:000000 x\t| $v0 = $a0", "::000004 x\t| $v0 = $a1", "::000008 x\t| a\t|b"}));
-        Stop s = stop_of([&] { cmd_dop_obr_2_3(host); });
+        Stop s = stop_from([&] { cmd_dop_obr_2_3(host); });
         EXPECT_EQ(s.kind(), StopKind::halt);
         EXPECT_EQ(s.file(), "00000.asm.2");
         EXPECT_EQ(s.line(), 3);
@@ -206,12 +196,12 @@ TEST(Pass23Lines, Halts) {
     };
     for (const Case& c : rows) {
         SCOPED_TRACE(c.name);
-        Stop s = stop_of([&] { label_Lines(c.in, "00000.asm.2"); });
+        Stop s = stop_from([&] { label_Lines(c.in, "00000.asm.2"); });
         EXPECT_EQ(s.kind(), StopKind::halt);
         EXPECT_EQ(s.file(), "00000.asm.2");
         EXPECT_EQ(std::to_string(s.line()), c.out[0]);
     }
-    EXPECT_EQ(stop_of([] { finish_Line("$v0 = $a0 ; x\t| y"); }).kind(), StopKind::halt);
+    EXPECT_EQ(stop_from([] { finish_Line("$v0 = $a0 ; x\t| y"); }).kind(), StopKind::halt);
     EXPECT_EQ(finish_Line("  $v0 = $00\t "), "$v0 = 0\t");
 }
 
@@ -221,7 +211,7 @@ TEST(Pass23Lines, OutputCapacity) {
     in.push_back("c:000004 x\t| $v0 = $a0");
     EXPECT_EQ(label_Lines(in).size(), kPass23Capacity);
     in.back() = "c:000004 x\t|{JMP #8C000244 if($v0 <> 0) ; $v0 = $v1";
-    Stop s = stop_of([&] { label_Lines(in, "00000.asm.2"); });
+    Stop s = stop_from([&] { label_Lines(in, "00000.asm.2"); });
     EXPECT_EQ(s.kind(), StopKind::runtime);
     EXPECT_EQ(s.line(), static_cast<long>(kPass23Capacity - 1));
 }

@@ -5,6 +5,8 @@
 #include "passes/Pass34.h"
 #include "toolkit/Stop.h"
 
+using w4::test::stop_from;
+
 namespace w4 {
 namespace {
 
@@ -18,17 +20,6 @@ void expect_lines(const Lines& actual, const Lines& expected) {
         SCOPED_TRACE("line " + std::to_string(i + 1));
         EXPECT_EQ(i < actual.size() ? actual[i] : "<none>", i < expected.size() ? expected[i] : "<none>");
     }
-}
-
-template <class F>
-Stop stop_of(F&& f) {
-    try {
-        f();
-    } catch (const Stop& s) {
-        return s;
-    }
-    ADD_FAILURE() << "no stop";
-    return Stop(StopKind::runtime, "none");
 }
 
 // Six lines that no propagation starts from, so that a body begins at line 7.
@@ -122,7 +113,7 @@ TEST(Pass34Command, StopsNameTheLine) {
         SCOPED_TRACE(r.name);
         RecordingHost host;
         test::write_file(host.program("00000.asm.3"), test::crlf(padded(r.body)));
-        Stop s = stop_of([&] { cmd_dop_obr_3_4(host); });
+        Stop s = stop_from([&] { cmd_dop_obr_3_4(host); });
         EXPECT_EQ(s.kind(), r.kind);
         EXPECT_EQ(s.file(), "00000.asm.3");
         EXPECT_EQ(s.line(), r.line);
@@ -155,7 +146,7 @@ TEST(Pass34Load, NormalisedLines) {
     const char* halts[] = {"$v0 = Stek10", "$v0 = $c0[12] + $c0[13]", "$v0 = a[1]", "$v0 = [", "S:001234 -----"};
     for (const char* in : halts) {
         SCOPED_TRACE(in);
-        EXPECT_EQ(stop_of([&] { norm_Line(in); }).kind(), StopKind::halt);
+        EXPECT_EQ(stop_from([&] { norm_Line(in); }).kind(), StopKind::halt);
     }
 }
 
@@ -168,7 +159,7 @@ TEST(Pass34Load, Capacity) {
     EXPECT_EQ(a[0], "");
     EXPECT_EQ(a[1], "$v0 = #00000000");
     in.push_back("$v0 = $a1");
-    Stop s = stop_of([&] { load_Lines(in, "10000.asm.3"); });
+    Stop s = stop_from([&] { load_Lines(in, "10000.asm.3"); });
     EXPECT_EQ(s.kind(), StopKind::runtime);
     EXPECT_EQ(s.line(), static_cast<long>(kPass34LastIndex + 1));
 }
@@ -250,7 +241,7 @@ TEST(Pass34Propagation, Halts) {
         SCOPED_TRACE(c.name);
         RecordingHost host;
         std::vector<std::string> a = load_Lines(padded(c.in));
-        EXPECT_EQ(stop_of([&] { propagate_Const(a, host, "00000.asm.3"); }).kind(), StopKind::halt);
+        EXPECT_EQ(stop_from([&] { propagate_Const(a, host, "00000.asm.3"); }).kind(), StopKind::halt);
     }
 }
 

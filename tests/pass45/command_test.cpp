@@ -5,21 +5,12 @@
 #include "passes/Pass45.h"
 #include "toolkit/Stop.h"
 
+using w4::test::stop_from;
+
 using namespace w4;
 using namespace w4::test;
 
 namespace {
-
-template <class F>
-Stop stop_of(F&& f) {
-    try {
-        f();
-    } catch (const Stop& s) {
-        return s;
-    }
-    ADD_FAILURE() << "no stop";
-    return Stop(StopKind::runtime, "none");
-}
 
 }  // namespace
 
@@ -121,7 +112,7 @@ TEST(DopObr45, StopsNameTheFileLineAndWriteNothing) {
         RecordingHost host;
         write_file(host.program("00000.asm.4"), crlf(r.in));
         write_file(host.program("00000.asm.5"), "earlier\r\n");
-        Stop s = stop_of([&] { cmd_dop_obr_4_5(host); });
+        Stop s = stop_from([&] { cmd_dop_obr_4_5(host); });
         EXPECT_EQ(s.kind(), r.kind);
         EXPECT_EQ(s.file(), "00000.asm.4");
         EXPECT_EQ(s.line(), r.line) << s.what();
@@ -133,7 +124,7 @@ TEST(DopObr45, StopsNameTheFileLineAndWriteNothing) {
 TEST(DopObr45, MissingInputIsReportedAndEndsAtTheFirstRead) {
     RecordingHost host;
     host.boot = false;
-    Stop s = stop_of([&] { cmd_dop_obr_4_5(host); });
+    Stop s = stop_from([&] { cmd_dop_obr_4_5(host); });
     EXPECT_EQ(s.kind(), StopKind::runtime);
     EXPECT_EQ(s.file(), "10000.asm.4");
     ASSERT_EQ(host.messages.size(), 1u);

@@ -3,9 +3,12 @@
 
 #include <random>
 
+#include "TestSupport.h"
 #include "passes/Pass45.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
+
+using w4::test::stop_from;
 
 using namespace w4;
 
@@ -28,17 +31,6 @@ Lines45 flagged(const std::vector<std::string>& lines) {
         a.ref.push_back(contains(l, "#8C"));
     }
     return a;
-}
-
-template <class F>
-Stop stop_of(F&& f) {
-    try {
-        f();
-    } catch (const Stop& s) {
-        return s;
-    }
-    ADD_FAILURE() << "no stop";
-    return Stop(StopKind::runtime, "none");
 }
 
 }  // namespace
@@ -71,7 +63,7 @@ TEST(Load45, StackSlotsConstantsAndReferenceFlags) {
 
 TEST(Load45, StopsNameTheStageFileAndLine) {
     Pass45Env env{nullptr, "10000.asm.4"};
-    Stop s = stop_of([&] { load_Lines45({"t:010000 -----", "$v0 = $a1", "$v0 = $a0 + #FFFF"}, env); });
+    Stop s = stop_from([&] { load_Lines45({"t:010000 -----", "$v0 = $a1", "$v0 = $a0 + #FFFF"}, env); });
     EXPECT_EQ(s.kind(), StopKind::halt);
     EXPECT_EQ(s.file(), "10000.asm.4");
     EXPECT_EQ(s.line(), 3);
@@ -80,7 +72,7 @@ TEST(Load45, StopsNameTheStageFileAndLine) {
     std::vector<std::string> full(kLines45, "$v0 = $a1");
     EXPECT_EQ(load_Lines45(full).last(), kLines45);
     full.push_back("$v0 = $a2");
-    s = stop_of([&] { load_Lines45(full, env); });
+    s = stop_from([&] { load_Lines45(full, env); });
     EXPECT_EQ(s.kind(), StopKind::runtime);
     EXPECT_EQ(s.line(), kLines45 + 1);
 }
@@ -206,7 +198,7 @@ TEST(DeleteLabels, LineOneMustOpenAHalf) {
     for (const char* first : {"C:000000 -----", "t:010004 -----", "t:000000 ----- ", "$v0 = $a0", ""}) {
         SCOPED_TRACE(first);
         auto t = arr({first, "JUMP (return)"});
-        Stop s = stop_of([&] { delete_Labels(t, Pass45Env{nullptr, "00000.asm.4"}); });
+        Stop s = stop_from([&] { delete_Labels(t, Pass45Env{nullptr, "00000.asm.4"}); });
         EXPECT_EQ(s.kind(), StopKind::halt);
         EXPECT_EQ(s.line(), 1);
         EXPECT_EQ(s.file(), "00000.asm.4");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "toolkit/Host.h"
+#include "toolkit/Stop.h"
 
 namespace w4::test {
 
@@ -111,6 +112,18 @@ inline std::vector<std::string> read_lines(const fs::path& p) {
         lines.push_back(cur);
     }
     return lines;
+}
+
+// The stop a call raises; fails the test when it returns normally.
+template <class F>
+Stop stop_from(F&& f) {
+    try {
+        f();
+    } catch (const Stop& s) {
+        return s;
+    }
+    ADD_FAILURE() << "no stop";
+    return Stop(StopKind::runtime, "none");
 }
 
 // Compares actual text with a golden file under tests/golden; UPDATE_GOLDEN=1 rewrites it.
