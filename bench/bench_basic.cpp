@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "basic/BasicEmit.h"
 #include "basic/CallBas.h"
 #include "toolkit/HexTools.h"
@@ -16,25 +17,9 @@
 
 namespace fs = std::filesystem;
 
+using w4::bench::QuietHost;
+
 namespace {
-
-class BenchHost : public w4::Host {
-public:
-    explicit BenchHost(const fs::path& dir) : folders_{dir, dir, dir} {}
-    std::string t3;
-    bool check1() const override { return false; }
-    bool check2() const override { return false; }
-    bool check3() const override { return false; }
-    std::string text3() const override { return t3; }
-    void set_text1(std::string_view) override {}
-    void set_text2(std::string_view) override {}
-    void process_events() override {}
-    void message(std::string_view t) override { std::printf("  message: %.*s\n", int(t.size()), t.data()); }
-    const w4::Folders& folders() const override { return folders_; }
-
-private:
-    w4::Folders folders_;
-};
 
 std::string six(uint32_t addr) { return w4::hex8(static_cast<int32_t>(addr)).substr(2); }
 
@@ -97,7 +82,8 @@ int main(int argc, char** argv) {
     }
 
     int rc = 0;
-    BenchHost host(dir);
+    QuietHost host(dir);
+    host.echo = true;
     try {
         auto t0 = std::chrono::steady_clock::now();
         w4::cmd_to_basic_5(host);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/Chain.h"
 #include "app/Runner.h"
 #include "disasm/MemImage.h"
@@ -24,27 +25,9 @@
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+using w4::bench::QuietHost;
+
 namespace {
-
-class QuietHost : public w4::Host {
-public:
-    explicit QuietHost(w4::Folders f) : f_(std::move(f)) {}
-    bool boot = true;
-    std::string t3 = "8C020344", text1;
-    std::vector<std::string> messages;
-    bool check1() const override { return boot; }
-    bool check2() const override { return false; }
-    bool check3() const override { return false; }
-    std::string text3() const override { return t3; }
-    void set_text1(std::string_view t) override { text1.assign(t); }
-    void set_text2(std::string_view) override {}
-    void process_events() override {}
-    void message(std::string_view t) override { messages.emplace_back(t); }
-    const w4::Folders& folders() const override { return f_; }
-
-private:
-    w4::Folders f_;
-};
 
 double ms_since(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "disasm/DisasmPass.h"
 #include "disasm/MemImage.h"
 #include "toolkit/Stop.h"
@@ -20,34 +21,12 @@
 namespace fs = std::filesystem;
 using namespace w4;
 
+using w4::bench::QuietHost;
+
 namespace {
 
 constexpr size_t kMainOffset = 0x10000;
 constexpr size_t kMainWords = 238640;
-
-class QuietHost : public Host {
-public:
-    explicit QuietHost(const fs::path& dir) {
-        f_.program = dir;
-        f_.w4 = dir / "w4";
-        f_.current = dir;
-        fs::create_directories(f_.w4);
-    }
-    bool check1() const override { return false; }
-    bool check2() const override { return false; }
-    bool check3() const override { return false; }
-    std::string text3() const override { return {}; }
-    void set_text1(std::string_view) override {}
-    void set_text2(std::string_view) override {}
-    void process_events() override {}
-    void message(std::string_view t) override { last = std::string(t); ++messages; }
-    const Folders& folders() const override { return f_; }
-    long messages = 0;
-    std::string last;
-
-private:
-    Folders f_;
-};
 
 uint32_t R(uint32_t op, uint32_t rs, uint32_t rt, uint32_t rd, uint32_t sa, uint32_t fn) {
     return op << 26 | rs << 21 | rt << 16 | rd << 11 | sa << 6 | fn;

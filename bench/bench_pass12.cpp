@@ -20,33 +20,18 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "passes/Pass12.h"
 #include "toolkit/Stop.h"
 
 namespace fs = std::filesystem;
 using namespace w4;
 
+using w4::bench::QuietHost;
+
 namespace {
 
 constexpr size_t kMainLines = 238640;
-
-class QuietHost : public Host {
-public:
-    explicit QuietHost(fs::path dir) { f_.program = f_.current = f_.w4 = std::move(dir); }
-    bool check1() const override { return false; }  // the main half
-    bool check2() const override { return false; }
-    bool check3() const override { return false; }
-    std::string text3() const override { return {}; }
-    void set_text1(std::string_view) override {}
-    void set_text2(std::string_view) override {}
-    void process_events() override {}
-    void message(std::string_view t) override { last = std::string(t); }
-    const Folders& folders() const override { return f_; }
-    std::string last;
-
-private:
-    Folders f_;
-};
 
 struct Quiet : Messenger {
     void message(std::string_view) override {}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "passes/Pass23.h"
 #include "passes/Pass34.h"
 #include "toolkit/HexTools.h"
@@ -17,24 +18,9 @@
 
 namespace fs = std::filesystem;
 
+using w4::bench::QuietHost;
+
 namespace {
-
-class QuietHost : public w4::Host {
-public:
-    explicit QuietHost(const fs::path& dir) : folders_{dir, dir, dir} {}
-    bool check1() const override { return false; }  // main half
-    bool check2() const override { return false; }
-    bool check3() const override { return false; }
-    std::string text3() const override { return {}; }
-    void set_text1(std::string_view) override {}
-    void set_text2(std::string_view) override {}
-    void process_events() override {}
-    void message(std::string_view t) override { std::printf("  message: %.*s\n", int(t.size()), t.data()); }
-    const w4::Folders& folders() const override { return folders_; }
-
-private:
-    w4::Folders folders_;
-};
 
 std::string six(uint32_t addr) { return w4::hex8(static_cast<int32_t>(addr)).substr(2); }
 
@@ -181,6 +167,7 @@ int main(int argc, char** argv) {
             std::printf("generated 10000.asm.2: %zu lines (%.0f ms)\n", lines, ms);
         }
         QuietHost host(dir);
+        host.echo = true;
         double t23 = timed_ms([&] { w4::cmd_dop_obr_2_3(host); });
         std::printf("dop obr 2-3: %8.1f ms, 10000.asm.3 %zu lines\n", t23, count_Lines(dir / "10000.asm.3"));
         double t34 = timed_ms([&] { w4::cmd_dop_obr_3_4(host); });

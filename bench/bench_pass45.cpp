@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "passes/Pass45.h"
 #include "toolkit/HexTools.h"
 #include "toolkit/Stop.h"
@@ -26,26 +27,9 @@
 namespace fs = std::filesystem;
 using namespace w4;
 
+using w4::bench::QuietHost;
+
 namespace {
-
-class QuietHost : public Host {
-public:
-    explicit QuietHost(fs::path dir) : folders_{dir, dir, dir / "w4"} {}
-    bool check1() const override { return false; }
-    bool check2() const override { return false; }
-    bool check3() const override { return false; }
-    std::string text3() const override { return {}; }
-    void set_text1(std::string_view) override { ++updates; }
-    void set_text2(std::string_view) override {}
-    void process_events() override {}
-    void message(std::string_view t) override { last = std::string(t); }
-    const Folders& folders() const override { return folders_; }
-    long updates = 0;
-    std::string last;
-
-private:
-    Folders folders_;
-};
 
 std::string six(uint32_t addr) { return hex8(static_cast<int32_t>(addr)).substr(2); }
 std::string label(char kind, uint32_t addr) { return std::string(1, kind) + ":" + six(addr) + " -----"; }
