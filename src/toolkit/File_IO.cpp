@@ -50,8 +50,10 @@ void Files::open_Path(const fs::path& path, int number, std::string_view mode, b
     if (mode != "input" && mode != "output" && mode != "binary" && mode != "add") return;
     if (mode == "input" && !exists) {
         if (report_missing) m_.message("no File=" + path.string());
+        missing_[number] = path;
         return;
     }
+    missing_.erase(number);
     if (open_.count(number)) close(number);
     auto o = std::make_unique<Open>();
     o->mode = std::string(mode);
@@ -96,9 +98,12 @@ std::string Files::name_of(int number) const {
 
 Files::Open& Files::get(int number, const char* what) {
     auto it = open_.find(number);
-    if (it == open_.end())
+    if (it == open_.end()) {
+        if (auto m = missing_.find(number); m != missing_.end())
+            runtime_stop("file error: " + m->second.string() + " is missing, there is nothing to read");
         runtime_stop(std::string("file error: ") + what + " file number " + std::to_string(number) +
                      ", which is not open");
+    }
     return *it->second;
 }
 

@@ -67,6 +67,7 @@ private:
     Messenger& m_;
     std::filesystem::path dir_;
     std::map<int, std::unique_ptr<Open>> open_;
+    std::map<int, std::filesystem::path> missing_;  // numbers whose input file was missing
 };
 
 }  // namespace w4

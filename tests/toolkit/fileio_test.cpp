@@ -19,7 +19,8 @@ TEST(FileIO, MissingInputIsReportedOnceThenTheFirstReadStops) {
         FAIL() << "no stop";
     } catch (const Stop& s) {
         EXPECT_EQ(s.kind(), StopKind::runtime);
-        EXPECT_NE(s.condition().find("not open"), std::string::npos);
+        EXPECT_NE(s.condition().find(host.program("nothere.txt").string() + " is missing"), std::string::npos)
+            << s.condition();
     }
     EXPECT_EQ(host.messages.size(), 1u);
 }
