@@ -99,6 +99,16 @@ def s16(v):
     return v - 0x10000 if v & 0x8000 else v
 
 
+def addr_pair(r, reg, addr):
+    """The two instructions that build a 32-bit address: lui/addiu (upper half
+    adjusted for the signed low half) or lui/ori (the plain halves, joined by
+    pass 3-4).  Both stay next to each other, so the pair is always folded."""
+    if r.chance(0.35):
+        return [f"lui {reg}, 0x{addr >> 16:04X}", f"ori {reg}, {reg}, 0x{addr & 0xFFFF:04X}"]
+    hi, lo = hi_lo(addr)
+    return [f"lui {reg}, 0x{hi:04X}", f"addiu {reg}, {reg}, {lo}"]
+
+
 def hi_lo(addr):
     """lui/addiu pair for a 32-bit value: (upper half adjusted, signed low half)."""
     lo = s16(addr)
@@ -398,9 +408,8 @@ class Gen:
             return self.st_load_global(f)
         target = f.r.choice(self.strings)
         r = f.tmp()
-        hi, lo = hi_lo(target)
-        f.ins(f"lui {r}, 0x{hi:04X}")
-        f.ins(f"addiu {r}, {r}, {lo}")
+        for t in addr_pair(f.r, r, target):
+            f.ins(t)
         f.setconst(r)
         r2 = f.tmp(exclude=(r,))
         f.ins(f"{f.r.choice(['lw', 'lbu', 'lhu'])} {r2}, {f.r.rng(0, 7) * 4}({r})")
@@ -477,9 +486,9 @@ class Gen:
         if k < 4 and v is not None:
             f.ins(f"or {a}, {v}, $zero", kind)
         elif k < 5 and self.strings and not slot:
-            hi, lo = hi_lo(f.r.choice(self.strings))
-            f.ins(f"lui {a}, 0x{hi:04X}")
-            f.ins(f"addiu {a}, {a}, {lo}", kind)
+            first, second = addr_pair(f.r, a, f.r.choice(self.strings))
+            f.ins(first)
+            f.ins(second, kind)
         elif k < 6 and not slot:
             f.ins(f"addiu {a}, $sp, 16", kind)
         else:
@@ -775,9 +784,9 @@ def check_half(half, fixed_t, tab):
 # ---------------------------------------------------------------------------
 
 def li_addr(f, reg, addr, slot_low=False):
-    hi, lo = hi_lo(addr)
-    f.ins(f"lui {reg}, 0x{hi:04X}")
-    f.ins(f"addiu {reg}, {reg}, {lo}", "slot" if slot_low else "op")
+    first, second = addr_pair(f.r, reg, addr)
+    f.ins(first)
+    f.ins(second, "slot" if slot_low else "op")
     f.setconst(reg)
 
 
@@ -940,6 +949,18 @@ def showcase(g, stem, callee):
     f.ins("mfc0 $t0, $12")
     f.ins("ori $t0, $t0, 1")
     f.ins("mtc0 $t0, $12")
+    # constants as the shifted operand: a four-digit one and a one-digit one
+    f.ins("ori $t0, $zero, 0x100")
+    f.ins("sll $t1, $t0, 3")
+    f.ins("addiu $t0, $zero, 5")
+    f.ins("srl $t2, $t0, 1")
+    f.ins("addu $t2, $t2, $t1")
+    # the zero register as a value, and the stack slot at offset 0
+    f.ins("addu $t3, $zero, $zero")
+    f.ins("sw $t3, 0($sp)")
+    f.ins("lbu $t4, 0($sp)")
+    f.ins("addiu $t5, $sp, 0")
+    f.ins("sb $t4, 1($t5)")
     f.vals = ["$s0", "$t2", "$t3", "$t4", "$t5", "$t6", "$t7"]
     for op in ["blez", "bgtz", "bltz", "bgez"]:
         skip = f.newlab()
@@ -1241,9 +1262,13 @@ def build_boot(g, full):
     st.ins("addiu $s0, $s0, -1")
     st.ins(f"bgez $s0, {loop}", "br", target=loop)
     st.ins("nop", "slot")
-    hi, lo = hi_lo(MAIN_BASE)
-    st.ins(f"lui $t9, 0x{hi:04X}")
-    st.ins("jr $t9", "jr")
+    # On to the main image through its uncached address; it does not come back.
+    st.ins("lui $t9, 0xAC01")
+    st.ins("jalr $t9", "jalr")
+    st.ins("nop", "slot")
+    hang = st.newlab()
+    st.place(hang)
+    st.ins(f"j {hang}", "j", target=hang)
     st.ins("nop", "slot")
     h.put(st)
     h.put(show)
@@ -1341,7 +1366,11 @@ def build_main(g, full, line_budget):
     draw.ins("addiu $s4, $s4, -1")
     draw.ins(f"bgtz $s4, {row}", "br", target=row)
     draw.ins("nop", "slot")
-    draw.ins("jal Font_height", "jal", target="Font_height")
+    # Font_height is called through $t9 only: the passes see its address twice, as
+    # calls, so its label keeps the kind of the line after a jump.
+    draw.ins("lui $t9, %hi(Font_height)")
+    draw.ins("addiu $t9, $t9, %lo(Font_height)")
+    draw.ins("jalr $t9", "jalr")
     draw.ins("or $a0, $s5, $zero", "slot")
     draw.returns = False
     draw.ins("addiu $v0, $zero, 8")
@@ -1376,7 +1405,9 @@ def build_main(g, full, line_budget):
     pstr.ins(f"beq $zero, $zero, {loop}", "b", target=loop)
     pstr.ins("nop", "slot")
     pstr.place(done)
-    pstr.ins("jal Font_height", "jal", target="Font_height")
+    pstr.ins("lui $t9, %hi(Font_height)")
+    pstr.ins("addiu $t9, $t9, %lo(Font_height)")
+    pstr.ins("jalr $t9", "jalr")
     pstr.ins("or $a0, $s3, $zero", "slot")
     pstr.returns = False
     pstr.ins("addu $v0, $s2, $v0")
@@ -1514,7 +1545,10 @@ def build_main(g, full, line_budget):
     app_init = Fn(g, "app_init", 1, False)
     app_init.prologue(1)
     call_print(app_init, 0, 8, 8, FONTS[0][1], 65535)
-    app_init.ins("jal task_run", "jal", target="task_run")
+    # task_run is reached by one call through $t9: pass 4-5 gives it the kind of a called routine.
+    app_init.ins("lui $t9, %hi(task_run)")
+    app_init.ins("addiu $t9, $t9, %lo(task_run)")
+    app_init.ins("jalr $t9", "jalr")
     app_init.ins("nop", "slot")
     app_init.epilogue()
 
@@ -1555,7 +1589,7 @@ def build_main(g, full, line_budget):
     skeleton = [entry, sys_init, poll, step, reg, run] + cbs + [show, font_h, glyph, pixel, draw, app_init] + menus
     for f in skeleton:
         h.put(f)
-    lib = [(f.name, f.nargs, f.returns) for f in [font_h, glyph, pixel, reg] + menus[:2]]
+    lib = [(f.name, f.nargs, f.returns) for f in [glyph, pixel, reg] + menus[:2]]
     g.callees = list(lib)
 
     stems = ["gfx", "snd", "ui", "game", "file", "key", "util", "tmr", "str", "math"]
