@@ -16,7 +16,7 @@ mkdir -p "$work/w4" "$work/cwd"
 echo "Disasm W4 demo: the whole chain on both halves of the demo firmware"
 echo
 "$root/tools/run-chain.sh" "$work" --summary
-str=$("$bdir/w4" --dir "$work" --w4 "$work/w4" --text3 "${W4_DEMO_STRING:-8C0F9100}" str-po-adr)
+str=$("$bdir/w4" --dir "$work" --w4 "$work/w4" --text3 "${W4_DEMO_STRING:-8C14A148}" str-po-adr)
 echo
 echo "Outputs, in $work:"
 echo "  firmware and image    w4/FW-W4-V1.BIN, w4/8C000000.mem"
@@ -24,7 +24,7 @@ echo "  stage files           00000.asm.1 .. 00000.asm.5, 10000.asm.1 .. 10000.a
 echo "  annotated listings    00000.a, 10000.a"
 echo "  BASIC                 cwd/00000.bas, cwd/10000.bas (cwd/all_out.bas: the main half)"
 echo "  Call-Bas module       cwd/8C020344.bas"
-echo "  str po adr ${W4_DEMO_STRING:-8C0F9100}    \"$str\""
+echo "  str po adr ${W4_DEMO_STRING:-8C14A148}    \"$str\""
 echo
 echo "The window on the same folders:"
 echo "  $bdir/disasm-w4 --dir $work --w4 $work/w4 --cwd $work/cwd"
