@@ -56,7 +56,7 @@ for o in "${outputs[@]}"; do
     pairs=("$name.sha256")
     if [[ "$name" == *.asm.* ]]; then
       # the lines with code: those not ending in the empty code part
-      grep -v -E '\|[ ]?$' "$f" >"$tmp/$name.code" || true
+      tr -d '\r' <"$f" | grep -v -E '[|] ?$' >"$tmp/$name.code" || true
       pairs+=("$name.code")
     fi
     for g in "${pairs[@]}"; do
