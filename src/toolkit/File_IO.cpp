@@ -1,6 +1,7 @@
 #include "toolkit/File_IO.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -19,8 +20,9 @@ struct Files::Open {
     // input: the whole content and a read cursor
     std::string data;
     size_t cur = 0;
-    // output / add: buffered text
+    // output / add: text collected here and handed to the file a megabyte at a time
     std::FILE* out = nullptr;
+    std::string buf;
     bool failed = false;
     // binary
     std::fstream bin;
@@ -112,35 +114,65 @@ bool Files::eof(int number) {
     return o.cur >= o.data.size();
 }
 
+namespace {
+// The next line of an input from the cursor on, without its CR LF (or LF); moves the cursor.
+std::string_view next_line(const std::string& data, size_t& cur) {
+    const char* base = data.data();
+    const void* nl = std::memchr(base + cur, '\n', data.size() - cur);
+    size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - base) : data.size();
+    size_t stop = end;
+    if (stop > cur && base[stop - 1] == '\r') --stop;
+    std::string_view line(base + cur, stop - cur);
+    cur = nl ? end + 1 : data.size();
+    return line;
+}
+}  // namespace
+
 std::string Files::read_Line(int number) {
     Open& o = get(number, "read from");
     if (o.mode != "input") runtime_stop("file error: " + o.shown + " is not open for reading");
     if (o.cur >= o.data.size()) runtime_stop("file error: read past the end of " + o.shown);
-    size_t nl = o.data.find('\n', o.cur);
-    size_t end = nl == std::string::npos ? o.data.size() : nl;
-    size_t stop = end;
-    if (stop > o.cur && o.data[stop - 1] == '\r') --stop;
-    std::string line = o.data.substr(o.cur, stop - o.cur);
-    o.cur = nl == std::string::npos ? o.data.size() : nl + 1;
-    return line;
+    return std::string(next_line(o.data, o.cur));
 }
 
 std::vector<std::string> Files::read_Lines(int number, size_t max_lines) {
+    Open& o = get(number, "read from");
+    if (o.mode != "input") runtime_stop("file error: " + o.shown + " is not open for reading");
+    size_t count = 0;
+    for (const char* p = o.data.data() + o.cur; (p = static_cast<const char*>(std::memchr(
+             p, '\n', o.data.size() - (p - o.data.data())))) != nullptr;
+         ++p)
+        ++count;
     std::vector<std::string> lines;
-    while (lines.size() < max_lines && !eof(number)) lines.push_back(read_Line(number));
+    lines.reserve(std::min(count + 1, max_lines));
+    while (lines.size() < max_lines && o.cur < o.data.size()) lines.emplace_back(next_line(o.data, o.cur));
     return lines;
 }
 
+namespace {
+constexpr size_t kFlushAt = 1 << 20;
+
+void flush_buf(std::FILE* f, std::string& buf, bool& failed) {
+    if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) failed = true;
+    buf.clear();
+}
+}  // namespace
+
 void Files::write_Line(int number, std::string_view line) {
-    Open& o = get(number, "write to");
+    auto it = last_out_ == number && last_ ? last_ : nullptr;
+    Open& o = it ? *it : get(number, "write to");
     if (!o.out) runtime_stop("file error: " + o.shown + " is not open for writing");
-    if (std::fwrite(line.data(), 1, line.size(), o.out) != line.size() || std::fwrite("\r\n", 1, 2, o.out) != 2)
-        o.failed = true;
+    last_out_ = number;
+    last_ = &o;
+    o.buf.append(line);
+    o.buf.append("\r\n", 2);
+    if (o.buf.size() >= kFlushAt) flush_buf(o.out, o.buf, o.failed);
 }
 
 void Files::write_Raw(int number, const void* buf, size_t n) {
     Open& o = get(number, "write to");
     if (!o.out) runtime_stop("file error: " + o.shown + " is not open for writing");
+    flush_buf(o.out, o.buf, o.failed);
     if (std::fwrite(buf, 1, n, o.out) != n) o.failed = true;
 }
 
@@ -177,7 +209,9 @@ void Files::close(int number) {
     if (it == open_.end()) return;
     std::unique_ptr<Open> o = std::move(it->second);
     open_.erase(it);
+    if (last_ == o.get()) last_ = nullptr;
     if (o->out) {
+        flush_buf(o->out, o->buf, o->failed);
         bool bad = o->failed;
         if (std::fflush(o->out) != 0 || std::ferror(o->out)) bad = true;
         if (std::fclose(o->out) != 0) bad = true;

@@ -68,6 +68,8 @@ private:
     std::filesystem::path dir_;
     std::map<int, std::unique_ptr<Open>> open_;
     std::map<int, std::filesystem::path> missing_;  // numbers whose input file was missing
+    int last_out_ = -1;       // the output written last, found again without a look-up
+    Open* last_ = nullptr;
 };
 
 }  // namespace w4
