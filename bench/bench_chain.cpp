@@ -4,7 +4,8 @@
 // now); beside "disasm 1", GNU objdump and capstone over the same main-half words; the peak
 // memory of the whole run.
 //
-//   bench_chain [WORK_DIR] [--repeat N]
+//   bench_chain [WORK_DIR] [--repeat N] [--only CLI-NAME]
+// With --repeat, each figure is the fastest of N runs.
 #include <capstone/capstone.h>
 #include <sys/resource.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -85,11 +87,14 @@ fs::path where(const std::string& name, const w4::Folders& f, const std::string&
 int main(int argc, char** argv) {
     fs::path work = fs::path(W4_SOURCE_DIR) / "work";
     int repeat = 1;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--repeat" && i + 1 < argc) repeat = std::atoi(argv[++i]);
+        else if (a == "--only" && i + 1 < argc) only = argv[++i];
         else work = a;
     }
+    std::map<std::string, double> best_ms, best_floor;
     w4::Folders folders{work, work / "cwd", work / "w4"};
     if (!fs::exists(folders.w4 / w4::kFirmwareName)) {
         std::cerr << "bench_chain: no demo in " << work << " (run tools/demo.sh first)\n";
@@ -121,6 +126,7 @@ int main(int argc, char** argv) {
                 }
                 if (cli == "dop-obr-1-2") ins.back() = folders.program / (boot ? "tabl_adr.boot" : "tabl_adr.main");
                 fs::path out = where(expand(row.writes, boot), folders, host.t3);
+                std::string key = std::string(boot ? "boot " : "main ") + cli;
                 auto t0 = Clock::now();
                 w4::RunResult res = w4::run_command(row, host);
                 double ms = ms_since(t0);
@@ -132,9 +138,13 @@ int main(int argc, char** argv) {
                 for (auto& p : ins) in_b += size_of(p);
                 uint64_t out_b = size_of(out);
                 double fl = floor_ms(ins, out_b, scratch);
+                if (!best_ms.count(key) || ms < best_ms[key]) best_ms[key] = ms;
+                if (!best_floor.count(key) || fl < best_floor[key]) best_floor[key] = fl;
+                ms = best_ms[key];
+                fl = best_floor[key];
                 chain_total += ms;
                 if (cli == "disasm-1" && !boot) disasm_main = ms;
-                if (rep == repeat - 1)
+                if (rep == repeat - 1 && (only.empty() || only == cli))
                     std::printf("%-6s %-12s %10llu %10llu %10.2f %10.2f %7.1f\n", boot ? "boot" : "main", row.cli,
                                 (unsigned long long)in_b, (unsigned long long)out_b, ms, fl, fl > 0 ? ms / fl : 0.0);
             }
@@ -142,7 +152,7 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     fs::remove(scratch, ec);
-    std::printf("whole chain, both halves: %.1f ms\n", chain_total);
+    std::printf("whole chain, both halves: %.1f ms (sum of the fastest runs)\n", chain_total);
 
     // The same main-half words through GNU objdump and capstone.
     std::ifstream img(folders.w4 / w4::kImageName, std::ios::binary);
