@@ -1,6 +1,7 @@
 #include "analysis/Analiz.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "toolkit/File_IO.h"
@@ -14,8 +15,8 @@ namespace w4 {
 namespace {
 
 struct Resource {
-    const char* address;
-    const char* comment;
+    std::string_view address;
+    std::string_view comment;
 };
 
 // Known data resources of the firmware, tested in this order.
@@ -39,8 +40,8 @@ constexpr std::array<Resource, 16> kResources{{
 }};
 
 struct Routine {
-    const char* call;
-    const char* description;
+    std::string_view call;
+    std::string_view description;
 };
 
 // Known firmware routines whose calls are replaced by a note on their arguments
@@ -58,15 +59,17 @@ constexpr Routine kPrintString{"CALL #8C020344",
 constexpr Routine kGetString{"CALL #8C0284EC", ".Get_adr_string a0-num engl/rus (v0=adr)"};
 
 struct ShortName {
-    const char* from;
-    const char* to;
+    std::string_view from;
+    std::string_view to;
 };
 
-// Memory accesses by width, replaced in this order.
-constexpr std::array<ShortName, 8> kShortNames{{
+// Memory accesses by width, replaced in this order: the saves, then the loads.
+constexpr std::array<ShortName, 3> kShortSaves{{
     {"save_wd32", "w"},
     {"save_wd16", "h"},
     {"save_byte", "b"},
+}};
+constexpr std::array<ShortName, 5> kShortLoads{{
     {"load_wd32", "w"},
     {"load_wd16", "h"},
     {"load_byte", "b"},
@@ -74,6 +77,9 @@ constexpr std::array<ShortName, 8> kShortNames{{
     {"load_sign_byte", "zb"},
 }};
 
+constexpr std::string_view kFirmware = "#8C";
+constexpr std::string_view kCall = "CALL #8C";
+constexpr std::string_view kBin32 = "bin32(";
 constexpr std::string_view kSaveRegToSlot10 = "S(s10),$**";
 constexpr std::string_view kSaveAdrToSlot10 = "S(s10),#8C******";
 constexpr std::string_view kStackSave = "S(s**),$**";
@@ -81,6 +87,28 @@ constexpr std::string_view kStackLoad = "$** = L(s**)";
 
 void show_progress(Host* host, size_t k, size_t every) {
     if (host && k % every == 0) host->progress(static_cast<long>(k));
+}
+
+// True when some rule of the annotation can change the line: it holds a "#" (firmware
+// addresses, routine calls, constants), a "_" (memory accesses), a "(" (logic expressions)
+// or a "+" (an added negative number). Any other line stays as it stands.
+bool may_Change(std::string_view s) {
+    for (char c : s)
+        if (c == '#' || c == '_' || c == '(' || c == '+') return true;
+    return false;
+}
+
+// The comments of the known resources the line mentions, appended in table order.
+// The comments hold no address, so the line is searched once, at each "#8C".
+void note_Resources(std::string& s) {
+    uint32_t found = 0;
+    for (size_t p = s.find(kFirmware); p != std::string::npos; p = s.find(kFirmware, p + 1)) {
+        std::string_view at = std::string_view(s).substr(p, kResources[0].address.size());
+        for (size_t i = 0; i < kResources.size(); ++i)
+            if (at == kResources[i].address) found |= 1u << i;
+    }
+    for (size_t i = 0; found; ++i, found >>= 1)
+        if (found & 1) s += kResources[i].comment;
 }
 
 // The look-back from the text-printing call at entry k over the entries before it, nearest
@@ -105,31 +133,49 @@ void look_Back_Print(const std::vector<std::string>& e, size_t k) {
                      std::to_string(kPrintLookBack) + " lines before it and would read before the first line");
 }
 
-// One entry of the annotation sweep; k is its index, the entries before it are done.
-std::string annotate_Entry(const std::vector<std::string>& e, size_t k) {
-    std::string s = e[k];
-    if (contains(s, "#8C")) {
-        for (const auto& r : kResources)
-            if (contains(s, r.address)) s += r.comment;
-        for (const auto& r : kPlainRoutines) replace_all(s, r.call, r.description);
-        if (contains(s, kPrintString.call)) {
-            replace_all(s, kPrintString.call, kPrintString.description);
-            look_Back_Print(e, k);
-        }
-        if (contains(s, kGetString.call)) {
-            replace_all(s, kGetString.call, kGetString.description);
-            if (contains(s, "{$a0 = #"))
-                halt("the string number routine is called with a hex constant in $a0");
-            s += " //?";
-        }
+// The calls of the known routines in s, the line at entry k.
+void note_Routines(std::string& s, const std::vector<std::string>& e, size_t k) {
+    for (const auto& r : kPlainRoutines) replace_all(s, r.call, r.description);
+    if (contains(s, kPrintString.call)) {
+        replace_all(s, kPrintString.call, kPrintString.description);
+        look_Back_Print(e, k);
     }
-    if (contains(s, "bin32(")) {
-        replace_all(s, "bin32(", "");
+    if (contains(s, kGetString.call)) {
+        replace_all(s, kGetString.call, kGetString.description);
+        if (contains(s, "{$a0 = #")) halt("the string number routine is called with a hex constant in $a0");
+        s += " //?";
+    }
+}
+
+// The short names of the memory accesses. The names put in hold no "save_" or "load_",
+// so a line without them has nothing to replace.
+void short_Names(std::string& s) {
+    if (contains(s, "save_"))
+        for (const auto& n : kShortSaves) replace_all(s, n.from, n.to);
+    if (contains(s, "load_"))
+        for (const auto& n : kShortLoads) replace_all(s, n.from, n.to);
+}
+
+// One entry of the annotation sweep, the entry k; the entries before it are done. The
+// line is worked on in s, and the entry is set only at the end, so that a stop reports
+// the line as it was read.
+void annotate_Entry(std::vector<std::string>& e, size_t k, std::string& s) {
+    s = e[k];
+    if (contains(s, kFirmware)) {
+        note_Resources(s);
+        if (contains(s, kCall)) note_Routines(s, e, k);
+    }
+    if (contains(s, kBin32)) {
+        replace_all(s, kBin32, "");
         replace_all(s, ")", "");
         replace_all(s, ",", " ");
     }
-    for (const auto& n : kShortNames) replace_all(s, n.from, n.to);
-    return dec_Const(s);
+    short_Names(s);
+    // dec_Const leaves a line without "#" and without "+ -" as it stands.
+    if (s.find('#') != std::string::npos || contains(s, "+ -"))
+        e[k] = dec_Const(s);
+    else
+        e[k] = s;
 }
 
 // Appends the entries after k that match mask to entry k, "; " between them, and empties
@@ -147,12 +193,11 @@ size_t join_Run(std::vector<std::string>& e, size_t k, std::string_view mask) {
 }  // namespace
 
 void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* host) {
+    std::string work;  // one buffer for every line worked on
     for (size_t k = 0; k < e.size(); ++k) {
         show_progress(host, k, 500);
-        at_line(file, static_cast<long>(k), e[k], [&] {
-            std::string done = annotate_Entry(e, k);
-            e[k] = std::move(done);
-        });
+        if (!may_Change(e[k])) continue;
+        at_line(file, static_cast<long>(k), e[k], [&] { annotate_Entry(e, k, work); });
     }
 }
 
