@@ -18,17 +18,28 @@ namespace {
 constexpr std::string_view kSpAdjust = "| $sp = $sp + #********";
 constexpr size_t kSpDigits = 15;
 
+// The first occurrence of from at or after pos, found through its character at key (a
+// rare one, so that the search does not stop at every space or "$").
+size_t find_by(const std::string& s, size_t pos, std::string_view from, size_t key) {
+    for (size_t q = s.find(from[key], pos + key); q != std::string::npos; q = s.find(from[key], q + 1)) {
+        size_t start = q - key;
+        if (start + from.size() > s.size()) return std::string::npos;
+        if (std::string_view(s).substr(start, from.size()) == from) return start;
+    }
+    return std::string::npos;
+}
+
 // Replaces every occurrence of from (at or after pos) by a text no longer than it, in
-// place: the line is compacted, nothing is allocated.
-void shrink_all(std::string& s, size_t pos, std::string_view from, std::string_view to) {
-    size_t p = s.find(from, pos);
+// place: the line is compacted, nothing is allocated. key is as for find_by.
+void shrink_all(std::string& s, size_t pos, std::string_view from, size_t key, std::string_view to) {
+    size_t p = find_by(s, pos, from, key);
     if (p == std::string::npos) return;
     size_t w = p;  // write position, never ahead of the read position
     while (p != std::string::npos) {
         std::copy(to.begin(), to.end(), s.begin() + static_cast<std::ptrdiff_t>(w));
         w += to.size();
         size_t src = p + from.size();
-        size_t next = s.find(from, src);
+        size_t next = find_by(s, src, from, key);
         size_t end = next == std::string::npos ? s.size() : next;
         std::copy(s.begin() + static_cast<std::ptrdiff_t>(src), s.begin() + static_cast<std::ptrdiff_t>(end),
                   s.begin() + static_cast<std::ptrdiff_t>(w));
@@ -38,19 +49,61 @@ void shrink_all(std::string& s, size_t pos, std::string_view from, std::string_v
     s.resize(w);
 }
 
+// code = s from pos on, every "$gp" in it replaced by the gp value.
+void put_gp(std::string& code, const std::string& s, size_t pos, std::string_view gp) {
+    code.clear();
+    size_t last = pos;
+    for (size_t p = find_by(s, pos, "$gp", 1); p != std::string::npos; p = find_by(s, last, "$gp", 1)) {
+        code.append(s, last, p - last).append(gp);
+        last = p + 3;
+    }
+    code.append(s, last, std::string::npos);
+}
+
 // The magnitude of a 32-bit value in decimal, -2147483648 included.
 std::string magnitude(int32_t v) {
     long long m = v;
     return std::to_string(m < 0 ? -m : m);
 }
 
+// What the code part of a line holds, from one look at each of its characters: the
+// rewrites below are tried only where their key character is there.
+struct CodeKeys {
+    bool plus = false;  // "+": stack adjustments, stack slots, zero offsets, " + NextInstr"
+    bool next = false;  // "N": " + NextInstr"
+    bool gp = false;    // "$gp"
+};
+
+CodeKeys code_keys(std::string_view code) {
+    CodeKeys c;
+    for (size_t i = 0; i < code.size(); ++i) {
+        switch (code[i]) {
+            case '+': c.plus = true; break;
+            case 'N': c.next = true; break;
+            case 'g': c.gp = c.gp || (i > 0 && code[i - 1] == '$' && i + 1 < code.size() && code[i + 1] == 'p'); break;
+            default: break;
+        }
+    }
+    return c;
+}
+
+// Buffers the first sweep reuses from line to line.
+struct FrameScratch {
+    std::string before;  // a $gp line as read, for the report of a stop in its folding
+    std::string code;    // its code with the gp value put in
+};
+
 // Rewrites one line of the first sweep in place; k is its index.
-void rewrite_line(std::string& s, size_t k, const Sweep12& sw) {
+void rewrite_line(std::string& s, size_t k, const Sweep12& sw, FrameScratch& f) {
     size_t bar = s.find('|');
     if (bar == std::string::npos) return;
+    const CodeKeys keys = code_keys(std::string_view(s).substr(bar));
+    // Only the folding of a $gp line can stop after the line has changed.
+    const bool folds = k > 10 && keys.gp;
+    if (folds) f.before = s;
 
     // $sp adjustment: «| $sp = $sp + #FFFFFFE8» -> «| $sp -= 24».
-    if (k > 10 && match_Mask(std::string_view(s).substr(bar), kSpAdjust)) {
+    if (k > 10 && keys.plus && match_Mask(std::string_view(s).substr(bar), kSpAdjust)) {
         int32_t v = hex_to_dec(std::string_view(s).substr(bar + kSpDigits, 8), sw.m);
         std::string n = magnitude(v);
         s.resize(bar);
@@ -59,18 +112,18 @@ void rewrite_line(std::string& s, size_t k, const Sweep12& sw) {
     }
     // Stack slots and zero offsets: «load_wd32($sp + #0014)» -> «load_wd32(Stek14)»,
     // «load_wd32($a0 + #0000)» -> «load_wd32($a0)».
-    shrink_all(s, bar, "$sp + #00", "Stek");
-    shrink_all(s, bar, " + #0000)", ")");
+    if (keys.plus) {
+        shrink_all(s, bar, "$sp + #00", 4, "Stek");
+        shrink_all(s, bar, " + #0000)", 1, ")");
+    }
     // Global pointer: «$v0 = load_wd32($gp + #8010)» -> «$v0 = load_wd32(#8C189C80)».
-    if (k > 10 && s.find("$gp", bar) != std::string::npos) {
-        std::string code = s.substr(bar);
-        replace_all(code, "$gp", sw.half.gp());
-        code = fold_Const(code, sw.m);
-        s.replace(bar, std::string::npos, code);
+    if (folds) {
+        put_gp(f.code, s, bar, sw.half.gp());
+        s.replace(bar, std::string::npos, fold_Const(f.code, sw.m));
     }
     // Label slot: "8C000A40 ..." -> "::000A40 ...".
     if (bar >= 2 && s[0] == '8' && s[1] == 'C') s[0] = s[1] = ':';
-    shrink_all(s, bar, " + NextInstr", "");
+    if (keys.next) shrink_all(s, bar, " + NextInstr", 3, "");
     // The code without trailing spaces (it starts with "|", so nothing leads).
     size_t end = s.find_last_not_of(' ');
     if (end != std::string::npos && end >= bar) s.resize(end + 1);
@@ -102,17 +155,16 @@ std::vector<std::string> read_stage(Files& files, const std::string& name) {
 //   8C000A48 jal #8C001234→→| CALL #8C001234 + NextInstr   ->  ::000A48 jal #8C001234→→| CALL #8C001234
 // The first eleven lines keep their $sp adjustments and $gp registers.
 void rewrite_Frame(std::vector<std::string>& lines, const Sweep12& s) {
+    FrameScratch f;
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
         std::string& line = lines[k];
-        // A stop names the line as it was read (only a $gp line is rewritten before it can
-        // stop, so only that one is kept).
-        std::string before;
-        if (k > 10 && line.find("$gp") != std::string::npos) before = line;
+        f.before.clear();
         try {
-            rewrite_line(line, k, s);
+            rewrite_line(line, k, s, f);
         } catch (Stop& st) {
-            st.at(s.file, static_cast<long>(k) + 1, before.empty() ? line : before);
+            // A stop names the line as it was read.
+            st.at(s.file, static_cast<long>(k) + 1, f.before.empty() ? line : f.before);
             throw;
         }
     }
@@ -124,8 +176,9 @@ void rewrite_Frame(std::vector<std::string>& lines, const Sweep12& s) {
 // Other widths keep "Stek": «load_byte(Stek10)».
 void finish_Line(std::string& line) {
     trim_in_place(line);
-    shrink_all(line, 0, "load_wd32(Stek", "L(s");
-    shrink_all(line, 0, "save_wd32(Stek", "S(s");
+    if (line.find('k') == std::string::npos) return;  // no "Stek"
+    shrink_all(line, 0, "load_wd32(Stek", 13, "L(s");
+    shrink_all(line, 0, "save_wd32(Stek", 13, "S(s");
 }
 
 bool cmd_dop_obr_1_2(Host& host) {

@@ -72,6 +72,14 @@ void reference(std::vector<std::string>& lines, std::string_view target, bool is
     lines[idx][0] = after;
 }
 
+// True when some "#" of the line follows "L " or "P ": every line with "CALL #", "JUMP #",
+// " JMP #" or "{JMP #" passes, nearly every other one does not.
+bool may_reference(std::string_view line) {
+    for (size_t q = line.find('#'); q != std::string_view::npos; q = line.find('#', q + 1))
+        if (q >= 2 && line[q - 1] == ' ' && (line[q - 2] == 'L' || line[q - 2] == 'P')) return true;
+    return false;
+}
+
 }  // namespace
 
 char next_Kind(char before, bool is_call) {
@@ -147,7 +155,7 @@ void set_LabelKinds(std::vector<std::string>& lines, const Sweep12& s) {
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
         std::string_view line = lines[k];
-        if (line.find('#') == std::string_view::npos) continue;
+        if (!may_reference(line)) continue;
         try {
             // «CALL #8C001234» and «JUMP #8C001234»: the digits run to the end of the line.
             if (size_t p = line.find("CALL #"); p != std::string_view::npos)

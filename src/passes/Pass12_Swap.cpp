@@ -10,8 +10,15 @@ namespace w4 {
 
 namespace {
 
+// True when the line holds "CALL", "JUMP" or "JMP"; the search stops at 'C' and 'J' only.
 bool is_branch(std::string_view line) {
-    return contains(line, "CALL") || contains(line, "JUMP") || contains(line, "JMP");
+    for (size_t q = line.find('J'); q != std::string_view::npos; q = line.find('J', q + 1)) {
+        std::string_view rest = line.substr(q + 1);
+        if (rest.starts_with("UMP") || rest.starts_with("MP")) return true;
+    }
+    for (size_t q = line.find('C'); q != std::string_view::npos; q = line.find('C', q + 1))
+        if (line.substr(q + 1).starts_with("ALL")) return true;
+    return false;
 }
 
 // The three characters of a register name from 0-based position p, or "$$$" when none.
@@ -39,6 +46,7 @@ bool assigns(std::string_view slot, std::string_view reg) {
 // A branch in a delay slot goes with the slot; a slot that is exactly "." is left alone.
 void swap_DelaySlots(std::vector<std::string>& lines, const Sweep12& s) {
     static const std::string none;
+    std::string code;  // the branch's code while the two change places
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
         const std::string& p = lines[k];
@@ -78,19 +86,18 @@ void swap_DelaySlots(std::vector<std::string>& lines, const Sweep12& s) {
         std::string_view pv = p;
         bool conflict = assigns(r, reg_at(pv, e)) || assigns(r, reg_at(pv, f));
 
-        std::string branch_line, slot_line;
+        // A slot beyond the last line never gets here.
         if (!conflict) {
-            branch_line.reserve(bp + r.size() - br);
-            branch_line.append(p, 0, bp).append(r, br);
-            slot_line.reserve(br + p.size() - bp);
-            slot_line.append(r, 0, br).append(p, bp);
+            code.assign(p, bp);
+            lines[k].replace(bp, std::string::npos, r, br);
+            lines[k + 1].replace(br, std::string::npos, code);
         } else {
-            branch_line.assign(p, 0, bp + 1);
+            std::string slot_line;
             slot_line.append(r, 0, br + 1).append("{");
             slot_line.append(mid(p, bp + 3)).append(" ; ").append(mid(r, br + 3));
+            lines[k].resize(bp + 1);
+            lines[k + 1] = std::move(slot_line);
         }
-        lines[k] = std::move(branch_line);
-        lines[k + 1] = std::move(slot_line);  // a slot beyond the last line never gets here
         ++k;
     }
 }
