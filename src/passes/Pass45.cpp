@@ -12,41 +12,56 @@ namespace w4 {
 //   load_wd32(Stek0010)       ->  load_wd32(Stek10)
 //   $a0 = load_wd32(Stek00)   ->  $a0 = load_wd32(Stek00)     (the offset-zero slot alone)
 //   $v0 = $a0 + #00000010     ->  $v0 = $a0 + 16
-std::string load_Line45(std::string line) {
+std::string load_Line45(std::string_view line) {
+    std::string w;
     if (has_Str(line, "Stek")) {
-        replace_all(line, "Stek00", "Stek");
-        replace_all(line, "(Stek)", "(Stek00)");
+        w.assign(line);
+        replace_all(w, "Stek00", "Stek");
+        replace_all(w, "(Stek)", "(Stek00)");
+        line = w;
     }
-    if (has_Str(line, "#")) line = dec_Const(line);
-    return line;
+    if (has_Str(line, "#")) return dec_Const(line);
+    if (w.empty()) w.assign(line);
+    return w;
 }
 
-void store_Line45(Lines45& a, std::string line, const Pass45Env& env) {
-    long k = a.last() + 1;
+namespace {
+
+// Line k as it was read becomes line k as the sweeps see it, with its reference flag.
+void store_Line45(Lines45& a, long k, const Pass45Env& env) {
+    std::string& line = a.text[static_cast<size_t>(k)];
     if (k > kLines45) {
         Stop s(StopKind::runtime, "index out of range: the line array holds at most " +
                                       std::to_string(kLines45) + " lines");
         s.at(env.file, k, line);
         throw s;
     }
-    if (has_Str(line, "Stek") || has_Str(line, "#")) {
+    // Most lines hold neither a stack slot nor a constant and stay as they stand.
+    const bool constants = line.find('#') != std::string::npos;
+    if (constants || has_Str(line, "Stek")) {
         // A halt names the line as it was read.
         at_line(env.file, k, line, [&] {
             std::string normal = load_Line45(line);
             line.swap(normal);
         });
     }
-    a.ref.push_back(has_Str(line, "#8C") ? 1 : 0);
-    a.text.push_back(std::move(line));
+    // Without a "#" in the line as read there is none after the rewriting either.
+    a.ref[static_cast<size_t>(k)] = constants && has_Str(line, "#8C") ? 1 : 0;
 }
 
-Lines45 load_Lines45(const std::vector<std::string>& file_lines, const Pass45Env& env) {
+}  // namespace
+
+Lines45 load_Lines45(std::vector<std::string> file_lines, const Pass45Env& env) {
+    // The lines stay where they were read; index 0 goes in front of them.
     Lines45 a;
-    a.text.reserve(file_lines.size() + 1);
-    a.ref.reserve(file_lines.size() + 1);
-    for (size_t read = 0; read < file_lines.size(); ++read) {
-        if (env.host && read % 500 == 0) env.host->progress(static_cast<long>(read));
-        store_Line45(a, file_lines[read], env);
+    a.text = std::move(file_lines);
+    a.text.insert(a.text.begin(), std::string());
+    a.ref.assign(a.text.size(), 0);
+    const long n = a.last();
+    for (long k = 1; k <= n; ++k) {
+        const long read = k - 1;
+        if (env.host && read % 500 == 0) env.host->progress(read);
+        store_Line45(a, k, env);
     }
     return a;
 }
@@ -81,16 +96,15 @@ bool cmd_dop_obr_4_5(Host& host) {
     Files files(host, host.folders().program);
 
     files.open_File(env.file, 1, "input");
-    Lines45 a;
+    std::vector<std::string> lines;
     try {
-        for (long read = 0; !files.eof(1); ++read) {
-            if (read % 500 == 0) host.progress(read);
-            store_Line45(a, files.read_Line(1), env);
-        }
+        // One more line than the array holds, so that the line past its end is reported.
+        lines = files.read_Lines(1, static_cast<size_t>(kLines45) + 1);
     } catch (Stop& s) {
         s.in_file(env.file);  // a missing input ends the run at its first read
         throw;
     }
+    Lines45 a = load_Lines45(std::move(lines), env);
     files.close_All();
 
     sweep_All(a, env);

@@ -34,10 +34,10 @@ struct Lines45 {
 inline constexpr long kLines45 = 220000;
 
 // Stack slots and constants of one line as it is loaded.
-std::string load_Line45(std::string line);
-// Normalises and stores the next line of the file (a 220001st line is an index error).
-void store_Line45(Lines45& a, std::string line, const Pass45Env& env);
-Lines45 load_Lines45(const std::vector<std::string>& file_lines, const Pass45Env& env = {});
+std::string load_Line45(std::string_view line);
+// Takes the file's lines as read, each normalised in place, and sets their reference
+// flags; with a host, Text1 counts the lines every 500. A 220001st line is an index error.
+Lines45 load_Lines45(std::vector<std::string> file_lines, const Pass45Env& env = {});
 
 // The sweeps, in the order the pass runs them. The array holds index 0 (empty) to N.
 void restore_Labels(Lines45& a, const Pass45Env& env = {});

@@ -38,24 +38,44 @@ struct RefCount {
     uint32_t calls = 0;  // ... of which begin "CALL #8C" + the six characters
 };
 
-// Counts for every six characters that follow an "8C" in a flagged line, each line
-// counted once per text however often it holds it.
-std::unordered_map<uint64_t, RefCount> index_Refs(const Lines45& a) {
-    std::unordered_map<uint64_t, RefCount> index;
-    std::vector<uint64_t> keys;
+// The counts of the T: labels, keyed by their six characters; only those are counted.
+struct LabelRefs {
+    struct Entry {
+        RefCount c;
+        long counted_at = -1;  // the line last counted, so that a line counts once
+    };
+    std::unordered_map<uint64_t, Entry> index;
+
+    Entry* find(uint64_t key) {
+        auto it = index.find(key);
+        return it == index.end() ? nullptr : &it->second;
+    }
+};
+
+// One pass over the flagged lines for every T: label at once: each six characters that
+// follow an "8C" and name a T: label count that line once, however often it holds them.
+LabelRefs index_Refs(const Lines45& a) {
+    LabelRefs refs;
     const long n = a.last();
+    for (long k = 0; k <= n; ++k) {
+        const std::string& s = a.text[static_cast<size_t>(k)];
+        if (s.size() >= 8 && starts_with(s, "T:")) refs.index.try_emplace(key6(s.data() + 2));
+    }
+    if (refs.index.empty()) return refs;
     for (long k = 0; k <= n; ++k) {
         if (!a.ref[static_cast<size_t>(k)]) continue;
         const std::string& s = a.text[static_cast<size_t>(k)];
-        keys.clear();
-        for (size_t p = s.find("8C"); p != std::string::npos && p + 8 <= s.size(); p = s.find("8C", p + 1))
-            keys.push_back(key6(s.data() + p + 2));
-        std::sort(keys.begin(), keys.end());
-        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-        for (uint64_t key : keys) ++index[key].refs;
-        if (s.size() >= 14 && starts_with(s, "CALL #8C")) ++index[key6(s.data() + 8)].calls;
+        for (size_t p = 0; p + 8 <= s.size(); ++p) {
+            if (s[p] != '8' || s[p + 1] != 'C') continue;
+            LabelRefs::Entry* e = refs.find(key6(s.data() + p + 2));
+            if (!e || e->counted_at == k) continue;
+            e->counted_at = k;
+            ++e->c.refs;
+        }
+        if (s.size() >= 14 && starts_with(s, "CALL #8C"))
+            if (LabelRefs::Entry* e = refs.find(key6(s.data() + 8))) ++e->c.calls;
     }
-    return index;
+    return refs;
 }
 
 // The counts of one label by a scan of the flagged lines: only for a "T:" line too short
@@ -83,7 +103,7 @@ RefCount scan_Refs(const Lines45& a, std::string_view digits) {
 //   T:0025F0 -----          stays               (no reference, or a call and another one)
 void restore_Labels(Lines45& a, const Pass45Env& env) {
     status(env, "восстановление потерных меток");
-    const auto index = index_Refs(a);
+    LabelRefs refs = index_Refs(a);
     const long n = a.last();
     for (long k = 0; k <= n; ++k) {
         progress(env, k, 100);
@@ -91,8 +111,7 @@ void restore_Labels(Lines45& a, const Pass45Env& env) {
         if (!starts_with(s, "T:")) continue;
         RefCount c;
         if (s.size() >= 8) {
-            auto it = index.find(key6(s.data() + 2));
-            if (it != index.end()) c = it->second;
+            if (const LabelRefs::Entry* e = refs.find(key6(s.data() + 2))) c = e->c;
         } else {
             c = scan_Refs(a, mid(s, 3, 6));
         }
