@@ -80,16 +80,25 @@ public:
     // The stage-file line of the word last decoded (without CR LF), given the decoder's text.
     // Shows "непонятно=" and "???" for a text without template. Valid until the next call.
     const std::string& exe_Bin(std::string_view text);
+    // The same line written at out, which has room for kLineMax characters; gives its end.
+    char* put_Line(char* out, std::string_view text);
 
     // decoder state
     int32_t address = 0;
     int32_t word = 0;
     uint8_t op = 0, rs = 0, rt = 0, rd = 0, sa = 0, funct = 0;
 
+    // Room for one part (listing or code) of a line; every template fits (checked when the
+    // templates are first read).
+    static constexpr size_t kPartMax = 256;
+    // Room to spare after each part: short pieces are moved in fixed-size blocks.
+    static constexpr size_t kSlack = 32;
+    // address, space, listing, TABs and "| ", code
+    static constexpr size_t kLineMax = 9 + kPartMax + 2 + 3 + kPartMax + kSlack;
+
 private:
     void read_Word(int32_t address);
     bool try_Entry(const InstrEntry& e);
-    void fill(std::string& out, std::string_view tmpl);
     const Template* find_Template(std::string_view mnemonic) const;
 
     Messenger& m_;
@@ -106,7 +115,8 @@ private:
 
     char hex_text_[8] = {};
     int last_entry_ = -1;  // entry found by the last decode_Instr, -1: none
-    std::string listing_, code_, line_;
+    std::array<char, kLineMax> line_buf_{};
+    std::string line_;
 };
 
 }  // namespace w4

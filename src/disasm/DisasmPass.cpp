@@ -18,6 +18,7 @@ namespace w4 {
 
 namespace {
 constexpr int kTableFile = 2, kStageFile = 1, kImageFile = 5;
+constexpr size_t kBlock = size_t(1) << 20;
 
 [[noreturn]] void image_stop(std::string condition, const std::string& image) {
     Stop s(StopKind::runtime, std::move(condition));
@@ -71,6 +72,15 @@ bool cmd_disasm_1(Host& host) {
     d.set_Image(image, image_name);
 
     files.open_File(half.stage(1), kStageFile, "output");
+    // The lines are formatted straight into a block that goes to the stage file a megabyte
+    // at a time; after a stop the lines before it are still written.
+    std::vector<char> block(kBlock + Disasm::kLineMax + 2);
+    char* const block_start = block.data();
+    char* out = block_start;
+    auto write_block = [&] {
+        files.write_Raw(kStageFile, block_start, size_t(out - block_start));
+        out = block_start;
+    };
     int64_t line = 0;
     int32_t addr = r.start;
     try {
@@ -81,12 +91,17 @@ bool cmd_disasm_1(Host& host) {
                 host.process_events();
             }
             std::string_view text = d.decode_Instr(addr);
-            files.write_Line(kStageFile, d.exe_Bin(text));
+            out = d.put_Line(out, text);
+            *out++ = '\r';
+            *out++ = '\n';
+            if (size_t(out - block_start) >= kBlock) write_block();
         }
     } catch (Stop& s) {
+        write_block();
         s.at(half.stage(1), static_cast<long>(line), hex8(addr) + " word " + hex8(d.word));
         throw;
     }
+    write_block();
     files.close_All();
     host.message("ok-1");
     return true;

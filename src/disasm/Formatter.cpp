@@ -2,7 +2,12 @@
 //   8C000A40 addiu $sp $sp #FFE8<TAB>| $sp = $sp + #FFFFFFE8
 //   8C000A44 lui $v0 #8C01<TAB><TAB>| $v0 = #8C01.0000
 //   8C000A4C <TAB><TAB><TAB>|                       (a zero word)
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
+#include <stdexcept>
 
 #include "disasm/Disasm.h"
 #include "disasm/Templates.h"
@@ -20,34 +25,51 @@ constexpr char kDigits[] = "0123456789ABCDEF";
 constexpr int32_t kBreakWord = 0x0007000D;
 constexpr int32_t kRfeWord = 0x42000010;
 
-void append_hex(std::string& out, uint32_t v) {  // no leading zeros
-    char buf[8];
-    int n = 0;
-    do {
-        buf[n++] = kDigits[v & 15];
-        v >>= 4;
-    } while (v);
-    while (n) out.push_back(buf[--n]);
-}
-
-void append_dec(std::string& out, unsigned v) {
-    char buf[12];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
-
-void append_hex2(std::string& out, unsigned v) {
-    out.push_back(kDigits[(v >> 4) & 15]);
-    out.push_back(kDigits[v & 15]);
-}
-
-// Case-blind search for "reg" or "hex": a placeholder that was left unfilled.
-bool has_placeholder_word(std::string_view s) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (size_t i = 0; i + 3 <= s.size(); ++i) {
-        char a = lower(s[i]), b = lower(s[i + 1]), c = lower(s[i + 2]);
-        if ((a == 'r' && b == 'e' && c == 'g') || (a == 'h' && b == 'e' && c == 'x')) return true;
+// "00" "01" ... "FF": a byte as two hex digits
+constexpr auto kHexPairs = [] {
+    std::array<char, 512> a{};
+    for (int i = 0; i < 256; ++i) {
+        a[size_t(2 * i)] = kDigits[i >> 4];
+        a[size_t(2 * i + 1)] = kDigits[i & 15];
     }
+    return a;
+}();
+
+char* put_hex2(char* p, unsigned v) {
+    std::memcpy(p, &kHexPairs[2 * (v & 255)], 2);
+    return p + 2;
+}
+char* put_hex4(char* p, uint32_t v) { return put_hex2(put_hex2(p, (v >> 8) & 255), v & 255); }
+char* put_hex8(char* p, uint32_t v) { return put_hex4(put_hex4(p, v >> 16), v & 0xFFFF); }
+
+char* put_hex(char* p, uint32_t v) {  // no leading zeros
+    int n = v ? (32 - std::countl_zero(v) + 3) / 4 : 1;
+    for (int i = n - 1; i >= 0; --i, v >>= 4) p[i] = kDigits[v & 15];
+    return p + n;
+}
+
+char* put_dec(char* p, unsigned v) { return std::to_chars(p, p + 12, v).ptr; }
+
+// Case-blind search for "reg" or "hex": a placeholder that was left unfilled. Only a middle
+// "e"/"E" can start a match, so eight characters at a time are tested for one first.
+bool has_placeholder_word(const char* s, size_t n) {
+    auto word_around = [s](size_t i) {
+        char a = char(s[i - 1] | 0x20), c = char(s[i + 1] | 0x20);
+        return (a == 'r' && c == 'g') || (a == 'h' && c == 'x');
+    };
+    if (n < 3) return false;
+    const size_t end = n - 1;  // middle letters lie at 1 .. n-2
+    size_t i = 1;
+    for (; i + 8 <= end; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, s + i, 8);
+        uint64_t x = (v | 0x2020202020202020ull) ^ 0x6565656565656565ull;  // 0 where "e" or "E"
+        if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) == 0) continue;
+        for (size_t k = i; k < i + 8; ++k)
+            if ((s[k] | 0x20) == 'e' && word_around(k)) return true;
+    }
+    for (; i < end; ++i)
+        if ((s[i] | 0x20) == 'e' && word_around(i)) return true;
     return false;
 }
 
@@ -63,6 +85,150 @@ uint8_t field_of(const Disasm& d, Field f) {
     return 0;
 }
 
+// A template text read once into literal runs and the placeholders between them:
+//   "sw Reg(p1) Reg(p2) #hex4_n2"  ->  "sw " rs " " rt " #" imm16
+enum class Piece : uint8_t {
+    text,        // template characters [at, at + len)
+    reg_rs,      // Reg(p1)
+    reg_rt,      // Reg(p2)
+    reg_rd,      // Reg(p3)
+    reg_sa,      // Reg(p4)
+    imm4,        // hex4_n2
+    imm8_sign,   // hex8_n2_Zn
+    imm8_zero,   // hex8_n2_00
+    branch,      // {B}
+    jump,        // {T}
+    sa_dec,      // {sa}
+    rd_dec,      // {rd}
+    sa_hex2,     // {sa2}
+    funct_hex2,  // {funct2}
+};
+
+struct Step {
+    Piece piece;
+    uint16_t at = 0, len = 0;
+};
+
+// Literal runs up to this length are copied whole, as one fixed-size move: the text is kept
+// with that many bytes of padding, and every part of a line has that much room to spare.
+constexpr size_t kRunMove = Disasm::kSlack;
+
+struct TemplateText {
+    std::string src;  // the template, then kRunMove bytes of padding
+    std::vector<Step> steps;
+    size_t longest = 0;  // the most characters it can give
+};
+
+struct ReadTemplate {
+    TemplateText listing, code, alt1, alt2, listing_alt;
+};
+
+// Placeholders are found left to right; the text they put in is never read again.
+TemplateText read_Template(std::string_view t) {
+    struct Name {
+        std::string_view name;
+        Piece piece;
+        size_t width;
+    };
+    static constexpr Name kNames[] = {
+        {"Reg(p1)", Piece::reg_rs, 3},       {"Reg(p2)", Piece::reg_rt, 3},      {"Reg(p3)", Piece::reg_rd, 3},
+        {"Reg(p4)", Piece::reg_sa, 3},       {"hex4_n2", Piece::imm4, 4},        {"hex8_n2_Zn", Piece::imm8_sign, 8},
+        {"hex8_n2_00", Piece::imm8_zero, 8}, {"{B}", Piece::branch, 8},          {"{T}", Piece::jump, 8},
+        {"{sa}", Piece::sa_dec, 3},          {"{rd}", Piece::rd_dec, 3},         {"{sa2}", Piece::sa_hex2, 2},
+        {"{funct2}", Piece::funct_hex2, 2},
+    };
+    TemplateText r;
+    r.src = std::string(t) + std::string(kRunMove, '\0');
+    for (size_t i = 0; i < t.size();) {
+        const Name* found = nullptr;
+        for (const Name& n : kNames)
+            if (starts_with(t.substr(i), n.name)) {
+                found = &n;
+                break;
+            }
+        if (found) {
+            r.steps.push_back({found->piece});
+            r.longest += found->width;
+            i += found->name.size();
+        } else {
+            if (r.steps.empty() || r.steps.back().piece != Piece::text)
+                r.steps.push_back({Piece::text, static_cast<uint16_t>(i), 0});
+            ++r.steps.back().len;
+            ++r.longest;
+            ++i;
+        }
+    }
+    if (r.longest > Disasm::kPartMax) throw std::logic_error("template too long: " + std::string(t));
+    return r;
+}
+
+// The templates read once, in the order of templates().
+const std::vector<ReadTemplate>& read_Templates() {
+    static const std::vector<ReadTemplate> all = [] {
+        std::vector<ReadTemplate> v;
+        for (const Template& t : templates())
+            v.push_back({read_Template(t.listing), read_Template(t.code), read_Template(t.alt1),
+                         read_Template(t.alt2), read_Template(t.listing_alt)});
+        return v;
+    }();
+    return all;
+}
+
+// Writes the template with its placeholders filled from the current word; gives the end.
+char* put_Template(char* p, const TemplateText& t, const Disasm& d, Messenger& m) {
+    const uint32_t u = static_cast<uint32_t>(d.word);
+    const uint32_t imm = u & 0xFFFF;
+    auto reg = [&](char* q, uint8_t n) {
+        if (n < 32) {
+            std::memcpy(q, kRegNames.data() + size_t(n) * 3, 3);
+            return q + 3;
+        }
+        name_Reg(n, &m);  // an empty name, and its message above 32
+        return q;
+    };
+    for (const Step& s : t.steps) {
+        switch (s.piece) {
+            case Piece::text:
+                if (s.len <= kRunMove)
+                    std::memcpy(p, t.src.data() + s.at, kRunMove);
+                else
+                    std::memcpy(p, t.src.data() + s.at, s.len);
+                p += s.len;
+                break;
+            case Piece::reg_rs: p = reg(p, d.rs); break;
+            case Piece::reg_rt: p = reg(p, d.rt); break;
+            case Piece::reg_rd: p = reg(p, d.rd); break;
+            case Piece::reg_sa: p = reg(p, d.sa); break;
+            case Piece::imm4: p = put_hex4(p, imm); break;
+            case Piece::imm8_sign:
+                p = put_hex8(p, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(imm))));
+                break;
+            case Piece::imm8_zero: p = put_hex8(p, imm); break;
+            case Piece::branch:
+                // next word + 4 * signed offset, in 32 bits
+                p = put_hex(p, static_cast<uint32_t>(d.address) + 4u +
+                                   4u * static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(imm))));
+                break;
+            case Piece::jump:
+                // the top four bits are always 1000, whatever the current address
+                p = put_hex(p, 0x80000000u + 4u * (u & 0x03FFFFFFu));
+                break;
+            case Piece::sa_dec: p = put_dec(p, d.sa); break;
+            case Piece::rd_dec: p = put_dec(p, d.rd); break;
+            case Piece::sa_hex2: p = put_hex2(p, d.sa); break;
+            case Piece::funct_hex2: p = put_hex2(p, d.funct); break;
+        }
+    }
+    return p;
+}
+
+// [a, e) without leading and trailing spaces.
+std::string_view trimmed(const char* a, const char* e) {
+    while (a < e && *a == ' ') ++a;
+    while (e > a && e[-1] == ' ') --e;
+    return {a, size_t(e - a)};
+}
+
 }  // namespace
 
 std::string_view name_Reg(int n, Messenger* m) {
@@ -72,9 +238,7 @@ std::string_view name_Reg(int n, Messenger* m) {
 }
 
 Disasm::Disasm(Messenger& m) : m_(m) {
-    listing_.reserve(64);
-    code_.reserve(96);
-    line_.reserve(160);
+    line_.reserve(line_buf_.size());
 }
 
 const Template* Disasm::find_Template(std::string_view mnemonic) const {
@@ -83,73 +247,28 @@ const Template* Disasm::find_Template(std::string_view mnemonic) const {
     return nullptr;
 }
 
-// Appends tmpl with its placeholders filled from the current word.
-void Disasm::fill(std::string& out, std::string_view t) {
-    uint32_t u = static_cast<uint32_t>(word);
-    uint32_t imm = u & 0xFFFF;
-    for (size_t i = 0; i < t.size();) {
-        std::string_view rest = t.substr(i);
-        char c = t[i];
-        if (c == 'R' && rest.size() >= 7 && starts_with(rest, "Reg(p") && rest[6] == ')' && rest[5] >= '1' &&
-            rest[5] <= '4') {
-            static constexpr uint8_t Disasm::*kRegField[] = {&Disasm::rs, &Disasm::rt, &Disasm::rd, &Disasm::sa};
-            out += name_Reg(this->*kRegField[rest[5] - '1'], &m_);
-            i += 7;
-        } else if (c == 'h' && starts_with(rest, "hex4_n2")) {
-            append_hex4(out, imm);
-            i += 7;
-        } else if (c == 'h' && starts_with(rest, "hex8_n2_Zn")) {
-            append_hex8(out, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(imm))));
-            i += 10;
-        } else if (c == 'h' && starts_with(rest, "hex8_n2_00")) {
-            append_hex8(out, imm);
-            i += 10;
-        } else if (c == '{' && starts_with(rest, "{B}")) {
-            // next word + 4 * signed offset, in 32 bits
-            int32_t simm = static_cast<int16_t>(imm);
-            append_hex(out, static_cast<uint32_t>(address) + 4u + 4u * static_cast<uint32_t>(simm));
-            i += 3;
-        } else if (c == '{' && starts_with(rest, "{T}")) {
-            // the top four bits are always 1000, whatever the current address
-            append_hex(out, 0x80000000u + 4u * (u & 0x03FFFFFFu));
-            i += 3;
-        } else if (c == '{' && starts_with(rest, "{sa}")) {
-            append_dec(out, sa);
-            i += 4;
-        } else if (c == '{' && starts_with(rest, "{rd}")) {
-            append_dec(out, rd);
-            i += 4;
-        } else if (c == '{' && starts_with(rest, "{sa2}")) {
-            append_hex2(out, sa);
-            i += 5;
-        } else if (c == '{' && starts_with(rest, "{funct2}")) {
-            append_hex2(out, funct);
-            i += 8;
-        } else {
-            out.push_back(c);
-            ++i;
-        }
-    }
-}
-
-const std::string& Disasm::exe_Bin(std::string_view text) {
-    listing_.assign("?");
-    code_.clear();
+char* Disasm::put_Line(char* const line, std::string_view text) {
+    // "8C000A40 " and the listing part; the separator and the code part follow once the
+    // listing's length is known.
+    put_hex8(line, static_cast<uint32_t>(address));
+    line[8] = ' ';
+    char* const listing = line + 9;
+    char* listing_end = listing;
+    const TemplateText* code_text = nullptr;
     bool recognised = false;
 
     int32_t n = static_cast<int32_t>(static_cast<uint32_t>(address) - kImageBase) / 4;
     bool chars = (n >= 32 && n <= 38) || (n >= 2609 && n <= 2663);
     if (chars || (n >= 2428 && n <= 2608)) {
         // data in the boot half: "746F6F42 Boot" or "3C1C8C01"
-        listing_.clear();
-        append_hex8(listing_, static_cast<uint32_t>(word));
+        listing_end = put_hex8(listing, static_cast<uint32_t>(word));
         if (chars) {
-            listing_.push_back(' ');
-            listing_ += word_Chars(word);
+            *listing_end++ = ' ';
+            std::string c = word_Chars(word);
+            listing_end = std::copy(c.begin(), c.end(), listing_end);
         }
         recognised = true;
     } else if (word == 0) {
-        listing_.clear();
         recognised = true;
     } else {
         const Template* t = nullptr;
@@ -159,6 +278,7 @@ const std::string& Disasm::exe_Bin(std::string_view text) {
             t = find_Template(text);
         if (!t) {
             m_.message("непонятно=" + std::string(text));
+            *listing_end++ = '?';
         } else {
             switch (t->halt) {
                 case HaltIf::never: break;
@@ -174,63 +294,72 @@ const std::string& Disasm::exe_Bin(std::string_view text) {
                     if (word != kRfeWord) halt("rfe with an encoding other than 42000010 is not handled");
                     break;
             }
-            std::string_view listing = t->listing, code = t->code;
+            const ReadTemplate& forms = read_Templates()[size_t(t - templates().data())];
+            const TemplateText* listing_text = &forms.listing;
+            code_text = &forms.code;
             switch (t->variant) {
                 case Variant::none: break;
                 case Variant::rs0:
-                    if (rs == 0) code = t->alt1;
+                    if (rs == 0) code_text = &forms.alt1;
                     break;
                 case Variant::rs31:
-                    if (rs == 31) code = t->alt1;
+                    if (rs == 31) code_text = &forms.alt1;
                     break;
                 case Variant::rs0_and_rt0:
-                    if (rs == 0 && rt == 0) code = t->alt1;
+                    if (rs == 0 && rt == 0) code_text = &forms.alt1;
                     break;
                 case Variant::rt0_then_rs0:
-                    if (rt == 0) code = t->alt1;
-                    else if (rs == 0) code = t->alt2;
+                    if (rt == 0) code_text = &forms.alt1;
+                    else if (rs == 0) code_text = &forms.alt2;
                     break;
                 case Variant::rs0_then_rt0:
-                    if (rs == 0) code = t->alt1;
-                    else if (rt == 0) code = t->alt2;
+                    if (rs == 0) code_text = &forms.alt1;
+                    else if (rt == 0) code_text = &forms.alt2;
                     break;
                 case Variant::break_word:
                     if (word == kBreakWord) {
-                        listing = t->listing_alt;
-                        code = t->alt1;
+                        listing_text = &forms.listing_alt;
+                        code_text = &forms.alt1;
                     }
                     break;
             }
             bool flagged = false;
             for (const FlagCheck& f : t->flag)
                 if (f.field != Field::none && field_of(*this, f.field) != f.value) flagged = true;
-            listing_.clear();
             if (flagged) {
-                listing_ += t->mnemonic;
-                listing_.push_back('?');
+                listing_end = std::copy(t->mnemonic.begin(), t->mnemonic.end(), listing);
+                *listing_end++ = '?';
             } else {
-                fill(listing_, listing);
+                listing_end = put_Template(listing, *listing_text, *this, m_);
             }
-            fill(code_, code);
             recognised = true;
         }
     }
+    const bool bad_listing = has_placeholder_word(listing, size_t(listing_end - listing));
 
-    if (has_placeholder_word(listing_) || has_placeholder_word(code_))
-        halt("the line still holds \"reg\" or \"hex\": \"" + listing_ + " | " + code_ + "\"");
+    // The listing without its surrounding spaces, then 1 to 3 TABs and "| ".
+    std::string_view l = trimmed(listing, listing_end);
+    const size_t lead = size_t(l.data() - listing), trail = size_t(listing_end - l.data()) - l.size();
+    if (lead) std::memmove(listing, l.data(), l.size());
+    char* p = listing + l.size();
+    if (l.size() < 15) *p++ = '\t';
+    if (l.size() < 15 && l.size() + 1 < 8) *p++ = '\t';
+    std::memcpy(p, "\t| ", 3);
+    char* const code = p + 3;
+    char* const code_end = code_text ? put_Template(code, *code_text, *this, m_) : code;
+
+    if (bad_listing || has_placeholder_word(code, size_t(code_end - code)))
+        halt("the line still holds \"reg\" or \"hex\": \"" + std::string(lead, ' ') + std::string(l) +
+             std::string(trail, ' ') + " | " + std::string(code, code_end) + "\"");
     if (!recognised) m_.message("???" + std::string(text));
-    trim_in_place(listing_);
-    trim_in_place(code_);
 
-    // address, space, listing, 1 to 3 TABs, "| ", code
-    line_.clear();
-    append_hex8(line_, static_cast<uint32_t>(address));
-    line_.push_back(' ');
-    line_ += listing_;
-    if (listing_.size() < 15) line_.push_back('\t');
-    if (listing_.size() < 15 && listing_.size() + 1 < 8) line_.push_back('\t');
-    line_ += "\t| ";
-    line_ += code_;
+    std::string_view c = trimmed(code, code_end);
+    if (c.data() != code) std::memmove(code, c.data(), c.size());
+    return code + c.size();
+}
+
+const std::string& Disasm::exe_Bin(std::string_view text) {
+    line_.assign(line_buf_.data(), put_Line(line_buf_.data(), text));
     return line_;
 }
 
