@@ -2,6 +2,7 @@
 //   $v0 = $a0 + #00000010        ->  $v0 = $a0 + 16
 //   $sp = $sp + #FFFFFFF0        ->  $sp = $sp - 16
 //   $v0 = bin32($v1,&,#000000FF) ->  $v0 = bin32($v1,&,#FF)
+#include <charconv>
 #include <cstdint>
 
 #include "toolkit/HexTools.h"
@@ -25,14 +26,18 @@ std::string put_Span(std::string_view text, std::string_view old, std::string_vi
 }
 
 std::string dec_Const(std::string_view in) {
+    // The line is rewritten in place; a replacement goes into repl_buf first, so it never
+    // overlaps the line.
     std::string w(in);
+    char repl_buf[16];
     size_t pos = 1;
     for (;;) {
         size_t start = instr(w, "#", pos);
         if (start == 0) break;
         size_t end = start;
         while (end < w.size() && !not_Hex(w[end])) ++end;  // w[end] is column end + 1
-        std::string constant = w.substr(start - 1, end - start + 1);
+        // Columns start..end of the line, until the line is changed below.
+        const std::string_view constant(w.data() + start - 1, end - start + 1);
         pos = start + 1;
 
         bool valid = false;
@@ -51,33 +56,47 @@ std::string dec_Const(std::string_view in) {
             valid = true;
             if (value < 0) {
                 if (!contains(w, "//(sign)"))
-                    halt("a negative four-digit constant " + constant + " in a line without \"//(sign)\"");
+                    halt("a negative four-digit constant " + std::string(constant) +
+                         " in a line without \"//(sign)\"");
                 if (!contains(w, "iif($"))
-                    halt("a negative four-digit constant " + constant + " in a line without \"iif($\"");
+                    halt("a negative four-digit constant " + std::string(constant) +
+                         " in a line without \"iif($\"");
             }
         }
         if (w == "break? #1C0") continue;
         if (starts_with(w, "ext?")) continue;
         if (!valid)
-            halt("a constant " + constant + " with neither eight nor four hex digits");
+            halt("a constant " + std::string(constant) + " with neither eight nor four hex digits");
         if (value < -32768) continue;
 
-        std::string repl;
+        size_t n = 0;  // length of the replacement in repl_buf
         if (!contains(w, "bin32(")) {
             if (value > 65535) {
-                std::string h = hex8(value);
-                repl = "#" + h.substr(h.find_first_not_of('0'));
+                // "#" and the value in hex without leading zeros
+                const uint32_t u = static_cast<uint32_t>(value);
+                int shift = 28;
+                while ((u >> shift) == 0) shift -= 4;
+                repl_buf[n++] = '#';
+                for (; shift >= 0; shift -= 4) repl_buf[n++] = "0123456789ABCDEF"[(u >> shift) & 15];
             } else {
-                repl = std::to_string(value);
+                n = static_cast<size_t>(std::to_chars(repl_buf, repl_buf + sizeof repl_buf, value).ptr - repl_buf);
             }
         } else {
-            repl = constant;
-            if (starts_with(constant, "#0000")) repl = "#" + constant.substr(5);
-            if (starts_with(constant, "#000000")) repl = "#" + constant.substr(7);
-            if (value >= 0 && value <= 9) repl = std::to_string(value);
-            if (repl == constant) continue;
+            std::string_view repl = constant;
+            if (starts_with(constant, "#0000")) repl = constant.substr(4);       // "#" + from column 6
+            if (starts_with(constant, "#000000")) repl = constant.substr(6);     // "#" + from column 8
+            if (repl.size() == constant.size()) {
+                if (value < 0 || value > 9) continue;  // nothing to shorten
+                repl_buf[n++] = static_cast<char>('0' + value);
+            } else if (value >= 0 && value <= 9) {
+                repl_buf[n++] = static_cast<char>('0' + value);
+            } else {
+                repl_buf[n++] = '#';
+                for (size_t i = 1; i < repl.size(); ++i) repl_buf[n++] = repl[i];
+            }
         }
-        w = put_Span(w, constant, repl, start, end);
+        // The span holds the constant just taken from it, as put_Span would check.
+        w.replace(start - 1, end - start + 1, repl_buf, n);
     }
     if (contains(w, "+ -")) replace_all(w, "+ -", "- ");
     return w;
