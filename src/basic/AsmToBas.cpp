@@ -87,6 +87,18 @@ constexpr std::array<Pair, 20> kBasTokens{{
     {"'#00", "'#"},
 }};
 
+// The token table with the characters of each side, for the quick test of a line.
+struct TokenRule {
+    Needle from;
+    CharSet to;
+};
+constexpr std::array<TokenRule, kBasTokens.size()> token_Rules() {
+    std::array<TokenRule, kBasTokens.size()> r{};
+    for (size_t k = 0; k < kBasTokens.size(); ++k) r[k] = {Needle(kBasTokens[k].first), CharSet(kBasTokens[k].second)};
+    return r;
+}
+constexpr auto kTokenRules = token_Rules();
+
 int32_t signed16(std::string_view four) {
     uint32_t u = 0;
     for (char c : four) u = (u << 4) | static_cast<uint32_t>(hex_digit(c));
@@ -194,10 +206,48 @@ std::string conv_Bin32(std::string_view in) {
     return s;
 }
 
+bool replace_all_via(std::string& s, std::string_view from, std::string_view to, std::string& scratch) {
+    if (from.empty()) return false;
+    size_t p = s.find(from);
+    if (p == std::string::npos) return false;
+    if (from.size() == 1 && to.size() == 1) {  // "$" -> "R": in place
+        for (char& c : s)
+            if (c == from[0]) c = to[0];
+        return true;
+    }
+    scratch.clear();
+    size_t last = 0;
+    while (p != std::string::npos) {
+        scratch.append(s, last, p - last);
+        scratch.append(to);
+        last = p + from.size();
+        p = s.find(from, last);
+    }
+    scratch.append(s, last, std::string::npos);
+    s.swap(scratch);
+    return true;
+}
+
+std::span<const Pair> bas_Tokens() { return kBasTokens; }
+
+// A rule is searched for only when every character of its pattern may occur in the line;
+// what a rule puts in joins the characters that may occur.
+CharSet asm_to_Bas_in_place(std::string& s, std::string& scratch) {
+    if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) trim_in_place(s);
+    CharSet present;
+    present.add(s);
+    for (size_t k = 0; k < kTokenRules.size(); ++k) {
+        const TokenRule& r = kTokenRules[k];
+        if (present.has_all(r.from.chars) && replace_all_via(s, r.from.text, kBasTokens[k].second, scratch))
+            present.add(r.to);
+    }
+    if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) trim_in_place(s);
+    return present;
+}
+
 std::string asm_to_Bas(std::string_view in) {
-    std::string s = trim(in);
-    for (const auto& [from, to] : kBasTokens) replace_all(s, from, to);
-    trim_in_place(s);
+    std::string s(trim_view(in)), scratch;
+    asm_to_Bas_in_place(s, scratch);
     return s;
 }
 

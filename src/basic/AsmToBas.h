@@ -10,14 +10,69 @@
 //   JUMP #8C001250                   ->  goto n_001250
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace w4 {
+
+// The characters that may occur in a line: a cheap first test before a search. It only ever
+// grows, so "absent" is certain and "present" asks for the search. Bytes above 127 count as
+// their low seven bits, which only makes more characters look present.
+struct CharSet {
+    uint64_t lo = 0, hi = 0;  // characters 0-63 and 64-127
+    constexpr CharSet() = default;
+    constexpr explicit CharSet(std::string_view s) { add(s); }
+    constexpr void add(std::string_view s) {
+        uint64_t l = lo, h = hi;  // in registers: no store per character
+        for (char ch : s) {
+            const auto c = static_cast<unsigned char>(ch);
+            const uint64_t bit = uint64_t{1} << (c & 63);
+            const uint64_t upper = uint64_t{0} - ((c >> 6) & 1);
+            h |= bit & upper;
+            l |= bit & ~upper;
+        }
+        lo = l;
+        hi = h;
+    }
+    constexpr void add(const CharSet& o) {
+        lo |= o.lo;
+        hi |= o.hi;
+    }
+    constexpr bool has_all(const CharSet& need) const {
+        return ((need.lo & ~lo) | (need.hi & ~hi)) == 0;
+    }
+};
+
+// A text searched for in many lines, with its characters.
+struct Needle {
+    std::string_view text;
+    CharSet chars;
+    constexpr Needle() = default;
+    constexpr Needle(std::string_view t) : text(t), chars(t) {}
+};
+
+// Whether line holds n; present are the characters that may occur in line.
+inline bool holds(std::string_view line, const CharSet& present, const Needle& n) {
+    return present.has_all(n.chars) && line.find(n.text) != std::string_view::npos;
+}
+
+// Every occurrence of from replaced, left to right, as replace_all does, built in scratch and
+// swapped in, so that a line and its scratch buffer keep their capacity. False when none.
+bool replace_all_via(std::string& s, std::string_view from, std::string_view to, std::string& scratch);
+
+// The token translation of asm_to_Bas, rule by rule, each applied to the result of the ones
+// before it.
+std::span<const std::pair<std::string_view, std::string_view>> bas_Tokens();
 
 // A line holding "bin32(x,op,y)"; halts on a shape it was not built for.
 std::string conv_Bin32(std::string_view line);
 // Any line; never fails.
 std::string asm_to_Bas(std::string_view line);
+// The same in place; scratch is a buffer kept between lines. Gives the characters that may
+// occur in the result.
+CharSet asm_to_Bas_in_place(std::string& line, std::string& scratch);
 
 }  // namespace w4

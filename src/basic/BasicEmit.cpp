@@ -16,6 +16,15 @@ namespace {
 constexpr std::string_view kOutName = "all_out.bas";
 constexpr std::string_view kRule = "'------------------";
 
+// The texts every line is searched for.
+constexpr Needle kEndMark("//end_sub");
+constexpr Needle kComplement("~");
+constexpr Needle kRfe("rfe");
+constexpr Needle kExt("ext");
+constexpr Needle kStopMark("//STOP?");
+constexpr Needle kGotoDead("goto n_002484");
+constexpr Needle kCallUncached("call sAC010000");
+
 // Header kinds: a called routine is an "s" sub, any other entry a "t" sub.
 struct HeaderKind {
     std::string_view prefix, sub;
@@ -38,12 +47,12 @@ void store(BasEntries& e, std::string text, long line_no) {
 // The line of a "$hl" product or quotient, with the extra line written before it.
 //   $hl = $a0 * $a1  ->  mult64 Ra0, Ra1         then  '//$hi = 0 //$lo = $a0 * $a1
 //   $hl = $a0 / $a1  ->  Rhi = Ra0 mod Ra1       then  $lo = int($a0 / $a1)
-void split_Hl(std::string& line, std::vector<std::string>& out) {
+void split_Hl(std::string& line, BasText& out) {
     size_t eq = line.find('=');
     std::string_view r = eq == std::string::npos ? std::string_view() : std::string_view(line).substr(eq + 1);
     if (size_t star = r.find('*'); star != std::string_view::npos) {
         std::string l = trim(r.substr(0, star)), m = trim(r.substr(star + 1));
-        out.push_back(asm_to_Bas("mult64 " + l + ", " + m));
+        out.add(asm_to_Bas("mult64 " + l + ", " + m));
         line = "'//$hi = 0 //$lo = " + l + " * " + m;
         return;
     }
@@ -51,7 +60,7 @@ void split_Hl(std::string& line, std::vector<std::string>& out) {
     if (slash == std::string_view::npos)
         halt("a line of the $hl pair that is neither a product \"*\" nor a quotient \"/\"");
     std::string l = trim(r.substr(0, slash)), m = trim(r.substr(slash + 1));
-    out.push_back(asm_to_Bas("$hi = " + l + " mod " + m));
+    out.add(asm_to_Bas("$hi = " + l + " mod " + m));
     // A comment behind the divisor goes after the closing parenthesis, so that it does not
     // swallow it: $lo = int($a0 / $a1) //(sign)
     std::string comment;
@@ -100,67 +109,105 @@ void rewrite_Bin32(BasEntries& e, Host* host, std::string_view file) {
     }
 }
 
-void write_Basic(const BasEntries& e, std::vector<std::string>& out, Host* host, std::string_view file) {
-    out.push_back("Option Explicit");
+// The tests before the translation look at a CharSet of the line first (most lines hold
+// none of "~", "rfe", "ext", "//"); a change of the line renews it.
+void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view file) {
+    out.add("Option Explicit");
     bool open = false;
     std::string sub;  // the six digits of the last header
-    std::string line;
+    std::string line, scratch, mark;
     for (size_t i = 1; i < e.text.size(); ++i) {
         if (host && i % 200 == 0) host->progress(static_cast<long>(i));
         line.assign(e.text[i]);
         at_line(file, e.from[i], e.text[i], [&] {
             // C:001234 -----  ->  sub s8C001234()
-            for (const auto& h : kHeaders) {
-                if (!starts_with(line, h.prefix)) continue;
-                if (open) halt("a routine begins before the one above it has ended (no end mark)");
-                sub = std::string(mid(line, 3, 6));
-                out.push_back(std::string(h.sub) + sub + "()");
-                line.clear();
-                open = true;
-                break;
-            }
+            if (line.size() >= 2 && line[1] == ':')
+                for (const auto& h : kHeaders) {
+                    if (!starts_with(line, h.prefix)) continue;
+                    if (open) halt("a routine begins before the one above it has ended (no end mark)");
+                    sub.assign(mid(line, 3, 6));
+                    out.add(h.sub, sub, "()");
+                    line.clear();
+                    open = true;
+                    break;
+                }
+            CharSet present;
+            present.add(line);
+            auto has = [&](const Needle& n) { return holds(line, present, n); };
             // JUMP (return) //end_sub_001234  ->  (nothing left: the sub ends)
-            if (contains(line, "//end_sub")) {
-                const std::string mark = "//end_sub_" + sub;
+            if (has(kEndMark)) {
+                mark.assign("//end_sub_").append(sub);
                 if (!contains(line, mark))
                     halt("an end mark that does not name the routine it stands in (" + sub + ")");
-                replace_all(line, mark, "");
-                replace_all(line, "JUMP (return)", "");
+                replace_all_via(line, mark, "", scratch);
+                replace_all_via(line, "JUMP (return)", "", scratch);
                 trim_in_place(line);
                 open = false;
             }
             if (!line.empty()) {
                 // $v0 = ~$a0  ->  $v0 = bin_dop($a0)
                 if (match_Mask(line, "$** = ~$**")) {
-                    replace_all(line, "~", "bin_dop(");
+                    replace_all_via(line, "~", "bin_dop(", scratch);
                     line += ")";
+                    present.add(std::string_view("bin_dop()"));
                 }
-                if (contains(line, "~")) halt("a complement \"~\" of a form other than $xx = ~$yy");
-                if (starts_with(line, "$hl")) split_Hl(line, out);
+                if (has(kComplement)) halt("a complement \"~\" of a form other than $xx = ~$yy");
+                if (starts_with(line, "$hl")) {
+                    split_Hl(line, out);
+                    present = CharSet{};
+                    present.add(line);
+                }
                 // JMP #8C001250 if($v0 <> 0)  ->  if($v0 <> 0)then goto n_001250
                 if (starts_with(line, "JMP #8C")) {
                     size_t p = instr(line, "if(", 10);
                     size_t q = p ? instr(line, ")", p) : 0;
                     if (q == 0) runtime_stop("a conditional jump without its condition if(...)");
-                    line = std::string(mid(line, p, q - p + 1)) + std::string(left(line, 13)) +
-                           std::string(mid(line, q + 1));
-                    replace_all(line, "JMP #8C", "then goto n_");
+                    scratch.assign(mid(line, p, q - p + 1)).append(left(line, 13)).append(mid(line, q + 1));
+                    line.swap(scratch);
+                    replace_all_via(line, "JMP #8C", "then goto n_", scratch);
+                    present.add(std::string_view("then goto n_"));
                 }
-                if (contains(line, "rfe")) line.insert(0, "stop: '");
-                if (contains(line, "ext")) line.insert(0, "stop: '");
-                if (contains(line, "//STOP?")) line.insert(0, "stop: ");  // the statement stays live
-                line = asm_to_Bas(line);
-                if (contains(line, "goto n_002484")) line.insert(0, "stop: '");
-                if (contains(line, "call sAC010000")) line.insert(0, "stop: '");
-                out.push_back(line);
+                auto put_before = [&](std::string_view p) {
+                    line.insert(0, p);
+                    present.add(p);
+                };
+                if (has(kRfe)) put_before("stop: '");
+                if (has(kExt)) put_before("stop: '");
+                if (has(kStopMark)) put_before("stop: ");  // the statement stays live
+                const CharSet after = asm_to_Bas_in_place(line, scratch);
+                if (holds(line, after, kGotoDead)) line.insert(0, "stop: '");
+                if (holds(line, after, kCallUncached)) line.insert(0, "stop: '");
+                out.add(line);
             }
             if (!open) {
-                out.push_back("end sub '" + sub);
-                out.push_back(std::string(kRule));
+                out.add("end sub '", sub);
+                out.add(kRule);
             }
         });
     }
-    out.push_back("end sub");
+    out.add("end sub");
+}
+
+std::vector<std::string> BasText::lines() const {
+    std::vector<std::string> v;
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        size_t nl = rest.find("\r\n");  // a line holds no LF, so the first CR LF ends it
+        v.emplace_back(rest.substr(0, nl));
+        rest.remove_prefix(nl + 2);
+    }
+    return v;
+}
+
+void write_Basic(const BasEntries& e, std::vector<std::string>& out, Host* host, std::string_view file) {
+    BasText text;
+    try {
+        write_Basic(e, text, host, file);
+    } catch (const Stop&) {
+        for (auto& l : text.lines()) out.push_back(std::move(l));
+        throw;
+    }
+    for (auto& l : text.lines()) out.push_back(std::move(l));
 }
 
 std::vector<std::string> to_Basic(const std::vector<std::string>& stage_lines) {
@@ -210,15 +257,15 @@ bool cmd_to_basic_5(Host& host) {
     rewrite_Bin32(e, &host, name);
 
     files.open_Path(host.folders().current / kOutName, 2, "output");
-    std::vector<std::string> out;
-    out.reserve(e.text.size() + e.text.size() / 4 + 16);
+    BasText out;
+    out.bytes.reserve(e.text.size() * 32);
     try {
         write_Basic(e, out, &host, name);
     } catch (const Stop&) {
-        for (const auto& l : out) files.write_Line(2, l);  // kept as far as it got
+        files.write_Raw(2, out.bytes.data(), out.bytes.size());  // kept as far as it got
         throw;
     }
-    for (const auto& l : out) files.write_Line(2, l);
+    files.write_Raw(2, out.bytes.data(), out.bytes.size());
     files.close_All();
     host.message("ok to basic");
     return true;

@@ -39,8 +39,22 @@ BasEntries split_Braces(const std::vector<std::string>& lines);
 //   $v0 = bin32($a0,&,#FF)  ->  $v0 = and_FF($a0)
 void rewrite_Bin32(BasEntries& e, Host* host, std::string_view file);
 
+// Output lines kept as the bytes of the text file: each line followed by CR LF.
+struct BasText {
+    std::string bytes;
+    template <class... Parts>
+    void add(const Parts&... parts) {
+        (bytes.append(std::string_view(parts)), ...);
+        bytes.append("\r\n", 2);
+    }
+    // The lines without their ends.
+    std::vector<std::string> lines() const;
+};
+
 // The whole BASIC text, from "Option Explicit" to the last "end sub". On a halt, out holds
 // the lines written before it.
+void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view file);
+// The same, line by line.
 void write_Basic(const BasEntries& e, std::vector<std::string>& out, Host* host, std::string_view file);
 
 // The three sweeps over stage lines, without files.
