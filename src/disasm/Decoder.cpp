@@ -38,6 +38,22 @@ ParsedMask parse_Mask(std::string_view mask) {
     return p;
 }
 
+//   09??????????  ->  bits FC000000, value 24000000
+//   00??????0021  ->  bits FC0007FF, value 00000021
+WordTest word_Test(const ParsedMask& p) {
+    WordTest t;
+    if (!p.bad.empty()) return t;
+    static constexpr int kShift[6] = {26, 21, 16, 11, 6, 0};
+    static constexpr int kTop[6] = {63, 31, 31, 31, 31, 63};
+    for (size_t k = 0; k < 6; ++k) {
+        if (k > 0 && p.pair[k] == kAny) continue;
+        if (p.pair[k] > kTop[k]) t.never = true;
+        t.bits |= uint32_t(kTop[k]) << kShift[k];
+        t.value |= (uint32_t(p.pair[k]) & uint32_t(kTop[k])) << kShift[k];
+    }
+    return t;
+}
+
 void Disasm::load_Table(const std::vector<std::string>& lines, std::string_view file) {
     table_file_ = std::string(file);
     if (lines.size() < kInstrTableLines) {
@@ -54,6 +70,7 @@ void Disasm::load_Table(const std::vector<std::string>& lines, std::string_view 
         e.mnemonic = trim(mid(l, 1, 14));
         e.mask = std::string(mid(l, 43, 12));
         e.parsed = parse_Mask(e.mask);
+        e.test = word_Test(e.parsed);
         e.line = static_cast<int>(i + 1);
         e.text = l;
         entries_.push_back(std::move(e));
@@ -113,8 +130,13 @@ void Disasm::read_Word(int32_t addr) {
     const uint8_t* b = image_.data() + offset;
     uint32_t w = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     set_Word(addr, static_cast<int32_t>(w));
+}
+
+std::string_view Disasm::hex_Text() {
     static constexpr char kDigits[] = "0123456789ABCDEF";
+    uint32_t w = static_cast<uint32_t>(word);
     for (int i = 7; i >= 0; --i, w >>= 4) hex_text_[i] = kDigits[w & 15];
+    return {hex_text_, 8};
 }
 
 bool Disasm::srav_Instr(const ParsedMask& p) const {
@@ -135,20 +157,25 @@ bool Disasm::try_Entry(const InstrEntry& e) {
 
 std::string_view Disasm::decode_Instr(int32_t addr) {
     read_Word(addr);
-    if (first_.empty()) return {hex_text_, 8};  // no table loaded
+    if (first_.empty()) return hex_Text();  // no table loaded
+    const uint32_t u = static_cast<uint32_t>(word);
     size_t key = size_t(op) * 64 + funct;
     for (uint32_t k = first_[key]; k < first_[key + 1]; ++k) {
         const InstrEntry& e = entries_[items_[k]];
-        if (try_Entry(e)) return e.mnemonic;
+        if (!e.parsed.bad.empty()) stop_at(StopKind::halt, e.parsed.bad, table_file_, e.line, e.text);
+        if (!e.test.never && (u & e.test.bits) == e.test.value) {
+            last_entry_ = items_[k];
+            return e.mnemonic;
+        }
     }
-    return {hex_text_, 8};
+    return hex_Text();
 }
 
 std::string_view Disasm::decode_Instr_by_scan(int32_t addr) {
     read_Word(addr);
     for (const InstrEntry& e : entries_)
         if (try_Entry(e)) return e.mnemonic;
-    return {hex_text_, 8};
+    return hex_Text();
 }
 
 }  // namespace w4

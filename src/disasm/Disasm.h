@@ -36,11 +36,20 @@ struct ParsedMask {
 // the end of a short mask reads 0, a lone last digit its own value).
 ParsedMask parse_Mask(std::string_view mask);
 
+// A readable mask as a test on the whole word: (word & bits) == value. A pair outside its
+// field's range ("3F" for rs, an op of "??") can never agree.
+struct WordTest {
+    uint32_t bits = 0, value = 0;
+    bool never = false;
+};
+WordTest word_Test(const ParsedMask& mask);
+
 // One line of instr.out: columns 1-14 the mnemonic, 43-54 the mask.
 struct InstrEntry {
     std::string mnemonic;
     std::string mask;
     ParsedMask parsed;
+    WordTest test;
     int line = 0;        // 1-based line of instr.out
     std::string text;    // the whole line, for reports
 };
@@ -113,6 +122,7 @@ private:
     std::span<const uint8_t> image_;
     std::string image_name_;
 
+    std::string_view hex_Text();  // the current word as eight hex digits
     char hex_text_[8] = {};
     int last_entry_ = -1;  // entry found by the last decode_Instr, -1: none
     std::array<char, kLineMax> line_buf_{};

@@ -161,6 +161,8 @@ TEST(Decoder, IndexAgreesWithPlainScan) {
 
     std::vector<std::string> odd = table_of({table_line("any00", "00??????????"), table_line("addu", "00??????0021"),
                                              table_line("short", "00?"), table_line("j", "02??????????"),
+                                             table_line("rs 3F", "003F????????"), table_line("fn 7F", "00????????7F"),
+                                             table_line("lower", "0f00????????"),
                                              "cut", table_line("after", "03??????????")});
     for (const auto& table : {shipped_table(), odd}) {
         Bench fast(table), scan(table);
