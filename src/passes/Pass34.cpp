@@ -3,6 +3,7 @@
 #include "passes/Pass34.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
@@ -20,20 +21,32 @@ constexpr std::string_view kJoinedHalves = "$** = bin32(#****0000,|,#0000****)";
 constexpr std::string_view kConst4 = "$** = #****";
 constexpr std::string_view kConst8 = "$** = #********";
 
-// What a line is for the forward scan of a constant; kept per line and renewed whenever
-// the scan rewrites the line.
+// What a line is for the forward scan of a constant; found when the scan first reaches
+// the line and renewed whenever the scan rewrites it.
 enum : uint8_t {
     kLabel = 1,    // ":" anywhere: a label line, reachable from elsewhere
     kReturn = 2,   // "JUMP (return)"
     kJump = 4,     // "JUMP"
     kBranch = 8,   // "JMP"
     kCall = 16,    // "CALL"
+    kUnknown = 128,
 };
 
-uint8_t line_Marks(std::string_view t) {
+// The first position at or after from of a character of set (which holds no NUL), or
+// s.size(). A NUL inside the line is passed over like any other character.
+size_t find_Any(const std::string& s, const char* set, size_t from = 0) {
+    while (from < s.size()) {
+        from += std::strcspn(s.c_str() + from, set);
+        if (from >= s.size() || s[from] != '\0') return from;
+        ++from;
+    }
+    return s.size();
+}
+
+uint8_t line_Marks(const std::string& t) {
     uint8_t f = 0;
-    for (size_t p = t.find_first_of(":JC"); p != std::string_view::npos; p = t.find_first_of(":JC", p + 1)) {
-        std::string_view r = t.substr(p);
+    for (size_t p = find_Any(t, ":JC"); p < t.size(); p = find_Any(t, ":JC", p + 1)) {
+        std::string_view r = std::string_view(t).substr(p);
         if (r[0] == ':') {
             f |= kLabel;
         } else if (r[0] == 'J') {
@@ -48,6 +61,13 @@ uint8_t line_Marks(std::string_view t) {
         }
     }
     return f;
+}
+
+// True when reg ("$" and two characters) occurs in t.
+bool has_Reg(std::string_view t, std::string_view reg) {
+    for (size_t p = 0; p + 3 <= t.size(); ++p)
+        if (t[p + 1] == reg[1] && t[p + 2] == reg[2] && t[p] == '$') return true;
+    return false;
 }
 
 bool is_arg_reg(std::string_view r) { return r == "$a0" || r == "$a1" || r == "$a2" || r == "$a3"; }
@@ -85,20 +105,34 @@ std::string norm_Line(std::string line) {
     return line;
 }
 
-std::vector<std::string> load_Lines(const std::vector<std::string>& in, std::string_view file,
+// The triggers of the rules of norm_Line, each looked for once.
+bool norm_Untouched(const std::string& line) {
+    if (match_Mask(line, kRegCallRa) || match_Mask(line, kZeroAssign)) return false;
+    if (starts_with(line, "S:") || (starts_with(line, "JMP") && !contains(line, "if"))) return false;
+    for (size_t p = find_Any(line, ".[]S"); p < line.size(); p = find_Any(line, ".[]S", p + 1)) {
+        if (line[p] == '[' || line[p] == ']') return false;
+        if (line.compare(p, 5, ".0000") == 0 || line.compare(p, 4, "Stek") == 0) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> load_Lines(std::vector<std::string> in, std::string_view file,
                                     const std::function<void(long)>& progress) {
-    std::vector<std::string> a;
-    a.reserve(std::min(in.size(), kPass34LastIndex) + 1);
-    a.emplace_back();
-    for (size_t i = 0; i < in.size() && i < kPass34MaxRead; ++i) {
-        if (progress && i % 100 == 0) progress(static_cast<long>(i));
-        const long number = static_cast<long>(i + 1);
-        at_line(file, number, in[i], [&] {
-            std::string s = norm_Line(in[i]);
-            if (a.size() > kPass34LastIndex)
+    // The lines are normalised where they stand, one place further on: index 0 stays empty.
+    if (in.size() > kPass34MaxRead) in.resize(kPass34MaxRead);
+    std::vector<std::string> a = std::move(in);
+    a.emplace(a.begin());
+    for (size_t i = 1; i < a.size(); ++i) {
+        if (progress && (i - 1) % 100 == 0) progress(static_cast<long>(i - 1));
+        at_line(file, static_cast<long>(i), a[i], [&] {
+            // A stop names the line as read: a line a rule may touch is normalised as a copy
+            // and put in place once nothing can stop any more.
+            const bool as_read = norm_Untouched(a[i]);
+            std::string s = as_read ? std::string() : norm_Line(a[i]);
+            if (i > kPass34LastIndex)
                 runtime_stop("index beyond the line array: more than " + std::to_string(kPass34LastIndex) +
                              " lines");
-            a.push_back(std::move(s));
+            if (!as_read) a[i] = std::move(s);
         });
     }
     return a;
@@ -113,8 +147,7 @@ void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view
                      const std::function<void(long)>& progress) {
     if (a.size() <= kPass34FirstStart) return;
     const size_t n = a.size() - 1;
-    std::vector<uint8_t> marks(a.size());
-    for (size_t k = kPass34FirstStart + 1; k <= n; ++k) marks[k] = line_Marks(a[k]);
+    std::vector<uint8_t> marks(a.size(), kUnknown);
 
     for (size_t j = kPass34FirstStart; j <= n; ++j) {
         if (progress && j % 1000 == 0) progress(static_cast<long>(j));
@@ -131,13 +164,14 @@ void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view
         const std::string reg = s.substr(0, 3), value = s.substr(6), assign = reg + " = ";
         const bool survives_call = reg[1] == 's' || reg == "$fp";
         const std::string braces = " {" + s + "}";
+        const uint8_t braces_marks = line_Marks(braces);
         for (size_t k = j + 1;; ++k) {
             if (k > n) {
                 s.clear();
                 break;
             }
             std::string& t = a[k];
-            if (t.find(reg) != std::string::npos) {
+            if (has_Reg(t, reg)) {
                 at_line(file, static_cast<long>(k), t, [&] { t = subst_Reg(t, reg, value, m); });
                 marks[k] = line_Marks(t);
                 if (contains(t, assign)) {  // set anew: the constant ends here
@@ -145,6 +179,7 @@ void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view
                     break;
                 }
             }
+            if (marks[k] == kUnknown) marks[k] = line_Marks(t);
             const uint8_t f = marks[k];
             if (f & kLabel) break;  // reachable from elsewhere: the assignment stays
             if (f & kReturn) {
@@ -158,13 +193,13 @@ void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view
             }
             if (f & kJump) {
                 t += braces;
-                marks[k] |= line_Marks(braces);
+                marks[k] |= braces_marks;
                 s.clear();
                 break;
             }
             if (f & kBranch) {
                 t += braces;
-                marks[k] |= line_Marks(braces);
+                marks[k] |= braces_marks;
                 continue;
             }
             if ((f & kCall) && !survives_call) {
@@ -176,7 +211,7 @@ void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view
                 }
                 if (is_arg_reg(reg)) {
                     t += braces;
-                    marks[k] |= line_Marks(braces);
+                    marks[k] |= braces_marks;
                 }
                 s.clear();
                 break;
@@ -213,9 +248,7 @@ bool cmd_dop_obr_3_4(Host& host) {
     files.close(1);
 
     auto progress = [&](long n) { host.progress(n); };
-    std::vector<std::string> a = load_Lines(in, in_name, progress);
-    in.clear();
-    in.shrink_to_fit();
+    std::vector<std::string> a = load_Lines(std::move(in), in_name, progress);
     propagate_Const(a, host, in_name, progress);
 
     host.set_text1("saving..");

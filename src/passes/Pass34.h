@@ -24,10 +24,13 @@ inline constexpr size_t kPass34FirstStart = 7;
 // calls, high halves, zero, unconditional branches, coprocessor 0); halts on forms that
 // are not supported from here on.
 std::string norm_Line(std::string line);
+// True when no loading rule changes the line and none halts on it (it may say false for a
+// line that would come through unchanged).
+bool norm_Untouched(const std::string& line);
 
-// The line array: index 0 empty, input line i normalised at index i. Stops are tagged
-// with file and line.
-std::vector<std::string> load_Lines(const std::vector<std::string>& in, std::string_view file = {},
+// The line array: index 0 empty, input line i normalised at index i; the lines are taken
+// over from in. Stops are tagged with file and line.
+std::vector<std::string> load_Lines(std::vector<std::string> in, std::string_view file = {},
                                     const std::function<void(long)>& progress = {});
 
 // Follows every constant register assignment from index 7 on forward through the

@@ -108,6 +108,9 @@ TEST(Pass34Command, StopsNameTheLine) {
          StopKind::halt},
         {"overflow while folding", {"$a0 = #7FFFFFFF", "$v0 = $a0 + #00000001"}, 8, StopKind::runtime},
         {"a four-digit constant", {"$v0 = $a0", "$v0 = #1234"}, 8, StopKind::halt},
+        {"loading: a bracket left after the coprocessor form, named as read",
+         {"$v0 = $a0", "$v0 = $c0[12] + $c0[13]"}, 8, StopKind::halt},
+        {"loading: a stack slot outside save_/load_", {"$v0 = $a0", "$v0 = Stek10"}, 8, StopKind::halt},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -148,6 +151,33 @@ TEST(Pass34Load, NormalisedLines) {
         SCOPED_TRACE(in);
         EXPECT_EQ(stop_from([&] { norm_Line(in); }).kind(), StopKind::halt);
     }
+}
+
+// A line said to be untouched must come through loading as it stands and without a halt;
+// plain statements, saves, branches with a condition and returns are untouched.
+TEST(Pass34Load, UntouchedLinesComeThroughAsTheyStand) {
+    const char* touched[] = {
+        "$a0 = Stek000010", "$v0 = load_byte(Stek10)", "$v0 = Stek10", "CALL $t9,$ra", "$v0 = #8C19.0000",
+        "$v0 = 0", "JMP #8C000244", "$c0[12] = $a0", "$v0 = $c0[12]", "$v0 = a[1]", "$v0 = [", "$v0 = ]",
+        "S:001234 -----", "save_wd32(#8C191C70),$a0 .0000",
+    };
+    const char* untouched[] = {
+        "$v0 = $a0", "S(s14),$ra", "$ra = L(s14)", "JMP #8C000244 if($v0 <> 0)", "JUMP (return)", "JUMP #8C000244",
+        "CALL $t9", "CALL $t9,$ra //x", "$v0 = 0 + $a0", "$v0 = 1", "m:000100 -----", "s:001234 -----",
+        "$v0 = #8C19.000", "$v0 = $a0 // S", "", "CALL #8C001234",
+    };
+    for (const char* in : touched) {
+        SCOPED_TRACE(in);
+        EXPECT_FALSE(norm_Untouched(in));
+    }
+    for (const char* in : untouched) {
+        SCOPED_TRACE(in);
+        EXPECT_TRUE(norm_Untouched(in));
+        EXPECT_EQ(norm_Line(in), in);
+    }
+    // A NUL inside a line hides nothing after it.
+    const std::string with_nul = std::string("$v0 = $a0") + '\0' + "$c0[12]";
+    EXPECT_FALSE(norm_Untouched(with_nul));
 }
 
 // The line array holds indices 0 to 280,000; the first line is stored at index 1.
