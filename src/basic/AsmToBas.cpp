@@ -210,13 +210,13 @@ bool replace_all_via(std::string& s, std::string_view from, std::string_view to,
     if (from.empty()) return false;
     size_t p = s.find(from);
     if (p == std::string::npos) return false;
-    if (from.size() == 1 && to.size() == 1) {  // "$" -> "R": in place
-        for (char& c : s)
-            if (c == from[0]) c = to[0];
+    if (from.size() == 1 && to.size() == 1) {  // "$" -> "R": in place, without a branch per character
+        const char f = from[0], t = to[0];
+        for (size_t k = p; k < s.size(); ++k) s[k] = s[k] == f ? t : s[k];
         return true;
     }
-    scratch.clear();
-    size_t last = 0;
+    scratch.assign(s, 0, p);
+    size_t last = p;
     while (p != std::string::npos) {
         scratch.append(s, last, p - last);
         scratch.append(to);
@@ -232,10 +232,8 @@ std::span<const Pair> bas_Tokens() { return kBasTokens; }
 
 // A rule is searched for only when every character of its pattern may occur in the line;
 // what a rule puts in joins the characters that may occur.
-CharSet asm_to_Bas_in_place(std::string& s, std::string& scratch) {
+CharSet asm_to_Bas_in_place(std::string& s, std::string& scratch, CharSet present) {
     if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) trim_in_place(s);
-    CharSet present;
-    present.add(s);
     for (size_t k = 0; k < kTokenRules.size(); ++k) {
         const TokenRule& r = kTokenRules[k];
         if (present.has_all(r.from.chars) && replace_all_via(s, r.from.text, kBasTokens[k].second, scratch))
@@ -247,7 +245,7 @@ CharSet asm_to_Bas_in_place(std::string& s, std::string& scratch) {
 
 std::string asm_to_Bas(std::string_view in) {
     std::string s(trim_view(in)), scratch;
-    asm_to_Bas_in_place(s, scratch);
+    asm_to_Bas_in_place(s, scratch, CharSet(s));
     return s;
 }
 

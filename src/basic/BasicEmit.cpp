@@ -36,12 +36,12 @@ constexpr std::array<HeaderKind, 4> kHeaders{{
     {"S:", "sub t8C"},
 }};
 
-void store(BasEntries& e, std::string text, long line_no) {
-    if (e.text.size() > kBasEntriesMax)
+// The capacity is checked before anything is stored or moved, so that a stop leaves the line
+// as it was read, for the report.
+void check_Room(const BasEntries& e, size_t entries) {
+    if (e.text.size() + entries - 1 > kBasEntriesMax)
         runtime_stop("index error: more than " + std::to_string(kBasEntriesMax) +
                      " lines and brace parts for the line array");
-    e.text.push_back(std::move(text));
-    e.from.push_back(line_no);
 }
 
 // The line of a "$hl" product or quotient, with the extra line written before it.
@@ -73,31 +73,39 @@ void split_Hl(std::string& line, BasText& out) {
 
 }  // namespace
 
-void split_Line(BasEntries& e, std::string line, long line_no) {
-    if (contains(line, "[")) {
-        replace_all(line, "[", "{");
-        replace_all(line, "]", "}");
-    }
-    if (size_t p = line.find('{'); p != std::string::npos) {
-        std::string brace = trim(std::string_view(line).substr(p));
-        line = trim(std::string_view(line).substr(0, p));
-        replace_all(brace, "}", ":");
-        replace_all(brace, "{", ":");
-        if (size_t q = brace.find("//"); q != std::string::npos) {
-            line += " ";
-            line.append(brace, q, std::string::npos);
-            brace.erase(q);
+void split_Line(BasEntries& e, std::string& line, long line_no) {
+    const bool square = line.find('[') != std::string::npos;
+    const bool brace = square || line.find('{') != std::string::npos;
+    check_Room(e, brace ? 2 : 1);
+    if (brace) {
+        if (square) {
+            replace_all(line, "[", "{");
+            replace_all(line, "]", "}");
         }
-        store(e, std::move(brace), line_no);
+        const size_t p = line.find('{');
+        std::string part = trim(std::string_view(line).substr(p));
+        line = trim(std::string_view(line).substr(0, p));
+        replace_all(part, "}", ":");
+        replace_all(part, "{", ":");
+        if (size_t q = part.find("//"); q != std::string::npos) {
+            line += " ";
+            line.append(part, q, std::string::npos);
+            part.erase(q);
+        }
+        e.text.push_back(std::move(part));
+        e.from.push_back(line_no);
     }
-    store(e, std::move(line), line_no);
+    e.text.push_back(std::move(line));
+    e.from.push_back(line_no);
 }
+
+void split_Line(BasEntries& e, std::string&& line, long line_no) { split_Line(e, line, line_no); }
 
 BasEntries split_Braces(const std::vector<std::string>& lines) {
     BasEntries e;
     e.text.reserve(lines.size() + lines.size() / 8 + 1);
     e.from.reserve(e.text.capacity());
-    for (size_t i = 0; i < lines.size(); ++i) split_Line(e, lines[i], static_cast<long>(i + 1));
+    for (size_t i = 0; i < lines.size(); ++i) split_Line(e, std::string(lines[i]), static_cast<long>(i + 1));
     return e;
 }
 
@@ -174,7 +182,7 @@ void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view
                 if (has(kRfe)) put_before("stop: '");
                 if (has(kExt)) put_before("stop: '");
                 if (has(kStopMark)) put_before("stop: ");  // the statement stays live
-                const CharSet after = asm_to_Bas_in_place(line, scratch);
+                const CharSet after = asm_to_Bas_in_place(line, scratch, present);
                 if (holds(line, after, kGotoDead)) line.insert(0, "stop: '");
                 if (holds(line, after, kCallUncached)) line.insert(0, "stop: '");
                 out.add(line);
@@ -250,7 +258,7 @@ bool cmd_to_basic_5(Host& host) {
             throw;
         }
         std::string line = files.read_Line(1);
-        at_line(name, n + 1, line, [&] { split_Line(e, line, n + 1); });
+        at_line(name, n + 1, line, [&] { split_Line(e, line, n + 1); });  // moves line in
     }
     files.close(1);
 

@@ -31,7 +31,9 @@ constexpr long kBasReadMax = 290001;
 
 // Stores one stage-file line, its brace part first:
 //   JUMP (return) [$v0 = 1] //end_sub_001234  ->  ":$v0 = 1: ", "JUMP (return) //end_sub_001234"
-void split_Line(BasEntries& e, std::string line, long line_no);
+// The first form moves line into the array; on a stop (the array is full) line is untouched.
+void split_Line(BasEntries& e, std::string& line, long line_no);
+void split_Line(BasEntries& e, std::string&& line, long line_no);
 // The read sweep's line rules over lines already read.
 BasEntries split_Braces(const std::vector<std::string>& lines);
 
