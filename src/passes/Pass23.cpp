@@ -57,7 +57,7 @@ Brace resolve_Brace(std::string_view code) {
 //   c:001234 addiu $sp $sp #FFE8 TAB | $sp -= 24   ->  c:001234 -----  /  $sp -= 24
 //   ::001238 sw $sp $ra #0014 TAB | S(s14),$ra     ->  S(s14),$ra
 // A "T" zero word hands its label on to the next unlabelled line that has code.
-std::vector<std::string> label_Lines(const std::vector<std::string>& in, std::string_view file,
+std::vector<std::string> label_Lines(std::vector<std::string> in, std::string_view file,
                                      const ProgressFn& progress, std::vector<uint32_t>* from) {
     std::vector<std::string> out;
     out.reserve(std::min(kPass23Capacity, in.size() + in.size() / 8 + 16));
@@ -65,10 +65,13 @@ std::vector<std::string> label_Lines(const std::vector<std::string>& in, std::st
         from->clear();
         from->reserve(out.capacity());
     }
-    auto append = [&](std::string line, size_t src) {
+    auto make_room = [&] {
         if (out.size() >= kPass23Capacity)
             runtime_stop("index beyond the output lines: more than " + std::to_string(kPass23Capacity) +
                          " lines to write");
+    };
+    auto append = [&](std::string line, size_t src) {
+        make_room();
         out.push_back(std::move(line));
         if (from) from->push_back(static_cast<uint32_t>(src));
     };
@@ -76,7 +79,7 @@ std::vector<std::string> label_Lines(const std::vector<std::string>& in, std::st
     bool pending_t = false;
     for (size_t i = 0; i < in.size(); ++i) {
         if (progress && i % 500 == 0) progress(static_cast<long>(i));
-        const std::string& line = in[i];
+        std::string& line = in[i];
         at_line(file, static_cast<long>(i + 1), line, [&] {
             size_t b = line.find('|');
             if (b == std::string::npos) halt("a line without \"|\" between listing and code");
@@ -109,7 +112,14 @@ std::vector<std::string> label_Lines(const std::vector<std::string>& in, std::st
                 append(std::move(br.slot), i + 1);
                 append(trim(br.branch), i + 1);
             } else {
-                append(trim(code), i + 1);
+                // The code keeps the line's own storage; nothing can stop once it is cut out.
+                make_room();
+                std::string_view t = trim_view(code);
+                const size_t start = t.empty() ? 0 : static_cast<size_t>(t.data() - line.data());
+                line.erase(0, start);
+                line.resize(t.size());
+                out.push_back(std::move(line));
+                if (from) from->push_back(static_cast<uint32_t>(i + 1));
             }
         });
     }
@@ -117,10 +127,17 @@ std::vector<std::string> label_Lines(const std::vector<std::string>& in, std::st
 }
 
 // A line as it is written:  JMP #8C000244 if($v0 = $00)  ->  JMP #8C000244 if($v0 = 0)
+// Trimming and the "0" cannot make or break a TAB before "|", so the halt looks at the line
+// as it came and the line is changed only once it passed.
+void finish_In_Place(std::string& line) {
+    if (contains(line, "\t|")) halt("a line to be written still holds a TAB before \"|\"");
+    if (!line.empty() && (line.front() == ' ' || line.back() == ' ')) trim_in_place(line);
+    if (line.find("$00") != std::string::npos) replace_all(line, "$00", "0");
+}
+
 std::string finish_Line(std::string_view line) {
-    std::string s = trim(line);
-    replace_all(s, "$00", "0");
-    if (contains(s, "\t|")) halt("a line to be written still holds a TAB before \"|\"");
+    std::string s(line);
+    finish_In_Place(s);
     return s;
 }
 
@@ -151,19 +168,16 @@ bool cmd_dop_obr_2_3(Host& host) {
 
     std::vector<uint32_t> from;
     std::vector<std::string> out =
-        label_Lines(in, in_name, [&](long n) { host.progress(n); }, &from);
-    in.clear();
-    in.shrink_to_fit();
+        label_Lines(std::move(in), in_name, [&](long n) { host.progress(n); }, &from);
 
     host.set_text1("saving..");
     files.open_File(out_name, 2, "output");
     for (size_t i = 0; i < out.size(); ++i) {
         const size_t index = i + 1;
         if (index % 100 == 0) host.progress(static_cast<long>(index));
-        at_line(in_name, static_cast<long>(from[i]), out[i], [&] {
-            std::string s = finish_Line(out[i]);
-            if (!s.empty()) files.write_Line(2, s);
-        });
+        std::string& s = out[i];
+        at_line(in_name, static_cast<long>(from[i]), s, [&] { finish_In_Place(s); });
+        if (!s.empty()) files.write_Line(2, s);
     }
     files.close_All();
     host.message("ok-3");

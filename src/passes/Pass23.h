@@ -24,9 +24,10 @@ using ProgressFn = std::function<void(long)>;
 // Turns .asm.2 lines into statements and label lines, resolving the brace form of a
 // branch whose delay slot overwrites the register it tests. The result still holds the
 // empty lines of zero words and untrimmed text; finish_Line makes each one ready for
-// writing. Stops are tagged with file and the 1-based input line. When from is given it
-// receives, for every output line, the input line it came from.
-std::vector<std::string> label_Lines(const std::vector<std::string>& in, std::string_view file = {},
+// writing. The code of a line keeps the storage of the line it came from in. Stops are
+// tagged with file and the 1-based input line. When from is given it receives, for every
+// output line, the input line it came from.
+std::vector<std::string> label_Lines(std::vector<std::string> in, std::string_view file = {},
                                      const ProgressFn& progress = {},
                                      std::vector<uint32_t>* from = nullptr);
 
@@ -40,6 +41,8 @@ Brace resolve_Brace(std::string_view code);
 
 // A line as it is written: trimmed, "$00" as "0"; a TAB before "|" halts.
 std::string finish_Line(std::string_view line);
+// The same on the line itself; a halt leaves it as it was.
+void finish_In_Place(std::string& line);
 
 // The whole pass without files: the lines of .asm.3 as written.
 std::vector<std::string> pass23_Lines(const std::vector<std::string>& in);

@@ -200,9 +200,27 @@ TEST(Pass23Lines, Halts) {
         EXPECT_EQ(s.kind(), StopKind::halt);
         EXPECT_EQ(s.file(), "00000.asm.2");
         EXPECT_EQ(std::to_string(s.line()), c.out[0]);
+        EXPECT_EQ(s.text(), c.in[s.line() - 1]);  // the line as read
     }
     EXPECT_EQ(stop_from([] { finish_Line("$v0 = $a0 ; x\t| y"); }).kind(), StopKind::halt);
-    EXPECT_EQ(finish_Line("  $v0 = $00\t "), "$v0 = 0\t");
+}
+
+// Finishing trims spaces only and writes every "$00" as "0"; a halt leaves the line as it was.
+TEST(Pass23Lines, FinishedLines) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"  $v0 = $00\t ", "$v0 = 0\t"}, {"   ", ""}, {"", ""}, {"$v0 = $a0", "$v0 = $a0"},
+        {" $00$00 ", "00"}, {"$000", "00"}, {"\t$v0 = $a0", "\t$v0 = $a0"}, {"$v0 |\t", "$v0 |\t"},
+    };
+    for (const auto& [in, out] : rows) {
+        SCOPED_TRACE(in);
+        EXPECT_EQ(finish_Line(in), out);
+        std::string line = in;
+        finish_In_Place(line);
+        EXPECT_EQ(line, out);
+    }
+    std::string line = "  $v0 = $00\t| y ";
+    EXPECT_EQ(stop_from([&] { finish_In_Place(line); }).kind(), StopKind::halt);
+    EXPECT_EQ(line, "  $v0 = $00\t| y ");
 }
 
 // Every input line gives at least one line: 270,000 fit, one label more does not.
@@ -214,6 +232,14 @@ TEST(Pass23Lines, OutputCapacity) {
     Stop s = stop_from([&] { label_Lines(in, "00000.asm.2"); });
     EXPECT_EQ(s.kind(), StopKind::runtime);
     EXPECT_EQ(s.line(), static_cast<long>(kPass23Capacity - 1));
+
+    // A statement line beyond the output lines is named as read.
+    Lines full(kPass23Capacity, "::000000 x\t| $v0 = $a0");
+    full.push_back("::000004 x\t| $v0 = $a1");
+    s = stop_from([&] { label_Lines(full, "00000.asm.2"); });
+    EXPECT_EQ(s.kind(), StopKind::runtime);
+    EXPECT_EQ(s.line(), static_cast<long>(kPass23Capacity + 1));
+    EXPECT_EQ(s.text(), "::000004 x\t| $v0 = $a1");
 }
 
 }  // namespace
