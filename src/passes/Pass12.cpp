@@ -1,5 +1,6 @@
 // "dop obr 1-2": reads .asm.1 into the line array, runs the five sweeps, writes .asm.2.
 #include "passes/Pass12.h"
+#include "passes/Pass12_Scan.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,28 +19,17 @@ namespace {
 constexpr std::string_view kSpAdjust = "| $sp = $sp + #********";
 constexpr size_t kSpDigits = 15;
 
-// The first occurrence of from at or after pos, found through its character at key (a
-// rare one, so that the search does not stop at every space or "$").
-size_t find_by(const std::string& s, size_t pos, std::string_view from, size_t key) {
-    for (size_t q = s.find(from[key], pos + key); q != std::string::npos; q = s.find(from[key], q + 1)) {
-        size_t start = q - key;
-        if (start + from.size() > s.size()) return std::string::npos;
-        if (std::string_view(s).substr(start, from.size()) == from) return start;
-    }
-    return std::string::npos;
-}
-
 // Replaces every occurrence of from (at or after pos) by a text no longer than it, in
-// place: the line is compacted, nothing is allocated. key is as for find_by.
+// place: the line is compacted, nothing is allocated. key is as for find_By.
 void shrink_all(std::string& s, size_t pos, std::string_view from, size_t key, std::string_view to) {
-    size_t p = find_by(s, pos, from, key);
+    size_t p = find_By(s, pos, from, key);
     if (p == std::string::npos) return;
     size_t w = p;  // write position, never ahead of the read position
     while (p != std::string::npos) {
         std::copy(to.begin(), to.end(), s.begin() + static_cast<std::ptrdiff_t>(w));
         w += to.size();
         size_t src = p + from.size();
-        size_t next = find_by(s, src, from, key);
+        size_t next = find_By(s, src, from, key);
         size_t end = next == std::string::npos ? s.size() : next;
         std::copy(s.begin() + static_cast<std::ptrdiff_t>(src), s.begin() + static_cast<std::ptrdiff_t>(end),
                   s.begin() + static_cast<std::ptrdiff_t>(w));
@@ -53,7 +43,7 @@ void shrink_all(std::string& s, size_t pos, std::string_view from, size_t key, s
 void put_gp(std::string& code, const std::string& s, size_t pos, std::string_view gp) {
     code.clear();
     size_t last = pos;
-    for (size_t p = find_by(s, pos, "$gp", 1); p != std::string::npos; p = find_by(s, last, "$gp", 1)) {
+    for (size_t p = find_By(s, pos, "$gp", 1); p != std::string::npos; p = find_By(s, last, "$gp", 1)) {
         code.append(s, last, p - last).append(gp);
         last = p + 3;
     }
@@ -76,13 +66,11 @@ struct CodeKeys {
 
 CodeKeys code_keys(std::string_view code) {
     CodeKeys c;
-    for (size_t i = 0; i < code.size(); ++i) {
-        switch (code[i]) {
-            case '+': c.plus = true; break;
-            case 'N': c.next = true; break;
-            case 'g': c.gp = c.gp || (i > 0 && code[i - 1] == '$' && i + 1 < code.size() && code[i + 1] == 'p'); break;
-            default: break;
-        }
+    for (size_t q = find_Any(code, 0, '+', 'N', 'g'); q != std::string_view::npos;
+         q = find_Any(code, q + 1, '+', 'N', 'g')) {
+        if (code[q] == '+') c.plus = true;
+        else if (code[q] == 'N') c.next = true;
+        else c.gp = c.gp || (q > 0 && code[q - 1] == '$' && q + 1 < code.size() && code[q + 1] == 'p');
     }
     return c;
 }
@@ -95,7 +83,7 @@ struct FrameScratch {
 
 // Rewrites one line of the first sweep in place; k is its index.
 void rewrite_line(std::string& s, size_t k, const Sweep12& sw, FrameScratch& f) {
-    size_t bar = s.find('|');
+    size_t bar = find_Char(s, 0, '|');
     if (bar == std::string::npos) return;
     const CodeKeys keys = code_keys(std::string_view(s).substr(bar));
     // Only the folding of a $gp line can stop after the line has changed.
@@ -176,7 +164,7 @@ void rewrite_Frame(std::vector<std::string>& lines, const Sweep12& s) {
 // Other widths keep "Stek": «load_byte(Stek10)».
 void finish_Line(std::string& line) {
     trim_in_place(line);
-    if (line.find('k') == std::string::npos) return;  // no "Stek"
+    if (find_Char(line, 0, 'k') == std::string::npos) return;  // no "Stek"
     shrink_all(line, 0, "load_wd32(Stek", 13, "L(s");
     shrink_all(line, 0, "save_wd32(Stek", 13, "S(s");
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "passes/Pass12.h"
+#include "passes/Pass12_Scan.h"
 #include "toolkit/HexTools.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
@@ -72,11 +73,11 @@ void reference(std::vector<std::string>& lines, std::string_view target, bool is
     lines[idx][0] = after;
 }
 
-// True when some "#" of the line follows "L " or "P ": every line with "CALL #", "JUMP #",
-// " JMP #" or "{JMP #" passes, nearly every other one does not.
+// True when an "L" or a "P" of the line is followed by " #": every line with "CALL #",
+// "JUMP #", " JMP #" or "{JMP #" passes, nearly every other one does not.
 bool may_reference(std::string_view line) {
-    for (size_t q = line.find('#'); q != std::string_view::npos; q = line.find('#', q + 1))
-        if (q >= 2 && line[q - 1] == ' ' && (line[q - 2] == 'L' || line[q - 2] == 'P')) return true;
+    for (size_t q = find_Any(line, 0, 'L', 'P'); q != std::string_view::npos; q = find_Any(line, q + 1, 'L', 'P'))
+        if (q + 2 < line.size() && line[q + 1] == ' ' && line[q + 2] == '#') return true;
     return false;
 }
 
@@ -132,7 +133,7 @@ void mark_TablAdr(std::vector<std::string>& lines, const std::vector<std::string
 //   ::000308 ...   ->  T:000308 ...
 void mark_AfterJump(std::vector<std::string>& lines, const Sweep12& s) {
     for (size_t k = 0; k < lines.size(); ++k) {
-        if (lines[k].find("JUMP") == std::string::npos) continue;
+        if (find_By(lines[k], 0, "JUMP", 0) == std::string_view::npos) continue;
         try {
             char kind = kind_of(line_at(lines, k + 2));
             if (kind == ':')

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "passes/Pass12.h"
+#include "passes/Pass12_Scan.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
 
@@ -10,14 +11,16 @@ namespace w4 {
 
 namespace {
 
-// True when the line holds "CALL", "JUMP" or "JMP"; the search stops at 'C' and 'J' only.
+// True when the line holds "CALL", "JUMP" or "JMP"; only a "J" or an "L" stops the search.
 bool is_branch(std::string_view line) {
-    for (size_t q = line.find('J'); q != std::string_view::npos; q = line.find('J', q + 1)) {
-        std::string_view rest = line.substr(q + 1);
-        if (rest.starts_with("UMP") || rest.starts_with("MP")) return true;
+    for (size_t q = find_Any(line, 0, 'J', 'L'); q != std::string_view::npos; q = find_Any(line, q + 1, 'J', 'L')) {
+        if (line[q] == 'J') {
+            std::string_view rest = line.substr(q + 1);
+            if (rest.starts_with("UMP") || rest.starts_with("MP")) return true;
+        } else if (q >= 2 && line.substr(q - 2).starts_with("CALL")) {
+            return true;
+        }
     }
-    for (size_t q = line.find('C'); q != std::string_view::npos; q = line.find('C', q + 1))
-        if (line.substr(q + 1).starts_with("ALL")) return true;
     return false;
 }
 
@@ -60,8 +63,8 @@ void swap_DelaySlots(std::vector<std::string>& lines, const Sweep12& s) {
         const std::string& r = k + 1 < lines.size() ? lines[k + 1] : none;
         if (r == ".") continue;
 
-        size_t bp = p.find('|');
-        size_t br = r.find('|');
+        size_t bp = find_Char(p, 0, '|');
+        size_t br = find_Char(r, 0, '|');
         if (bp == std::string::npos) {
             Stop st(StopKind::halt, "a branch line without \"|\": its code cannot be told from its listing");
             st.at(s.file, static_cast<long>(k) + 1, p);

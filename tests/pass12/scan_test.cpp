@@ -1,0 +1,61 @@
+// The character search of pass 1-2 against a plain search, over every start position and
+// every place of the wanted character in texts around the sixteen-character block size.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "passes/Pass12_Scan.h"
+
+using namespace w4;
+
+namespace {
+
+size_t plain_any(std::string_view s, size_t pos, std::string_view set) { return s.find_first_of(set, pos); }
+
+}  // namespace
+
+TEST(FindAny, AgreesWithAPlainSearch) {
+    for (size_t n : {0, 1, 15, 16, 17, 31, 32, 33, 47, 50, 64, 70}) {
+        for (size_t at = 0; at <= n; ++at) {
+            // One wanted character at `at` (none when at == n), a second one at n - 1.
+            std::string s(n, 'x');
+            if (at < n) s[at] = 'J';
+            std::string two = s;
+            if (n > 0) two[n - 1] = 'L';
+            for (size_t pos = 0; pos <= n + 1; ++pos) {
+                SCOPED_TRACE("n " + std::to_string(n) + " at " + std::to_string(at) + " from " + std::to_string(pos));
+                EXPECT_EQ(find_Char(s, pos, 'J'), plain_any(s, pos, "J"));
+                EXPECT_EQ(find_Any(two, pos, 'J', 'L'), plain_any(two, pos, "JL"));
+                EXPECT_EQ(find_Any(two, pos, 'q', 'L', 'J'), plain_any(two, pos, "qLJ"));
+            }
+        }
+    }
+}
+
+TEST(FindAny, LooksOnlyInsideTheView) {
+    // The characters around a view are not part of it, even when a block reads near them.
+    const std::string whole = "J" + std::string(20, 'x') + "J";
+    std::string_view inner = std::string_view(whole).substr(1, 20);
+    EXPECT_EQ(find_Char(inner, 0, 'J'), std::string_view::npos);
+    EXPECT_EQ(find_Char(inner.substr(0, 5), 0, 'J'), std::string_view::npos);
+    EXPECT_EQ(find_Char(std::string_view(whole).substr(0, 21), 1, 'J'), std::string_view::npos);
+}
+
+TEST(FindBy, FindsTheFirstWholeOccurrence) {
+    struct Row { std::string s; size_t pos; std::string what; size_t key; size_t want; } rows[] = {
+        {"| $v0 = load_wd32($sp + #0010)", 0, "$sp + #00", 4, 18},
+        {"| $v0 = $a0 + #00000010 + $sp + #0010", 0, "$sp + #00", 4, 26},  // the first "+" is no match
+        {"| $v0 = load_wd32($sp + #0", 0, "$sp + #00", 4, std::string::npos},  // cut off at the end
+        {"| $v0 = load_wd32($sp + #0010)", 19, "$sp + #00", 4, std::string::npos},  // starts before pos
+        {"| CALL #8C001234 + NextInstr", 0, " + NextInstr", 3, 16},
+        {"| JUMP (return)", 0, "JUMP", 0, 2},
+        {"+ #0000)", 0, " + #0000)", 1, std::string::npos},  // the key at the very start
+        {"", 0, "JUMP", 0, std::string::npos},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.s);
+        EXPECT_EQ(find_By(r.s, r.pos, r.what, r.key), r.want);
+        EXPECT_EQ(find_By(r.s, r.pos, r.what, r.key), r.s.find(r.what, r.pos));
+    }
+}
