@@ -28,5 +28,7 @@ std::string put_Span(std::string_view text, std::string_view old, std::string_vi
                      size_t start, size_t end);
 // Rewrites every "#" constant of a line into its short form.
 std::string dec_Const(std::string_view line);
+// The same into out (its storage is reused): for callers that rewrite many lines.
+void dec_Const(std::string_view line, std::string& out);
 
 }  // namespace w4

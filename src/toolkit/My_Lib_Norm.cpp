@@ -26,9 +26,15 @@ std::string put_Span(std::string_view text, std::string_view old, std::string_vi
 }
 
 std::string dec_Const(std::string_view in) {
-    // The line is rewritten in place; a replacement goes into repl_buf first, so it never
+    std::string w;
+    dec_Const(in, w);
+    return w;
+}
+
+void dec_Const(std::string_view in, std::string& w) {
+    // The copy is rewritten in place; a replacement goes into repl_buf first, so it never
     // overlaps the line.
-    std::string w(in);
+    w.assign(in);
     char repl_buf[16];
     size_t pos = 1;
     for (;;) {
@@ -99,7 +105,6 @@ std::string dec_Const(std::string_view in) {
         w.replace(start - 1, end - start + 1, repl_buf, n);
     }
     if (contains(w, "+ -")) replace_all(w, "+ -", "- ");
-    return w;
 }
 
 }  // namespace w4
