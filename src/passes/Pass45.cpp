@@ -8,27 +8,27 @@
 
 namespace w4 {
 
-// Loading a line:
-//   load_wd32(Stek0010)       ->  load_wd32(Stek10)
-//   $a0 = load_wd32(Stek00)   ->  $a0 = load_wd32(Stek00)     (the offset-zero slot alone)
-//   $v0 = $a0 + #00000010     ->  $v0 = $a0 + 16
-std::string load_Line45(std::string_view line) {
-    std::string w;
-    if (has_Str(line, "Stek")) {
-        w.assign(line);
-        replace_all(w, "Stek00", "Stek");
-        replace_all(w, "(Stek)", "(Stek00)");
-        line = w;
-    }
-    if (has_Str(line, "#")) return dec_Const(line);
-    if (w.empty()) w.assign(line);
-    return w;
-}
-
 namespace {
 
+// A line as it is loaded, into out: the stack slots when it holds "Stek", the constants
+// when it holds "#" (the caller has looked for both).
+void normal_Line(std::string_view line, bool stek, bool constants, std::string& out) {
+    if (!stek) {
+        dec_Const(line, out);
+        return;
+    }
+    std::string w(line);
+    replace_all(w, "Stek00", "Stek");
+    replace_all(w, "(Stek)", "(Stek00)");
+    if (constants)
+        dec_Const(w, out);
+    else
+        out.swap(w);
+}
+
 // Line k as it was read becomes line k as the sweeps see it, with its reference flag.
-void store_Line45(Lines45& a, long k, const Pass45Env& env) {
+// scratch is reused from line to line.
+void store_Line45(Lines45& a, long k, std::string& scratch, const Pass45Env& env) {
     std::string& line = a.text[static_cast<size_t>(k)];
     if (k > kLines45) {
         Stop s(StopKind::runtime, "index out of range: the line array holds at most " +
@@ -38,18 +38,28 @@ void store_Line45(Lines45& a, long k, const Pass45Env& env) {
     }
     // Most lines hold neither a stack slot nor a constant and stay as they stand.
     const bool constants = line.find('#') != std::string::npos;
-    if (constants || has_Str(line, "Stek")) {
-        // A halt names the line as it was read.
-        at_line(env.file, k, line, [&] {
-            std::string normal = load_Line45(line);
-            line.swap(normal);
-        });
-    }
+    const bool stek = has_Str(line, "Stek");
+    if (!constants && !stek) return;  // no "#8C" either: the flag stays clear
+    // A halt names the line as it was read.
+    at_line(env.file, k, line, [&] { normal_Line(line, stek, constants, scratch); });
+    line.assign(scratch);
     // Without a "#" in the line as read there is none after the rewriting either.
     a.ref[static_cast<size_t>(k)] = constants && has_Str(line, "#8C") ? 1 : 0;
 }
 
 }  // namespace
+
+// Loading a line:
+//   load_wd32(Stek0010)       ->  load_wd32(Stek10)
+//   $a0 = load_wd32(Stek00)   ->  $a0 = load_wd32(Stek00)     (the offset-zero slot alone)
+//   $v0 = $a0 + #00000010     ->  $v0 = $a0 + 16
+std::string load_Line45(std::string_view line) {
+    const bool constants = has_Str(line, "#"), stek = has_Str(line, "Stek");
+    if (!constants && !stek) return std::string(line);
+    std::string out;
+    normal_Line(line, stek, constants, out);
+    return out;
+}
 
 Lines45 load_Lines45(std::vector<std::string> file_lines, const Pass45Env& env) {
     // The lines stay where they were read; index 0 goes in front of them.
@@ -57,11 +67,12 @@ Lines45 load_Lines45(std::vector<std::string> file_lines, const Pass45Env& env) 
     a.text = std::move(file_lines);
     a.text.insert(a.text.begin(), std::string());
     a.ref.assign(a.text.size(), 0);
+    std::string scratch;
     const long n = a.last();
     for (long k = 1; k <= n; ++k) {
         const long read = k - 1;
         if (env.host && read % 500 == 0) env.host->progress(read);
-        store_Line45(a, k, env);
+        store_Line45(a, k, scratch, env);
     }
     return a;
 }

@@ -1,7 +1,7 @@
 // Pass 4-5, sweeps 1 to 3: lost labels, extra labels, loop marks.
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
+#include <cstring>
 
 #include "passes/Pass45.h"
 #include "toolkit/My_Lib.h"
@@ -39,16 +39,35 @@ struct RefCount {
 };
 
 // The counts of the T: labels, keyed by their six characters; only those are counted.
+// Most "8C" texts in the flagged lines name no T: label: a bit per hashed key turns
+// them away before the search.
 struct LabelRefs {
     struct Entry {
+        uint64_t key = 0;
         RefCount c;
         long counted_at = -1;  // the line last counted, so that a line counts once
+        bool operator<(const Entry& o) const { return key < o.key; }
     };
-    std::unordered_map<uint64_t, Entry> index;
+    std::vector<Entry> entries;  // sorted by key, one per key
+    std::vector<long> lines;     // the indexes of the T: lines, in order
+    std::vector<bool> maybe = std::vector<bool>(1 << 16);
 
+    static size_t bucket(uint64_t key) { return (key ^ (key >> 16) ^ (key >> 32)) & 0xFFFF; }
+
+    void add(uint64_t key) {
+        entries.push_back({key, {}, -1});
+        maybe[bucket(key)] = true;
+    }
+    void seal() {
+        std::sort(entries.begin(), entries.end());
+        entries.erase(std::unique(entries.begin(), entries.end(),
+                                  [](const Entry& x, const Entry& y) { return x.key == y.key; }),
+                      entries.end());
+    }
     Entry* find(uint64_t key) {
-        auto it = index.find(key);
-        return it == index.end() ? nullptr : &it->second;
+        if (!maybe[bucket(key)]) return nullptr;
+        auto it = std::lower_bound(entries.begin(), entries.end(), Entry{key, {}, -1});
+        return it != entries.end() && it->key == key ? &*it : nullptr;
     }
 };
 
@@ -59,14 +78,18 @@ LabelRefs index_Refs(const Lines45& a) {
     const long n = a.last();
     for (long k = 0; k <= n; ++k) {
         const std::string& s = a.text[static_cast<size_t>(k)];
-        if (s.size() >= 8 && starts_with(s, "T:")) refs.index.try_emplace(key6(s.data() + 2));
+        if (!starts_with(s, "T:")) continue;
+        refs.lines.push_back(k);
+        if (s.size() >= 8) refs.add(key6(s.data() + 2));
     }
-    if (refs.index.empty()) return refs;
+    if (refs.entries.empty()) return refs;
+    refs.seal();
     for (long k = 0; k <= n; ++k) {
         if (!a.ref[static_cast<size_t>(k)]) continue;
         const std::string& s = a.text[static_cast<size_t>(k)];
+        const char* d = s.data();
         for (size_t p = 0; p + 8 <= s.size(); ++p) {
-            if (s[p] != '8' || s[p + 1] != 'C') continue;
+            if (std::memcmp(d + p, "8C", 2) != 0) continue;
             LabelRefs::Entry* e = refs.find(key6(s.data() + p + 2));
             if (!e || e->counted_at == k) continue;
             e->counted_at = k;
@@ -105,10 +128,12 @@ void restore_Labels(Lines45& a, const Pass45Env& env) {
     status(env, "восстановление потерных меток");
     LabelRefs refs = index_Refs(a);
     const long n = a.last();
+    size_t next = 0;  // the next T: line in refs.lines
     for (long k = 0; k <= n; ++k) {
         progress(env, k, 100);
+        if (next == refs.lines.size() || refs.lines[next] != k) continue;
+        ++next;
         std::string& s = a.text[static_cast<size_t>(k)];
-        if (!starts_with(s, "T:")) continue;
         RefCount c;
         if (s.size() >= 8) {
             if (const LabelRefs::Entry* e = refs.find(key6(s.data() + 2))) c = e->c;
