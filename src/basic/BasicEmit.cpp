@@ -247,8 +247,8 @@ bool cmd_to_basic_5(Host& host) {
     Files files(host, host.folders().program);
     files.open_File(name, 1, "input");
     BasEntries e;
-    e.text.reserve(kBasEntriesMax / 4);
-    e.from.reserve(kBasEntriesMax / 4);
+    e.text.reserve(kBasEntriesMax + 1);  // address space only: pages are taken as lines come
+    e.from.reserve(kBasEntriesMax + 1);
     for (long n = 0; n < kBasReadMax; ++n) {
         if (n % 500 == 0) host.progress(n);
         try {

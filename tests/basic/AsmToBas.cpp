@@ -1,10 +1,12 @@
 // Line translation: bit operations into support calls, and the final token translation.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "basic/AsmToBas.h"
 #include "toolkit/Stop.h"
+#include "toolkit/Text.h"
 
 namespace w4 {
 namespace {
@@ -109,6 +111,61 @@ TEST(AsmToBas, TranslatesTokensInOrder) {
         SCOPED_TRACE(r.in);
         EXPECT_EQ(asm_to_Bas(r.in), r.out);
     }
+}
+
+// The quick character test before each rule must never skip a rule that would have matched,
+// also where the match only comes from what an earlier rule put in ("#" -> "&h" after "'").
+TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
+    const char* pieces[] = {"S(s", "L(s", "Stek", "$sp -=", "$sp +=", "//", "m:", "M:", "t:", " -----", "JUMP #8C",
+                            "JUMP $", "CALL $", "JUMP (return)", "CALL #", "break", "$", "#", "'", "&h", "00", "1F",
+                            " ", "sp", "(", "s", "=", "-", "v0", ":", "/", "S", "JUMP ", "CALL", "e", "k"};
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), count(0, 7);
+    for (int n = 0; n < 20000; ++n) {
+        std::string in;
+        for (size_t k = count(rng); k > 0; --k) in += pieces[pick(rng)];
+        std::string want = trim(in);
+        for (const auto& [from, to] : bas_Tokens()) replace_all(want, from, to);
+        trim_in_place(want);
+        ASSERT_EQ(asm_to_Bas(in), want) << "input \"" << in << "\"";
+    }
+}
+
+TEST(ReplaceAllVia, ReplacesAsReplaceAllDoes) {
+    struct Case {
+        const char *s, *from, *to;
+    };
+    const Case cases[] = {
+        {"///", "//", "'//"},        // left to right, no second match inside the first
+        {"a$b$$", "$", "R"},         // one character for one: in place
+        {"##1#", "#", "&h"},
+        {"JUMP (return) //x", "JUMP (return)", ""},
+        {"xyz", "q", "r"},           // none: untouched
+        {"", "$", "R"},
+        {"ab", "abc", "x"},          // pattern longer than the line
+        {"$$", "$$", "$"},
+        {"m:0010 -----", " -----", ": "},
+    };
+    std::string scratch = "left over from an earlier line";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.s);
+        std::string want = c.s, got = c.s;
+        const bool want_found = replace_all(want, c.from, c.to);
+        EXPECT_EQ(replace_all_via(got, c.from, c.to, scratch), want_found);
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST(CharSet, AbsentMeansAbsent) {
+    const CharSet set(std::string_view("$a0 = #FF \xC3\xA9"));
+    EXPECT_TRUE(set.has_all(CharSet(std::string_view("#$ a0="))));
+    EXPECT_TRUE(set.has_all(CharSet(std::string_view("\xC3"))));
+    EXPECT_FALSE(set.has_all(CharSet(std::string_view("$b"))));
+    EXPECT_FALSE(set.has_all(CharSet(std::string_view("~"))));
+    const Needle n("//end_sub");
+    EXPECT_TRUE(holds("JUMP (return) //end_sub_001234", CharSet(std::string_view("JUMP (return) //end_sub_001234")), n));
+    // every character there, but not in a row
+    EXPECT_FALSE(holds("bus_dne// ", CharSet(std::string_view("bus_dne// ")), n));
 }
 
 }  // namespace

@@ -194,10 +194,29 @@ TEST(ToBasic, HaltPointsNameTheStageLine) {
 TEST(ToBasic, LineArrayHasItsCapacity) {
     BasEntries e;
     for (size_t i = 1; i < kBasEntriesMax; ++i) split_Line(e, "", static_cast<long>(i));
-    split_Line(e, "$v0 = 1", 250000);  // entry 250000: the last one
-    auto s = stop_of([&] { split_Line(e, "$v0 = 1", 250001); });
+    // one entry left: a line with a brace part needs two, and stays as it was read
+    std::string line = "CALL #8C001234 {$a0 = 5}";
+    auto s = stop_of([&] { split_Line(e, line, 250000); });
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->kind(), StopKind::runtime);
+    EXPECT_EQ(line, "CALL #8C001234 {$a0 = 5}");
+    EXPECT_EQ(e.text.size(), kBasEntriesMax);
+    split_Line(e, "$v0 = 1", 250000);  // entry 250000: the last one
+    EXPECT_EQ(e.text.back(), "$v0 = 1");
+    s = stop_of([&] { split_Line(e, "$v0 = 1", 250001); });
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->kind(), StopKind::runtime);
+}
+
+TEST(BasText, KeepsLinesAsTheBytesOfTheFile) {
+    BasText t;
+    t.add("Option Explicit");
+    t.add("sub s8C", "001234", "()");
+    t.add("");
+    t.add("x\r");  // a CR of its own stays part of the line
+    EXPECT_EQ(t.bytes, "Option Explicit\r\nsub s8C001234()\r\n\r\nx\r\r\n");
+    EXPECT_EQ(t.lines(), (Lines{"Option Explicit", "sub s8C001234()", "", "x\r"}));
+    EXPECT_TRUE(BasText{}.lines().empty());
 }
 
 TEST(PlainFileName, RefusesEverythingThatCouldLeaveTheFolder) {
@@ -270,6 +289,18 @@ TEST_F(ToBasicCommand, AHaltKeepsWhatWasWritten) {
               (Lines{"Option Explicit", "sub s8C001000()", "Rv0 = 1", "end sub '001000", "'------------------",
                      "sub s8C001100()"}));
     EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(ToBasicCommand, AFullLineArrayNamesTheLineThatDidNotFit) {
+    Lines stage(kBasEntriesMax - 1, "$v0 = 1");
+    stage.push_back("CALL #8C001234 {$a0 = 5} //the line read last");
+    write_file(host.program("00000.asm.5"), crlf(stage));
+    auto s = stop_of([&] { cmd_to_basic_5(host); });
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->kind(), StopKind::runtime);
+    EXPECT_EQ(s->file(), "00000.asm.5");
+    EXPECT_EQ(s->line(), static_cast<long>(kBasEntriesMax));
+    EXPECT_EQ(s->text(), "CALL #8C001234 {$a0 = 5} //the line read last");
 }
 
 TEST_F(ToBasicCommand, AHaltInTheRewriteSweepLeavesTheOldOutput) {
