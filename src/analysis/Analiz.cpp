@@ -1,5 +1,6 @@
 #include "analysis/Analiz.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -89,23 +90,70 @@ void show_progress(Host* host, size_t k, size_t every) {
     if (host && k % every == 0) host->progress(static_cast<long>(k));
 }
 
-// True when some rule of the annotation can change the line: it holds a "#" (firmware
-// addresses, routine calls, constants), a "_" (memory accesses), a "(" (logic expressions)
-// or a "+" (an added negative number). Any other line stays as it stands.
-bool may_Change(std::string_view s) {
-    for (char c : s)
-        if (c == '#' || c == '_' || c == '(' || c == '+') return true;
-    return false;
+// Replaces every occurrence of from by to, left to right, without looking again at what
+// was put in (as replace_all does), but in the string itself, so that the work buffer of
+// the sweep keeps its room. from and to are texts of this file, never parts of s.
+void replace_In_Place(std::string& s, std::string_view from, std::string_view to) {
+    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+        s.replace(p, from.size(), to);
+}
+
+// The characters that let a rule of the annotation apply, found in one look at the line:
+// "#" (firmware addresses, routine calls, constants), "_" (memory accesses), "(" (logic
+// expressions), "+" (an added negative number). A line with none of them stays as it stands.
+struct Marks {
+    enum : uint8_t { hash = 1, underscore = 2, paren = 4, plus = 8 };
+    uint8_t bits = 0;
+    bool has(uint8_t mark) const { return (bits & mark) != 0; }
+};
+
+constexpr std::array<uint8_t, 256> kMarkOf = [] {
+    std::array<uint8_t, 256> t{};
+    t['#'] = Marks::hash;
+    t['_'] = Marks::underscore;
+    t['('] = Marks::paren;
+    t['+'] = Marks::plus;
+    return t;
+}();
+
+Marks marks_Of(std::string_view s) {
+    uint8_t bits = 0;
+    for (char c : s) bits |= kMarkOf[static_cast<uint8_t>(c)];
+    return Marks{bits};
+}
+
+// The eight characters after the "#" of an address, packed into one number.
+constexpr uint64_t address_Key(std::string_view digits) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i) key = key << 8 | static_cast<uint8_t>(digits[i]);
+    return key;
+}
+
+constexpr std::array<uint64_t, kResources.size()> kResourceKeys = [] {
+    std::array<uint64_t, kResources.size()> keys{};
+    for (size_t i = 0; i < kResources.size(); ++i) keys[i] = address_Key(kResources[i].address.substr(1));
+    return keys;
+}();
+
+// True when a rule of the annotation can change the line s with the marks m; any other
+// line stays as it stands (a "#" always sends the line through dec_Const).
+bool may_Change(std::string_view s, Marks m) {
+    if (m.has(Marks::hash)) return true;
+    if (m.has(Marks::paren) && contains(s, "bin32(")) return true;
+    if (m.has(Marks::underscore) && (contains(s, "save_") || contains(s, "load_"))) return true;
+    return m.has(Marks::plus) && contains(s, "+ -");
 }
 
 // The comments of the known resources the line mentions, appended in table order.
 // The comments hold no address, so the line is searched once, at each "#8C".
 void note_Resources(std::string& s) {
+    static_assert(kResources[0].address.size() == 9);
     uint32_t found = 0;
     for (size_t p = s.find(kFirmware); p != std::string::npos; p = s.find(kFirmware, p + 1)) {
-        std::string_view at = std::string_view(s).substr(p, kResources[0].address.size());
-        for (size_t i = 0; i < kResources.size(); ++i)
-            if (at == kResources[i].address) found |= 1u << i;
+        if (s.size() - p < 9) break;
+        uint64_t key = address_Key(std::string_view(s).substr(p + 1, 8));
+        for (size_t i = 0; i < kResourceKeys.size(); ++i)
+            if (key == kResourceKeys[i]) found |= 1u << i;
     }
     for (size_t i = 0; found; ++i, found >>= 1)
         if (found & 1) s += kResources[i].comment;
@@ -135,44 +183,69 @@ void look_Back_Print(const std::vector<std::string>& e, size_t k) {
 
 // The calls of the known routines in s, the line at entry k.
 void note_Routines(std::string& s, const std::vector<std::string>& e, size_t k) {
-    for (const auto& r : kPlainRoutines) replace_all(s, r.call, r.description);
+    for (const auto& r : kPlainRoutines) replace_In_Place(s, r.call, r.description);
     if (contains(s, kPrintString.call)) {
-        replace_all(s, kPrintString.call, kPrintString.description);
+        replace_In_Place(s, kPrintString.call, kPrintString.description);
         look_Back_Print(e, k);
     }
     if (contains(s, kGetString.call)) {
-        replace_all(s, kGetString.call, kGetString.description);
+        replace_In_Place(s, kGetString.call, kGetString.description);
         if (contains(s, "{$a0 = #")) halt("the string number routine is called with a hex constant in $a0");
         s += " //?";
     }
 }
 
-// The short names of the memory accesses. The names put in hold no "save_" or "load_",
-// so a line without them has nothing to replace.
-void short_Names(std::string& s) {
-    if (contains(s, "save_"))
-        for (const auto& n : kShortSaves) replace_all(s, n.from, n.to);
-    if (contains(s, "load_"))
-        for (const auto& n : kShortLoads) replace_all(s, n.from, n.to);
+// Replaces the names of the table in order, every occurrence; every name begins with stem,
+// so a name is only looked for where stem stands (most lines hold it once).
+template <size_t N>
+void replace_Names(std::string& s, std::string_view stem, const std::array<ShortName, N>& names) {
+    size_t first = s.find(stem);
+    if (first == std::string::npos) return;
+    size_t last = s.rfind(stem);
+    for (const auto& n : names) {
+        for (size_t p = first;; p = s.find(stem, p + 1)) {
+            if (s.compare(p, n.from.size(), n.from) == 0) {
+                replace_In_Place(s, n.from, n.to);
+                first = s.find(stem);
+                if (first == std::string::npos) return;
+                last = s.rfind(stem);
+                break;
+            }
+            if (p == last) break;
+        }
+    }
 }
 
-// One entry of the annotation sweep, the entry k; the entries before it are done. The
-// line is worked on in s, and the entry is set only at the end, so that a stop reports
-// the line as it was read.
-void annotate_Entry(std::vector<std::string>& e, size_t k, std::string& s) {
+// The short names of the memory accesses: the saves, then the loads.
+//   save_wd32($a0 + 16),$v0  ->  w($a0 + 16),$v0
+void short_Names(std::string& s) {
+    replace_Names(s, "save_", kShortSaves);
+    replace_Names(s, "load_", kShortLoads);
+}
+
+// The compact notation of a logic expression: no "bin32(", no ")", "," as " ".
+//   $v0 = bin32($a0,&,#00FF)  ->  $v0 = $a0 & #00FF
+void logic_Notation(std::string& s) {
+    replace_In_Place(s, kBin32, "");
+    std::erase(s, ')');
+    std::replace(s.begin(), s.end(), ',', ' ');
+}
+
+// One entry of the annotation sweep, the entry k with the marks m; the entries before it
+// are done. The line is worked on in s, and the entry is set only at the end, so that a
+// stop reports the line as it was read. The texts the rules put in or take out never
+// make a "#", "bin32(", "save_", "load_" or "+ -" appear in a line without the matching
+// mark, so the marks of the line as read tell which rules can apply.
+void annotate_Entry(std::vector<std::string>& e, size_t k, Marks m, std::string& s) {
     s = e[k];
-    if (contains(s, kFirmware)) {
+    if (m.has(Marks::hash) && contains(s, kFirmware)) {
         note_Resources(s);
         if (contains(s, kCall)) note_Routines(s, e, k);
     }
-    if (contains(s, kBin32)) {
-        replace_all(s, kBin32, "");
-        replace_all(s, ")", "");
-        replace_all(s, ",", " ");
-    }
-    short_Names(s);
+    if (m.has(Marks::paren) && contains(s, kBin32)) logic_Notation(s);
+    if (m.has(Marks::underscore)) short_Names(s);
     // dec_Const leaves a line without "#" and without "+ -" as it stands.
-    if (s.find('#') != std::string::npos || contains(s, "+ -"))
+    if ((m.has(Marks::hash) && s.find('#') != std::string::npos) || (m.has(Marks::plus) && contains(s, "+ -")))
         e[k] = dec_Const(s);
     else
         e[k] = s;
@@ -196,8 +269,9 @@ void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* ho
     std::string work;  // one buffer for every line worked on
     for (size_t k = 0; k < e.size(); ++k) {
         show_progress(host, k, 500);
-        if (!may_Change(e[k])) continue;
-        at_line(file, static_cast<long>(k), e[k], [&] { annotate_Entry(e, k, work); });
+        Marks m = marks_Of(e[k]);
+        if (!may_Change(e[k], m)) continue;
+        at_line(file, static_cast<long>(k), e[k], [&] { annotate_Entry(e, k, m, work); });
     }
 }
 
@@ -207,11 +281,11 @@ void stack_Sweep(std::vector<std::string>& e, Host* host) {
         std::string& t = e[k];
         if (match_Mask(t, kStackSave)) {
             join_Run(e, k, kStackSave);
-            replace_all(t, ",", "");
-            replace_all(t, "S", "");
+            std::erase(t, ',');
+            std::erase(t, 'S');
         } else if (match_Mask(t, kStackLoad)) {
             join_Run(e, k, kStackLoad);
-            replace_all(t, " = L", "");
+            replace_In_Place(t, " = L", "");
         }
     }
 }
@@ -225,7 +299,7 @@ bool cmd_analiz_5(Host& host) {
 
     // Read sweep: the lines go to entries 1 on; more than the array holds is an index error.
     std::vector<std::string> e(1);
-    e.reserve(1 << 14);
+    e.reserve(kAnalizLast + 1);
     for (size_t c = 0; c <= 290000; ++c) {
         show_progress(&host, c, 100);
         bool end = false;
