@@ -102,15 +102,19 @@ void find_Bounds(std::vector<std::string>& text, const Pass45Env& env) {
         long k = i + 1;
         for (; k <= n; ++k) {
             std::string& s = text[static_cast<size_t>(k)];
-            if (starts_with(s, "c:") || starts_with(s, "C:") || starts_with(s, "S:"))
-                stop_At(StopKind::halt, "routine " + name + " has not ended where another routine begins",
-                        env, k, s);
-            if (std::find(std::begin(kInnerLabels), std::end(kInnerLabels), s) != std::end(kInnerLabels))
-                s[1] = '_';
-            if (starts_with(s, "T:"))
-                stop_At(StopKind::halt, "a T: label inside routine " + name, env, k, s);
+            // Only lines with ":" second can be labels, and only lines that begin "J" jumps.
+            const bool label_shape = s.size() >= 2 && s[1] == ':';
+            if (label_shape) {
+                if (starts_with(s, "c:") || starts_with(s, "C:") || starts_with(s, "S:"))
+                    stop_At(StopKind::halt, "routine " + name + " has not ended where another routine begins",
+                            env, k, s);
+                if (std::find(std::begin(kInnerLabels), std::end(kInnerLabels), s) != std::end(kInnerLabels))
+                    s[1] = '_';
+                if (starts_with(s, "T:"))
+                    stop_At(StopKind::halt, "a T: label inside routine " + name, env, k, s);
+            }
 
-            if (starts_with(s, "JUMP")) {
+            if (!label_shape && starts_with(s, "JUMP")) {
                 const std::string* x = &at(text, k + 1);
                 if (x->empty()) x = &at(text, k + 2);
                 if (x->empty() && k < n)
@@ -126,12 +130,12 @@ void find_Bounds(std::vector<std::string>& text, const Pass45Env& env) {
                 }
                 if (k == n) ends = true;
             }
-            if (s.size() >= 2 && s[1] == ':' && mid(s, 10) == "-----") {
+            if (label_shape && s[1] == ':' && mid(s, 10) == "-----") {  // (a T_ line is none)
                 if (!r.add_Label(key_Of(mid(s, 3, 6))))
                     stop_At(StopKind::runtime,
                             "index out of range: routine " + name + " has more than 500 label lines", env, k, s);
             }
-            if (starts_with(s, "JMP #8C")) {
+            if (!label_shape && starts_with(s, "JMP #8C")) {
                 if (!r.add_Target(key_Of(mid(s, 8, 6))))
                     stop_At(StopKind::runtime,
                             "index out of range: routine " + name +

@@ -188,11 +188,14 @@ void mark_Loops(std::vector<std::string>& text, const Pass45Env& env) {
     for (long i = 0; i <= n; ++i) {
         progress(env, i, 500);
         std::string& s = text[static_cast<size_t>(i)];
-        const std::string_view kind = left(s, 2);
-        if (std::find(std::begin(kBlockLabels), std::end(kBlockLabels), kind) != std::end(kBlockLabels)) {
-            label.assign(mid(s, 3, 6));
+        if (s.size() < 2) continue;
+        if (s[1] == ':') {  // a label line, or another line of that shape
+            const std::string_view kind = left(s, 2);
+            if (std::find(std::begin(kBlockLabels), std::end(kBlockLabels), kind) != std::end(kBlockLabels))
+                label.assign(mid(s, 3, 6));
             continue;
         }
+        if (s[0] != 'J') continue;
         if (starts_with(s, "JUMP #8C")) {
             if (mid(s, 9, 6) == label) s += " //STOP?";
             label.clear();
