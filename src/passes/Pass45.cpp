@@ -125,8 +125,7 @@ bool cmd_dop_obr_4_5(Host& host) {
     const long n = a.last();
     for (long k = 0; k <= n; ++k) {
         if (k % 100 == 0) host.progress(k);
-        std::string& s = a.text[static_cast<size_t>(k)];
-        trim_in_place(s);
+        const std::string_view s = trim_view(a.text[static_cast<size_t>(k)]);
         if (!s.empty()) files.write_Line(2, s);
     }
     files.close_All();

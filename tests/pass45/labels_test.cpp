@@ -46,6 +46,9 @@ TEST(Load45, StackSlotsConstantsAndReferenceFlags) {
         {"$v0 = #0000008C", "$v0 = 140", false},
         {"$v0 = 8C001234", "$v0 = 8C001234", false},                     // no "#8C"
         {"c:001234 -----", "c:001234 -----", false},
+        {"$a0 = Stek0010 + #00000004", "$a0 = Stek10 + 4", false},      // a slot and a constant
+        {"$a0 = Stek00 + #8C001234", "$a0 = Stek + #8C001234", true},
+        {"$v0 = #00000001", "$v0 = 1", false},                            // shorter than the line before
         {"  ", "  ", false},
     };
     std::vector<std::string> in;
@@ -68,6 +71,12 @@ TEST(Load45, StopsNameTheStageFileAndLine) {
     EXPECT_EQ(s.file(), "10000.asm.4");
     EXPECT_EQ(s.line(), 3);
     EXPECT_EQ(s.text(), "$v0 = $a0 + #FFFF");
+
+    // the line as it was read, not as its stack slot was rewritten
+    s = stop_from([&] { load_Lines45({"t:010000 -----", "$v0 = Stek0010 + #00000001 + #FFFF"}, env); });
+    EXPECT_EQ(s.kind(), StopKind::halt);
+    EXPECT_EQ(s.line(), 2);
+    EXPECT_EQ(s.text(), "$v0 = Stek0010 + #00000001 + #FFFF");
 
     std::vector<std::string> full(kLines45, "$v0 = $a1");
     EXPECT_EQ(load_Lines45(full).last(), kLines45);
