@@ -63,6 +63,7 @@ void Disasm::load_Table(const std::vector<std::string>& lines, std::string_view 
         throw s;
     }
     entries_.clear();
+    memo_.clear();
     entries_.reserve(kInstrTableLines);
     for (size_t i = 0; i < kInstrTableLines; ++i) {
         const std::string& l = lines[i];
@@ -106,6 +107,13 @@ void Disasm::set_Image(std::span<const uint8_t> bytes, std::string name) {
     image_name_ = std::move(name);
 }
 
+void Disasm::no_Word(int32_t addr) const {
+    if (static_cast<int32_t>(static_cast<uint32_t>(addr) - kImageBase) < 0)
+        halt("address " + hex8(addr) + " lies below the image start 8C000000");
+    runtime_stop("file error: the image " + image_name_ + " ends at byte " + std::to_string(image_.size()) +
+                 ": no word at address " + hex8(addr));
+}
+
 //   op:6 rs:5 rt:5 rd:5 sa:5 funct:6
 void Disasm::set_Word(int32_t addr, int32_t w) {
     address = addr;
@@ -123,10 +131,7 @@ void Disasm::set_Word(int32_t addr, int32_t w) {
 // The byte at image offset N is the byte at address 0x8C000000 + N; words are little-endian.
 void Disasm::read_Word(int32_t addr) {
     int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(addr) - kImageBase);
-    if (offset < 0) halt("address " + hex8(addr) + " lies below the image start 8C000000");
-    if (static_cast<uint64_t>(offset) + 4 > image_.size())
-        runtime_stop("file error: the image " + image_name_ + " ends at byte " + std::to_string(image_.size()) +
-                     ": no word at address " + hex8(addr));
+    if (offset < 0 || static_cast<uint64_t>(offset) + 4 > image_.size()) no_Word(addr);
     const uint8_t* b = image_.data() + offset;
     uint32_t w = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     set_Word(addr, static_cast<int32_t>(w));
@@ -157,6 +162,10 @@ bool Disasm::try_Entry(const InstrEntry& e) {
 
 std::string_view Disasm::decode_Instr(int32_t addr) {
     read_Word(addr);
+    return find_Instr();
+}
+
+std::string_view Disasm::find_Instr() {
     if (first_.empty()) return hex_Text();  // no table loaded
     const uint32_t u = static_cast<uint32_t>(word);
     size_t key = size_t(op) * 64 + funct;

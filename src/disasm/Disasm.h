@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "disasm/LineMemo.h"
 #include "toolkit/Host.h"
 
 namespace w4 {
@@ -58,6 +59,11 @@ struct InstrEntry {
 // (above 32 after "err name_reg").
 std::string_view name_Reg(int n, Messenger* m = nullptr);
 
+// Whether a template, its placeholders filled from any word, could hold "reg" or "hex" in
+// any letter case (the test for a placeholder left unfilled). The letters that placeholders
+// put in are few: those of the register names and the hex digits A-F.
+bool may_Spell_Reg_Hex(std::string_view tmpl);
+
 struct Template;
 
 class Disasm {
@@ -82,6 +88,8 @@ public:
     // True when the fields of the last decoded word match the mask.
     bool srav_Instr(std::string_view mask) const;
     bool srav_Instr(const ParsedMask& mask) const;
+    // The target of a branch at the current address: next word + 4 * signed offset.
+    uint32_t branch_Target() const;
     // Sets the current address and word and splits it into fields (no table search).
     void set_Word(int32_t address, int32_t word);
 
@@ -91,6 +99,12 @@ public:
     const std::string& exe_Bin(std::string_view text);
     // The same line written at out, which has room for kLineMax characters; gives its end.
     char* put_Line(char* out, std::string_view text);
+
+    // --- one word, decoded and formatted ---
+    // The line of the word at address written at out (room for kLineMax characters), as
+    // put_Line(out, decode_Instr(address)) writes it; gives its end. A word whose line does
+    // not depend on its address is formatted once, then copied.
+    char* put_Word(char* out, int32_t address);
 
     // decoder state
     int32_t address = 0;
@@ -107,6 +121,9 @@ public:
 
 private:
     void read_Word(int32_t address);
+    // The stop for an address with no word in the image.
+    [[noreturn, gnu::cold, gnu::noinline]] void no_Word(int32_t address) const;
+    std::string_view find_Instr();  // decode_Instr for the word read last
     bool try_Entry(const InstrEntry& e);
     const Template* find_Template(std::string_view mnemonic) const;
 
@@ -127,6 +144,12 @@ private:
     int last_entry_ = -1;  // entry found by the last decode_Instr, -1: none
     std::array<char, kLineMax> line_buf_{};
     std::string line_;
+    // Set by put_Line: whether its line, past the address, may be kept for the same word
+    // elsewhere (it follows from the word alone and showed no message), and where in it the
+    // branch target stands (LineMemo::kNoTarget: none).
+    static constexpr uint16_t kNotKept = 0xFFFF;
+    uint16_t memo_target_ = kNotKept;
+    LineMemo memo_;
 };
 
 }  // namespace w4

@@ -90,8 +90,7 @@ bool cmd_disasm_1(Host& host) {
                 host.set_text1(hex8(addr));
                 host.process_events();
             }
-            std::string_view text = d.decode_Instr(addr);
-            out = d.put_Line(out, text);
+            out = d.put_Word(out, addr);
             *out++ = '\r';
             *out++ = '\n';
             if (size_t(out - block_start) >= kBlock) write_block();
