@@ -50,26 +50,13 @@ char* put_hex(char* p, uint32_t v) {  // no leading zeros
 
 char* put_dec(char* p, unsigned v) { return std::to_chars(p, p + 12, v).ptr; }
 
-// Case-blind search for "reg" or "hex": a placeholder that was left unfilled. Only a middle
-// "e"/"E" can start a match, so eight characters at a time are tested for one first.
+// Case-blind search for "reg" or "hex": a placeholder that was left unfilled.
 bool has_placeholder_word(const char* s, size_t n) {
-    auto word_around = [s](size_t i) {
-        char a = char(s[i - 1] | 0x20), c = char(s[i + 1] | 0x20);
-        return (a == 'r' && c == 'g') || (a == 'h' && c == 'x');
-    };
-    if (n < 3) return false;
-    const size_t end = n - 1;  // middle letters lie at 1 .. n-2
-    size_t i = 1;
-    for (; i + 8 <= end; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, s + i, 8);
-        uint64_t x = (v | 0x2020202020202020ull) ^ 0x6565656565656565ull;  // 0 where "e" or "E"
-        if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) == 0) continue;
-        for (size_t k = i; k < i + 8; ++k)
-            if ((s[k] | 0x20) == 'e' && word_around(k)) return true;
+    for (size_t i = 1; i + 1 < n; ++i) {
+        if ((s[i] | 0x20) != 'e') continue;
+        const char a = char(s[i - 1] | 0x20), c = char(s[i + 1] | 0x20);
+        if ((a == 'r' && c == 'g') || (a == 'h' && c == 'x')) return true;
     }
-    for (; i < end; ++i)
-        if ((s[i] | 0x20) == 'e' && word_around(i)) return true;
     return false;
 }
 

@@ -1,5 +1,8 @@
 // Words -> exact lines of stage file 1, decoded through the shipped instr.out.
 // "→" stands for one TAB.
+#include <array>
+#include <random>
+
 #include "DisasmFixture.h"
 #include "disasm/Templates.h"
 
@@ -187,6 +190,8 @@ TEST(Formatter, HaltPoints) {
         {"add rs 0", A, R(0, 0, 5, 2, 0, 0x20)},
         {"data spelling hex", 0x8C000080, 0x21786548},  // "Hex!"
         {"data spelling reg", 0x8C0028C4, 0x20474552},  // "REG "
+        {"data ending in hex", 0x8C000084, 0x78654821},  // "!Hex": the last three characters
+        {"data ending in reg", 0x8C002990, 0x67655220},  // " Reg"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,4 +278,59 @@ TEST(Formatter, TemplateOrder) {
               "lui addi addiu andi ori xori jal j jalr jr sw sh sb lw lbu lb lh lhu blez bgez bgtz bltz beq bne or "
               "xor nor and add addu sub subu sll sllv srlv sra srav srl slt sltu slti sltiu mult multu div divu madd "
               "movz movn mthi mfhi mtlo mflo mtc0 mfc0 rfe break ext rdhwr ");
+}
+
+// A line kept for a word and copied to the same word elsewhere is the line that word gets
+// afresh: a few dozen words (branches, flagged and unknown words among them) laid out again
+// and again over the boot half with its data stretches and over the start of the main half,
+// through one decoder that keeps lines and one that formats every word anew.
+TEST(Formatter, KeptLinesAreTheLinesMadeAfresh) {
+    std::vector<uint32_t> pool;
+    for (const Row& r : kRows) pool.push_back(r.word);
+    std::mt19937 rng(11);
+    for (int i = 0; i < 16; ++i) pool.push_back(rng());
+    pool.push_back(0x0000000C);  // syscall: an entry without a template
+    pool.push_back(I(4, 2, 0, 0xFFFF));  // a branch to itself
+
+    Bench fresh, kept;
+    std::array<char, Disasm::kLineMax> buf{};
+    auto run = [&](uint32_t addr) {
+        const uint32_t w = pool[rng() % pool.size()];
+        fresh.put(addr, w);
+        kept.put(addr, w);
+        std::string a, b;
+        auto sa = stop_of([&] { a = fresh.d.exe_Bin(fresh.d.decode_Instr(int32_t(addr))); });
+        auto sb = stop_of([&] { b.assign(buf.data(), kept.d.put_Word(buf.data(), int32_t(addr))); });
+        ASSERT_EQ(bool(sa), bool(sb)) << std::hex << addr << " " << w;
+        ASSERT_EQ(b, a) << std::hex << addr << " " << w;
+        ASSERT_EQ(kept.msgs.got, fresh.msgs.got) << std::hex << addr << " " << w;
+    };
+    for (uint32_t addr = 0x8C000000; addr < 0x8C002A00; addr += 4) ASSERT_NO_FATAL_FAILURE(run(addr));
+    for (uint32_t addr = 0x8C010000; addr < 0x8C014000; addr += 4) ASSERT_NO_FATAL_FAILURE(run(addr));
+}
+
+// The search for a placeholder left unfilled is skipped for templates that cannot spell one
+// whatever the word: none of the table can; these could, or could not.
+TEST(Formatter, TemplatesThatCouldSpellAPlaceholder) {
+    for (const Template& t : templates())
+        for (std::string_view text : {t.listing, t.code, t.alt1, t.alt2, t.listing_alt}) {
+            SCOPED_TRACE(std::string(t.mnemonic) + ": " + std::string(text));
+            EXPECT_FALSE(may_Spell_Reg_Hex(text));
+        }
+    struct Case {
+        const char* tmpl;
+        bool may;
+    } cases[] = {
+        {"x reg y", true},      {"HeX", true},
+        {"h{T}x", true},        // a target without leading zeros may be the one digit E
+        {"R{B}g", true},        {"h#{T}x", false},
+        {"hhex4_n2x", false},   // four digits: an E always has a digit beside it
+        {"h{sa2}x", false},     {"r{sa}g", false},  // decimal digits hold no E
+        {"Reg(p1)eg", false},   // no register name ends in r
+        {"heReg(p2)", false},   // every register name begins with $
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tmpl);
+        EXPECT_EQ(may_Spell_Reg_Hex(c.tmpl), c.may);
+    }
 }
