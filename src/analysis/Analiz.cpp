@@ -45,19 +45,21 @@ struct Routine {
     std::string_view description;
 };
 
-// Known firmware routines whose calls are replaced by a note on their arguments
-// (a0..a3 argument registers, st10 / st(10) the stack slot at 0x10, v0 the result).
-constexpr std::array<Routine, 4> kPlainRoutines{{
+// Known firmware routines whose calls are replaced by a note on their arguments, in this
+// order (a0..a3 argument registers, st10 / st(10) the stack slot at 0x10, v0 the result).
+// Every call text is "CALL #8C" and six hex digits.
+constexpr std::array<Routine, 6> kRoutines{{
     {"CALL #8C05A44C", ".View_JPG a0-adr a1-size a2? a3? st10?"},
     {"CALL #8C09C104", ".Play_WAV a0-adr a1-size a2=1?"},
     {"CALL #8C001860", ".Write_string_to_p1015 if bit6(p1016) a0-adr 0-end"},
     {"CALL #8C00183C", ".Write_byte_to_p1015 if bit6(p1016) a0-byte"},
+    // Prints the text whose address is saved in stack slot 10: its set-up is looked for.
+    {"CALL #8C020344", ".Print_string st(10)-adrStr,a0-x,a1-y,a2-adrFont,a3-color"},
+    // Gives the address of string number a0: a constant number is worth a look.
+    {"CALL #8C0284EC", ".Get_adr_string a0-num engl/rus (v0=adr)"},
 }};
-// Prints the text whose address is saved in stack slot 10: its set-up is looked for.
-constexpr Routine kPrintString{"CALL #8C020344",
-                               ".Print_string st(10)-adrStr,a0-x,a1-y,a2-adrFont,a3-color"};
-// Gives the address of string number a0: a constant number is worth a look.
-constexpr Routine kGetString{"CALL #8C0284EC", ".Get_adr_string a0-num engl/rus (v0=adr)"};
+constexpr size_t kPrintString = 4;
+constexpr size_t kGetString = 5;
 
 struct ShortName {
     std::string_view from;
@@ -79,23 +81,28 @@ constexpr std::array<ShortName, 5> kShortLoads{{
 }};
 
 constexpr std::string_view kFirmware = "#8C";
-constexpr std::string_view kCall = "CALL #8C";
+constexpr std::string_view kCallWord = "CALL ";
 constexpr std::string_view kBin32 = "bin32(";
 constexpr std::string_view kSaveRegToSlot10 = "S(s10),$**";
 constexpr std::string_view kSaveAdrToSlot10 = "S(s10),#8C******";
 constexpr std::string_view kStackSave = "S(s**),$**";
 constexpr std::string_view kStackLoad = "$** = L(s**)";
 
-void show_progress(Host* host, size_t k, size_t every) {
-    if (host && k % every == 0) host->progress(static_cast<long>(k));
+// Text1 shows k every Every entries (a fixed interval: the test is a multiplication, not
+// a division per entry).
+template <size_t Every>
+void show_progress(Host* host, size_t k) {
+    if (k % Every == 0 && host) host->progress(static_cast<long>(k));
 }
 
 // Replaces every occurrence of from by to, left to right, without looking again at what
 // was put in (as replace_all does), but in the string itself, so that the work buffer of
 // the sweep keeps its room. from and to are texts of this file, never parts of s.
-void replace_In_Place(std::string& s, std::string_view from, std::string_view to) {
-    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-        s.replace(p, from.size(), to);
+// first is the first occurrence, when known.
+void replace_In_Place(std::string& s, std::string_view from, std::string_view to,
+                      size_t first = std::string::npos) {
+    if (first == std::string::npos) first = s.find(from);
+    for (size_t p = first; p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
 }
 
 // The characters that let a rule of the annotation apply, found in one look at the line:
@@ -144,17 +151,31 @@ bool may_Change(std::string_view s, Marks m) {
     return m.has(Marks::plus) && contains(s, "+ -");
 }
 
-// The comments of the known resources the line mentions, appended in table order.
-// The comments hold no address, so the line is searched once, at each "#8C".
-void note_Resources(std::string& s) {
-    static_assert(kResources[0].address.size() == 9);
-    uint32_t found = 0;
+// What the firmware addresses of a line name: bit i of resources for row i of the
+// resource table, bit i of calls for row i of the routine table.
+struct FirmwareRefs {
+    uint32_t resources = 0;
+    uint32_t calls = 0;
+};
+
+// One look at each "#8C" of the line: the address after it, and the "CALL " before it.
+FirmwareRefs firmware_Refs(std::string_view s) {
+    static_assert(kResources[0].address.size() == 9 && kRoutines[0].call.size() == 14);
+    FirmwareRefs r;
     for (size_t p = s.find(kFirmware); p != std::string::npos; p = s.find(kFirmware, p + 1)) {
         if (s.size() - p < 9) break;
-        uint64_t key = address_Key(std::string_view(s).substr(p + 1, 8));
+        uint64_t key = address_Key(s.substr(p + 1, 8));
         for (size_t i = 0; i < kResourceKeys.size(); ++i)
-            if (key == kResourceKeys[i]) found |= 1u << i;
+            if (key == kResourceKeys[i]) r.resources |= 1u << i;
+        if (p >= kCallWord.size() && s.substr(p - kCallWord.size(), kCallWord.size()) == kCallWord)
+            for (size_t i = 0; i < kRoutines.size(); ++i)
+                if (s.substr(p - kCallWord.size(), 14) == kRoutines[i].call) r.calls |= 1u << i;
     }
+    return r;
+}
+
+// The comments of the resources found, appended in table order.
+void note_Resources(std::string& s, uint32_t found) {
     for (size_t i = 0; found; ++i, found >>= 1)
         if (found & 1) s += kResources[i].comment;
 }
@@ -181,17 +202,17 @@ void look_Back_Print(const std::vector<std::string>& e, size_t k) {
                      std::to_string(kPrintLookBack) + " lines before it and would read before the first line");
 }
 
-// The calls of the known routines in s, the line at entry k.
-void note_Routines(std::string& s, const std::vector<std::string>& e, size_t k) {
-    for (const auto& r : kPlainRoutines) replace_In_Place(s, r.call, r.description);
-    if (contains(s, kPrintString.call)) {
-        replace_In_Place(s, kPrintString.call, kPrintString.description);
-        look_Back_Print(e, k);
-    }
-    if (contains(s, kGetString.call)) {
-        replace_In_Place(s, kGetString.call, kGetString.description);
-        if (contains(s, "{$a0 = #")) halt("the string number routine is called with a hex constant in $a0");
-        s += " //?";
+// The calls of the known routines in s, the line at entry k; calls tells which occur.
+// The descriptions hold no call text, so what occurs stays known while they go in.
+void note_Routines(std::string& s, uint32_t calls, const std::vector<std::string>& e, size_t k) {
+    for (size_t i = 0; i < kRoutines.size(); ++i) {
+        if (!(calls & 1u << i)) continue;
+        replace_In_Place(s, kRoutines[i].call, kRoutines[i].description);
+        if (i == kPrintString) look_Back_Print(e, k);
+        if (i == kGetString) {
+            if (contains(s, "{$a0 = #")) halt("the string number routine is called with a hex constant in $a0");
+            s += " //?";
+        }
     }
 }
 
@@ -205,7 +226,7 @@ void replace_Names(std::string& s, std::string_view stem, const std::array<Short
     for (const auto& n : names) {
         for (size_t p = first;; p = s.find(stem, p + 1)) {
             if (s.compare(p, n.from.size(), n.from) == 0) {
-                replace_In_Place(s, n.from, n.to);
+                replace_In_Place(s, n.from, n.to, p);  // p is its first occurrence
                 first = s.find(stem);
                 if (first == std::string::npos) return;
                 last = s.rfind(stem);
@@ -231,24 +252,34 @@ void logic_Notation(std::string& s) {
     std::replace(s.begin(), s.end(), ',', ' ');
 }
 
+// The texts an entry is worked on in, kept from one entry to the next so that their
+// storage is reused.
+struct WorkBuffers {
+    std::string line, done;
+};
+
 // One entry of the annotation sweep, the entry k with the marks m; the entries before it
 // are done. The line is worked on in s, and the entry is set only at the end, so that a
 // stop reports the line as it was read. The texts the rules put in or take out never
 // make a "#", "bin32(", "save_", "load_" or "+ -" appear in a line without the matching
 // mark, so the marks of the line as read tell which rules can apply.
-void annotate_Entry(std::vector<std::string>& e, size_t k, Marks m, std::string& s) {
+void annotate_Entry(std::vector<std::string>& e, size_t k, Marks m, WorkBuffers& w) {
+    std::string& s = w.line;
     s = e[k];
-    if (m.has(Marks::hash) && contains(s, kFirmware)) {
-        note_Resources(s);
-        if (contains(s, kCall)) note_Routines(s, e, k);
+    if (m.has(Marks::hash)) {
+        FirmwareRefs refs = firmware_Refs(s);
+        note_Resources(s, refs.resources);
+        if (refs.calls) note_Routines(s, refs.calls, e, k);
     }
     if (m.has(Marks::paren) && contains(s, kBin32)) logic_Notation(s);
     if (m.has(Marks::underscore)) short_Names(s);
     // dec_Const leaves a line without "#" and without "+ -" as it stands.
-    if ((m.has(Marks::hash) && s.find('#') != std::string::npos) || (m.has(Marks::plus) && contains(s, "+ -")))
-        e[k] = dec_Const(s);
-    else
+    if ((m.has(Marks::hash) && s.find('#') != std::string::npos) || (m.has(Marks::plus) && contains(s, "+ -"))) {
+        dec_Const(s, w.done);
+        e[k] = w.done;
+    } else {
         e[k] = s;
+    }
 }
 
 // Appends the entries after k that match mask to entry k, "; " between them, and empties
@@ -266,9 +297,9 @@ size_t join_Run(std::vector<std::string>& e, size_t k, std::string_view mask) {
 }  // namespace
 
 void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* host) {
-    std::string work;  // one buffer for every line worked on
+    WorkBuffers work;
     for (size_t k = 0; k < e.size(); ++k) {
-        show_progress(host, k, 500);
+        show_progress<500>(host, k);
         Marks m = marks_Of(e[k]);
         if (!may_Change(e[k], m)) continue;
         at_line(file, static_cast<long>(k), e[k], [&] { annotate_Entry(e, k, m, work); });
@@ -277,7 +308,7 @@ void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* ho
 
 void stack_Sweep(std::vector<std::string>& e, Host* host) {
     for (size_t k = 0; k < e.size(); ++k) {
-        show_progress(host, k, 500);
+        show_progress<500>(host, k);
         std::string& t = e[k];
         if (match_Mask(t, kStackSave)) {
             join_Run(e, k, kStackSave);
@@ -290,34 +321,56 @@ void stack_Sweep(std::vector<std::string>& e, Host* host) {
     }
 }
 
+namespace {
+
+// Read sweep: the lines of the stage file go to entries 1 on, Text1 counting them every
+// 100; more lines than the array holds is an index error at the first one too many.
+std::vector<std::string> read_Stage(Files& files, const std::string& name, Host& host) {
+    show_progress<100>(&host, 0);  // shown before the first read, which a missing file stops
+    std::vector<std::string> e;
+    try {
+        e = files.read_Lines(1, kAnalizLast + 1);
+    } catch (Stop& s) {
+        s.in_file(name);
+        throw;
+    }
+    e.insert(e.begin(), std::string());
+    const size_t lines = e.size() - 1;
+    for (size_t c = 100; c <= std::min(lines, kAnalizLast); c += 100) show_progress<100>(&host, c);
+    if (lines > kAnalizLast) {
+        Stop s(StopKind::runtime, "index error: more than " + std::to_string(kAnalizLast) + " lines");
+        s.at(name, static_cast<long>(kAnalizLast + 1), e[kAnalizLast + 1]);
+        throw s;
+    }
+    return e;
+}
+
+// The text of the listing: every entry trimmed, the empty ones left out, each ended by
+// CR LF; Text1 counts the entries every 500.
+std::string listing_Text(const std::vector<std::string>& e, Host& host) {
+    size_t size = 0;
+    for (const auto& t : e) size += t.size() + 2;
+    std::string out;
+    out.reserve(size);
+    for (size_t k = 0; k < e.size(); ++k) {
+        show_progress<500>(&host, k);
+        std::string_view t = trim_view(e[k]);
+        if (t.empty()) continue;
+        out += t;
+        out += "\r\n";
+    }
+    return out;
+}
+
+}  // namespace
+
 bool cmd_analiz_5(Host& host) {
     Half half{host.check1()};
     const std::string in_name = half.stage(5);
     const std::string out_name = half.prefix() + ".a";
     Files files(host, host.folders().program);
     files.open_File(in_name, 1, "input");
-
-    // Read sweep: the lines go to entries 1 on; more than the array holds is an index error.
-    std::vector<std::string> e(1);
-    e.reserve(kAnalizLast + 1);
-    for (size_t c = 0; c <= 290000; ++c) {
-        show_progress(&host, c, 100);
-        bool end = false;
-        try {
-            end = files.eof(1);  // a file that failed to open stops here
-        } catch (Stop& s) {
-            s.in_file(in_name);
-            throw;
-        }
-        if (end) break;
-        std::string line = files.read_Line(1);
-        if (c + 1 > kAnalizLast) {
-            Stop s(StopKind::runtime, "index error: more than " + std::to_string(kAnalizLast) + " lines");
-            s.at(in_name, static_cast<long>(c + 1), line);
-            throw s;
-        }
-        e.push_back(std::move(line));
-    }
+    std::vector<std::string> e = read_Stage(files, in_name, host);
 
     annotate_Sweep(e, in_name, &host);
 
@@ -326,11 +379,8 @@ bool cmd_analiz_5(Host& host) {
 
     host.set_text2("saving..");
     files.open_File(out_name, 2, "output");
-    for (size_t k = 0; k < e.size(); ++k) {
-        show_progress(&host, k, 500);
-        std::string_view t = trim_view(e[k]);
-        if (!t.empty()) files.write_Line(2, t);
-    }
+    const std::string out = listing_Text(e, host);
+    files.write_Raw(2, out.data(), out.size());
     files.close_All();
     host.message("ok-analiz");
     return true;

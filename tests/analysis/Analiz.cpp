@@ -42,6 +42,8 @@ TEST(AnalizAnnotate, Lines) {
         {"CALL #8C001860", ".Write_string_to_p1015 if bit6(p1016) a0-adr 0-end"},
         {"CALL #8C00183C; CALL #8C00183C", ".Write_byte_to_p1015 if bit6(p1016) a0-byte; .Write_byte_to_p1015 if bit6(p1016) a0-byte"},
         {"CALL #8C05A44D", "CALL #8C05A44D"},
+        {"JUMP #8C05A44C", "JUMP #8C05A44C"},
+        {"CALL #8C09C104; CALL #8C05A44C", ".Play_WAV a0-adr a1-size a2=1?; .View_JPG a0-adr a1-size a2? a3? st10?"},
         // string number: a decimal or register argument is only marked
         {"CALL #8C0284EC", ".Get_adr_string a0-num engl/rus (v0=adr) //?"},
         {"CALL #8C0284EC {$a0 = 5}", ".Get_adr_string a0-num engl/rus (v0=adr) {$a0 = 5} //?"},
@@ -60,9 +62,15 @@ TEST(AnalizAnnotate, Lines) {
         {"$v0 = load_byte($a0)", "$v0 = b($a0)"},
         {"$v0 = load_sign_wd16($a0)", "$v0 = zh($a0)"},
         {"$v0 = load_sign_byte($a0)", "$v0 = zb($a0)"},
+        {"save_wd32($a0),$v0; $v1 = load_byte($a1)", "w($a0),$v0; $v1 = b($a1)"},
+        {"$v0 = load_c0(12) + load_wd16($a0) + load_wd16($a1)", "$v0 = load_c0(12) + h($a0) + h($a1)"},
+        {"save_save_wd32d16", "h"},  // the table in order: the first name put in makes the second
+        {"save_c0(12), $t0", "save_c0(12), $t0"},
         // constants of every line
         {"$v0 = #00000010", "$v0 = 16"},
         {"$sp = $sp + #FFFFFFF0", "$sp = $sp - 16"},
+        {"$v0 = $a0 + -5", "$v0 = $a0 - 5"},
+        {"S(s1C),$ra", "S(s1C),$ra"},
         {"", ""},
     };
     for (const auto& r : rows) {
@@ -261,6 +269,14 @@ TEST(AnalizCommand, StageFileToListing) {
     }
 }
 
+TEST(AnalizCommand, Text1CountsEveryPhase) {
+    RecordingHost host;
+    test::write_file(host.program("00000.asm.5"), test::crlf(Lines(250, "$t0 = 1")));
+    EXPECT_TRUE(cmd_analiz_5(host));
+    // read every 100 lines, then the annotation, the stack sweep and the output every 500
+    EXPECT_EQ(host.text1_history, (Lines{"0", "100", "200", "0", "0", "0"}));
+}
+
 TEST(AnalizCommand, HaltWritesNothing) {
     RecordingHost host;
     Lines stage = kStage5;
@@ -282,6 +298,7 @@ TEST(AnalizCommand, MissingStageFileIsAFileError) {
     EXPECT_EQ(s.file(), "00000.asm.5");
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].rfind("no File=", 0), 0u);
+    EXPECT_EQ(host.text1_history, Lines{"0"});  // the read sweep starts before the failed read
     EXPECT_FALSE(std::filesystem::exists(host.program("00000.a")));
 }
 
