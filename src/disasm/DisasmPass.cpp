@@ -5,6 +5,7 @@
 #include "disasm/DisasmPass.h"
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "disasm/Disasm.h"
@@ -74,8 +75,8 @@ bool cmd_disasm_1(Host& host) {
     files.open_File(half.stage(1), kStageFile, "output");
     // The lines are formatted straight into a block that goes to the stage file a megabyte
     // at a time; after a stop the lines before it are still written.
-    std::vector<char> block(kBlock + Disasm::kLineMax + 2);
-    char* const block_start = block.data();
+    auto block = std::make_unique_for_overwrite<char[]>(kBlock + Disasm::kLineMax + 2);
+    char* const block_start = block.get();
     char* out = block_start;
     auto write_block = [&] {
         files.write_Raw(kStageFile, block_start, size_t(out - block_start));

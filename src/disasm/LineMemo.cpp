@@ -23,10 +23,10 @@ void LineMemo::add(uint32_t word, std::string_view text, uint16_t target_at) {
     if (find(word).text.data() || text.size() > 0xFFFF) return;
     if ((used_ + 1) * 2 > slots_.size()) grow();
     if (chunks_.empty() || chunk_used_ + need > kChunk) {
-        chunks_.emplace_back(kChunk);
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
         chunk_used_ = 1;  // offset 0 of chunk 0 would read as a free slot
     }
-    char* p = chunks_.back().data() + chunk_used_;
+    char* p = chunks_.back().get() + chunk_used_;
     const uint16_t head[2] = {static_cast<uint16_t>(text.size()), target_at};
     std::memcpy(p, head, kHeader);
     std::memcpy(p + kHeader, text.data(), text.size());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -52,7 +53,7 @@ private:
     static constexpr size_t kHeader = 4;
     size_t slot_of(uint32_t word) const { return (word * 0x9E3779B1u) >> shift_ & mask_; }
     Known known_at(uint32_t at) const {
-        const char* p = chunks_[at >> kChunkBits].data() + (at & ((1u << kChunkBits) - 1));
+        const char* p = chunks_[at >> kChunkBits].get() + (at & ((1u << kChunkBits) - 1));
         uint16_t head[2];
         std::memcpy(head, p, kHeader);
         return {{p + kHeader, head[0]}, head[1]};
@@ -63,7 +64,7 @@ private:
     size_t mask_ = 0, used_ = 0;
     int shift_ = 0;
     // The texts in chunks that never move once written.
-    std::vector<std::vector<char>> chunks_;
+    std::vector<std::unique_ptr<char[]>> chunks_;
     size_t chunk_used_ = 0;
 };
 
