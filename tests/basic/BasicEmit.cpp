@@ -19,15 +19,7 @@ using test::read_file;
 using test::read_lines;
 using test::RecordingHost;
 using test::write_file;
-
-std::optional<Stop> stop_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Stop& s) {
-        return s;
-    }
-    return std::nullopt;
-}
+using test::stop_of;
 
 // Output lines between "Option Explicit" and the final "end sub", checked to be there.
 Lines body(const Lines& stage) {

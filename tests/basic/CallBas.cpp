@@ -18,15 +18,7 @@ using test::crlf;
 using test::read_lines;
 using test::RecordingHost;
 using test::write_file;
-
-std::optional<Stop> stop_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Stop& s) {
-        return s;
-    }
-    return std::nullopt;
-}
+using test::stop_of;
 
 const std::string kRule = "'-----------------------------";
 

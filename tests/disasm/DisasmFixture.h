@@ -77,14 +77,4 @@ struct Bench {
     }
 };
 
-// The stop that f ends with, if any.
-inline std::optional<Stop> stop_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Stop& s) {
-        return s;
-    }
-    return std::nullopt;
-}
-
 }  // namespace w4::test

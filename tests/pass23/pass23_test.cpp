@@ -11,6 +11,7 @@ namespace w4 {
 namespace {
 
 using test::RecordingHost;
+using test::SwitchingHost;
 using Lines = std::vector<std::string>;
 
 const std::string kDir = std::string(W4_SOURCE_DIR) + "/tests/pass23/";
@@ -56,18 +57,6 @@ TEST(Pass23Command, Progress) {
     EXPECT_EQ(host.text1_history, expected);
     EXPECT_EQ(test::read_lines(host.program("00000.asm.3")).size(), 1000u);
 }
-
-// A host whose "boot" box is switched off once the pass has read it.
-class SwitchingHost : public RecordingHost {
-public:
-    bool check1() const override {
-        bool b = first_;
-        first_ = false;
-        return b;
-    }
-private:
-    mutable bool first_ = true;
-};
 
 TEST(Pass23Command, OutputBelongsToTheHalfThatWasRead) {
     SwitchingHost host;

@@ -11,6 +11,7 @@ namespace w4 {
 namespace {
 
 using test::RecordingHost;
+using test::SwitchingHost;
 using Lines = std::vector<std::string>;
 
 const std::string kSrc = std::string(W4_SOURCE_DIR) + "/tests/";
@@ -73,17 +74,6 @@ TEST(Pass34Command, MainHalfEmptyInputAndProgress) {
         EXPECT_TRUE(host.text2_history.empty());
     }
 }
-
-class SwitchingHost : public RecordingHost {
-public:
-    bool check1() const override {
-        bool b = first_;
-        first_ = false;
-        return b;
-    }
-private:
-    mutable bool first_ = true;
-};
 
 TEST(Pass34Command, OutputBelongsToTheHalfThatWasRead) {
     SwitchingHost host;

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -125,6 +127,30 @@ Stop stop_from(F&& f) {
     ADD_FAILURE() << "no stop";
     return Stop(StopKind::runtime, "none");
 }
+
+// The stop that f ends with, if any.
+inline std::optional<Stop> stop_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Stop& s) {
+        return s;
+    }
+    return std::nullopt;
+}
+
+// A host whose "boot" box is switched off once a command has read it: what a command writes
+// must belong to the half it read.
+class SwitchingHost : public RecordingHost {
+public:
+    bool check1() const override {
+        bool b = first_;
+        first_ = false;
+        return b;
+    }
+
+private:
+    mutable bool first_ = true;
+};
 
 // Compares actual text with a golden file under tests/golden; UPDATE_GOLDEN=1 rewrites it.
 inline void expect_golden(const std::string& actual, const std::string& golden_rel) {
