@@ -30,18 +30,20 @@ void normal_Line(std::string_view line, bool stek, bool constants, std::string& 
 // scratch is reused from line to line.
 void store_Line45(Lines45& a, long k, std::string& scratch, const Pass45Env& env) {
     std::string& line = a.text[static_cast<size_t>(k)];
+    // Most lines hold neither a stack slot nor a constant and stay as they stand.
+    const bool constants = line.find('#') != std::string::npos;
+    const bool stek = has_Str(line, "Stek");
+    // A halt names the line as it was read.
+    if (constants || stek) at_line(env.file, k, line, [&] { normal_Line(line, stek, constants, scratch); });
+    // The line is rewritten before it is stored, so a line past the end of the array halts
+    // in its rewriting first.
     if (k > kLines45) {
         Stop s(StopKind::runtime, "index out of range: the line array holds at most " +
                                       std::to_string(kLines45) + " lines");
         s.at(env.file, k, line);
         throw s;
     }
-    // Most lines hold neither a stack slot nor a constant and stay as they stand.
-    const bool constants = line.find('#') != std::string::npos;
-    const bool stek = has_Str(line, "Stek");
     if (!constants && !stek) return;  // no "#8C" either: the flag stays clear
-    // A halt names the line as it was read.
-    at_line(env.file, k, line, [&] { normal_Line(line, stek, constants, scratch); });
     line.assign(scratch);
     // Without a "#" in the line as read there is none after the rewriting either.
     a.ref[static_cast<size_t>(k)] = constants && has_Str(line, "#8C") ? 1 : 0;

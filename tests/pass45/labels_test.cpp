@@ -84,6 +84,13 @@ TEST(Load45, StopsNameTheStageFileAndLine) {
     s = stop_from([&] { load_Lines45(full, env); });
     EXPECT_EQ(s.kind(), StopKind::runtime);
     EXPECT_EQ(s.line(), kLines45 + 1);
+
+    // the line past the end is rewritten before it is stored: its own halt comes first
+    full.back() = "$v0 = $a0 + #FFF";
+    s = stop_from([&] { load_Lines45(full, env); });
+    EXPECT_EQ(s.kind(), StopKind::halt);
+    EXPECT_EQ(s.line(), kLines45 + 1);
+    EXPECT_EQ(s.text(), "$v0 = $a0 + #FFF");
 }
 
 TEST(RestoreLabels, KindFromTheReferences) {
