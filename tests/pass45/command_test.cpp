@@ -12,6 +12,25 @@ using namespace w4::test;
 
 namespace {
 
+// Text1 and Text2 in the order they were shown: a Text2 text opens a new group.
+struct LoggingHost : RecordingHost {
+    std::vector<std::pair<std::string, std::vector<std::string>>> groups{{"(load)", {}}};
+    void set_text1(std::string_view t) override {
+        RecordingHost::set_text1(t);
+        groups.back().second.emplace_back(t);
+    }
+    void set_text2(std::string_view t) override {
+        RecordingHost::set_text2(t);
+        groups.push_back({std::string(t), {}});
+    }
+};
+
+std::vector<std::string> steps(long from, long to, long every) {
+    std::vector<std::string> v;
+    for (long k = from; k <= to; k += every) v.push_back(std::to_string(k));
+    return v;
+}
+
 }  // namespace
 
 TEST(DopObr45, MainHalfFromStage4ToStage5) {
@@ -131,4 +150,27 @@ TEST(DopObr45, MissingInputIsReportedAndEndsAtTheFirstRead) {
     EXPECT_EQ(host.messages[0].rfind("no File=", 0), 0u);
     EXPECT_NE(host.messages[0].find("10000.asm.4"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(host.program("10000.asm.5")));
+}
+
+TEST(DopObr45, ProgressOfEachSweep) {
+    // 1001 lines: a routine closing at line 151, then two-line routines to the end.
+    std::vector<std::string> in = {"t:000000 -----"};
+    while (in.size() < 150) in.push_back("$v0 = $a0");
+    in.push_back("JUMP (return)");
+    while (in.size() < 1001) in.insert(in.end(), {"c:000400 -----", "JUMP (return)"});
+    LoggingHost host;
+    write_file(host.program("00000.asm.4"), crlf(in));
+    EXPECT_TRUE(cmd_dop_obr_4_5(host));
+
+    std::vector<std::string> bounds = {"0"};  // the first routine's lines are passed over
+    for (const auto& v : steps(200, 1000, 100)) bounds.push_back(v);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> want = {
+        {"(load)", steps(0, 1000, 500)},  // the count of lines read, before each read
+        {"восстановление потерных меток", steps(0, 1000, 100)},
+        {"удаление лишних меток", steps(0, 1000, 300)},
+        {"обнаружение зацикливания", steps(0, 1000, 500)},
+        {"определение границ", bounds},
+        {"saving..", steps(0, 1000, 100)},
+    };
+    EXPECT_EQ(host.groups, want);
 }
