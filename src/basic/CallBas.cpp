@@ -76,7 +76,8 @@ std::string start_Address(std::string_view text3) {
 void build_Module(const std::vector<std::string>& excluded, const std::vector<std::string>& source,
                   const std::string& start, std::vector<std::string>& out, Host* host) {
     CallList list;
-    for (const auto& l : excluded) list.append(l, true);
+    for (size_t k = 0; k < excluded.size(); ++k)
+        at_line(kListName, static_cast<long>(k + 1), excluded[k], [&] { list.append(excluded[k], true); });
     list.append(start, false);
     const auto subs = index_Subs(source);
 
@@ -108,7 +109,8 @@ void build_Module(const std::vector<std::string>& excluded, const std::vector<st
                 last = true;
             }
             // Only a call at the very start of a line counts (not one behind a stop or a condition).
-            if (left(l, 8) == "call s8C") list.append(std::string(mid(l, 7, 8)), false);
+            if (left(l, 8) == "call s8C")
+                at_line(kSourceName, static_cast<long>(k + 1), l, [&] { list.append(std::string(mid(l, 7, 8)), false); });
             out.push_back(l);
             if (last) break;
         }

@@ -153,6 +153,35 @@ TEST(BuildModule, TheAddressListHoldsNineHundred) {
     EXPECT_EQ(s->kind(), StopKind::runtime);
 }
 
+// The entry that does not fit is named where it was read: a line of list.sub, or the call
+// of 10000.bas that named it.
+TEST(BuildModule, AFullAddressListNamesTheLineThatDidNotFit) {
+    Lines listed;
+    for (int i = 0; i < 901; ++i) listed.push_back("8C1" + std::to_string(100000 + i).substr(1));
+    const Lines source = {"sub s8C020344()", "call s8C200000", "call s8C200001", "end sub '020344"};
+    struct Row {
+        size_t listed;
+        const char* file;
+        long line;
+        const char* text;
+    };
+    const Row rows[] = {
+        {901, "list.sub", 901, "8C100900"},
+        {898, "10000.bas", 3, "call s8C200001"},  // 898 listed, the start, one callee: full
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file);
+        Lines out;
+        const Lines excluded(listed.begin(), listed.begin() + r.listed);
+        auto s = stop_of([&] { build_Module(excluded, source, "8C020344", out, nullptr); });
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->kind(), StopKind::runtime);
+        EXPECT_EQ(s->file(), r.file);
+        EXPECT_EQ(s->line(), r.line);
+        EXPECT_EQ(s->text(), r.text);
+    }
+}
+
 class CallBasCommand : public ::testing::Test {
 protected:
     RecordingHost host;
