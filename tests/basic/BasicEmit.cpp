@@ -239,6 +239,15 @@ TEST_F(ToBasicCommand, WritesAllOutInTheCurrentFolder) {
     }
 }
 
+// Text1 counts the read sweep every 500 lines, the rewrite sweep every 1000 entries (from
+// entry 0) and the write sweep every 200 (from entry 1).
+TEST_F(ToBasicCommand, ShowsProgressOfEachSweep) {
+    write_file(host.program("00000.asm.5"), crlf(Lines(1200, "$v0 = 1")));
+    EXPECT_TRUE(cmd_to_basic_5(host));
+    EXPECT_EQ(host.text1_history,
+              (Lines{"0", "500", "1000", "0", "1000", "200", "400", "600", "800", "1000", "1200"}));
+}
+
 TEST_F(ToBasicCommand, Check2ReadsTheFileNamedInText3) {
     host.c2 = true;
     host.t3 = "mine.asm";
