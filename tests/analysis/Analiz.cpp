@@ -36,6 +36,14 @@ TEST(AnalizAnnotate, Lines) {
         {"$a0 = #8C145D34 + #8C0F90C0", "$a0 = #8C145D34 + #8C0F90C0 //font1 //wav3"},
         {"$a2 = #8C12FBC0", "$a2 = #8C12FBC0 //jpg_setup_kit"},
         {"$a2 = #8C12FBC1", "$a2 = #8C12FBC1"},
+        // every resource, listed backwards: the comments still follow the table
+        {"#8C145D34 #8C142D38 #8C1408FC #8C1345D0 #8C12FBC0 #8C11C458 #8C139864 #8C12AFFC #8C116FA8 #8C110F30 "
+         "#8C108950 #8C103940 #8C1037F0 #8C1010E0 #8C0FD0D0 #8C0F90C0",
+         "#8C145D34 #8C142D38 #8C1408FC #8C1345D0 #8C12FBC0 #8C11C458 #8C139864 #8C12AFFC #8C116FA8 #8C110F30 "
+         "#8C108950 #8C103940 #8C1037F0 #8C1010E0 #8C0FD0D0 #8C0F90C0 //font1 //font_simv //font2 //font_per "
+         "//font_16 //font_simv_16 //jpg_zast //jpg_menu //jpg_setup //jpg_game //jpg_menu_kit //jpg_setup_kit "
+         "//jpg_game_kit //wav1 //wav2 //wav3"},
+        {"$a0 = #8C0F90C0 + #8C0F90C0", "$a0 = #8C0F90C0 + #8C0F90C0 //font1"},  // one comment per resource
         // known routines; every occurrence
         {"CALL #8C05A44C", ".View_JPG a0-adr a1-size a2? a3? st10?"},
         {"CALL #8C09C104 {$a0 = #8C1408FC}", ".Play_WAV a0-adr a1-size a2=1? {$a0 = #8C1408FC} //wav1"},
