@@ -365,7 +365,9 @@ std::string listing_Text(const std::vector<std::string>& e, Host& host) {
 }  // namespace
 
 bool cmd_analiz_5(Host& host) {
-    Half half{host.check1()};
+    // Both file names follow the half chosen when the command starts: a check box changed
+    // while it runs cannot send the listing of one half into the other half's file.
+    const Half half{host.check1()};
     const std::string in_name = half.stage(5);
     const std::string out_name = half.prefix() + ".a";
     Files files(host, host.folders().program);
