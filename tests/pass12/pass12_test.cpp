@@ -110,6 +110,28 @@ TEST(DopObr12, BootFixtureLineByLine) {
     EXPECT_FALSE(std::filesystem::exists(h.program("10000.asm.2")));
 }
 
+// Text1 counts every hundredth line in the first sweep, the exchange, the label kinds and
+// the writing; the table and jump-follow sweeps show nothing.
+TEST(DopObr12, ProgressOfEachSweep) {
+    RecordingHost h;
+    std::vector<std::string> in;
+    for (size_t k = 0; k < 250; ++k) {
+        char a[9];
+        std::snprintf(a, sizeof a, "8C%06zX", 4 * k);
+        in.push_back(std::string(a) + " \t\t\t| ");
+    }
+    w4::test::write_file(h.program("00000.asm.1"), w4::test::crlf(in));
+    w4::test::write_file(h.program("tabl_adr.boot"), "#8C000000\r\n");
+    Outcome r = run(h);
+    ASSERT_TRUE(r.finished) << r.stop << " " << r.file << ":" << r.line;
+    const std::vector<std::string> sweep{"0", "100", "200"};
+    std::vector<std::string> want;
+    for (int i = 0; i < 3; ++i) want.insert(want.end(), sweep.begin(), sweep.end());
+    want.push_back("saving..");
+    want.insert(want.end(), sweep.begin(), sweep.end());
+    EXPECT_EQ(h.text1_history, want);
+}
+
 TEST(DopObr12, MainHalfUsesItsOwnFilesAndGp) {
     RecordingHost h;
     h.boot = false;

@@ -170,6 +170,9 @@ TEST(SwapDelaySlots, ExchangeOrBraceForm) {
         // the slot compares "$v0 =", not "$v0 ==" or a mere mention
         {"::000200 x\t\t\t| JMP #8C000244 if($v0 <> 0)", "::000204 x\t\t\t| $a0 = $v0",
          "::000200 x\t\t\t| $a0 = $v0", "::000204 x\t\t\t| JMP #8C000244 if($v0 <> 0)"},
+        // a data word whose characters spell "JUMP" counts as a branch too: the whole line is read
+        {"::000300 504D554A JUMP\t| ", "::000304 x\t\t\t| $v0 = #00000001",
+         "::000300 504D554A JUMP\t| $v0 = #00000001", "::000304 x\t\t\t| "},
         // a slot that is exactly "." stays, and so does the branch
         {"::000300 jr $ra\t\t\t| JUMP (return)", ".", "::000300 jr $ra\t\t\t| JUMP (return)", "."},
     };
