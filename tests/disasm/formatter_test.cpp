@@ -178,6 +178,56 @@ TEST(Formatter, ByMnemonicOnly) {
     }
 }
 
+// Each field that flags a listing flags it alone; the fields a mnemonic uses, or that it
+// leaves free, do not. Only the listing part is looked at: the code part is kept either way.
+TEST(Formatter, FlaggingFields) {
+    struct Case {
+        const char* name;
+        uint32_t word;
+        bool flagged;
+    } cases[] = {
+        {"jr rt", R(0, 25, 1, 0, 0, 8), true},       {"jr sa", R(0, 25, 0, 0, 1, 8), true},
+        {"jalr rd", R(0, 25, 0, 2, 0, 9), false},
+        {"mthi rt", R(0, 4, 1, 0, 0, 0x11), true},   {"mthi rd", R(0, 4, 0, 1, 0, 0x11), true},
+        {"mthi sa", R(0, 4, 0, 0, 1, 0x11), true},
+        {"mtlo rt", R(0, 4, 1, 0, 0, 0x13), true},   {"mtlo rd", R(0, 4, 0, 1, 0, 0x13), true},
+        {"mtlo sa", R(0, 4, 0, 0, 1, 0x13), true},
+        {"mfhi rt", R(0, 0, 1, 2, 0, 0x10), true},   {"mfhi sa", R(0, 0, 0, 2, 1, 0x10), true},
+        {"mflo rs", R(0, 1, 0, 2, 0, 0x12), true},   {"mflo rt", R(0, 0, 1, 2, 0, 0x12), true},
+        {"mflo sa", R(0, 0, 0, 2, 1, 0x12), true},
+        {"mult sa", R(0, 4, 5, 0, 1, 0x18), true},   {"multu rd", R(0, 4, 5, 1, 0, 0x19), true},
+        {"multu sa", R(0, 4, 5, 0, 1, 0x19), true},  {"div rd", R(0, 4, 5, 1, 0, 0x1A), true},
+        {"div sa", R(0, 4, 5, 0, 1, 0x1A), true},    {"divu rd", R(0, 4, 5, 1, 0, 0x1B), true},
+        {"divu sa", R(0, 4, 5, 0, 1, 0x1B), true},
+        {"movz sa", R(0, 4, 5, 2, 1, 0xA), true},    {"movn sa", R(0, 4, 5, 2, 1, 0xB), true},
+        {"slt sa", R(0, 4, 5, 2, 1, 0x2A), true},    {"sltu sa", R(0, 4, 5, 2, 1, 0x2B), true},
+        {"sllv sa", R(0, 6, 4, 2, 1, 4), true},      {"srav sa", R(0, 6, 4, 2, 1, 7), true},
+        {"and sa", R(0, 4, 5, 2, 1, 0x24), true},    {"xor sa", R(0, 4, 5, 2, 1, 0x26), true},
+        {"nor sa", R(0, 0, 5, 2, 1, 0x27), true},    {"addu sa", R(0, 4, 5, 2, 1, 0x21), true},
+        {"sub sa", R(0, 4, 5, 2, 1, 0x22), true},
+        {"srl rs 2", R(0, 2, 4, 2, 12, 2), true},    {"srl sa", R(0, 0, 4, 2, 1, 2), false},
+        {"sra sa", R(0, 0, 4, 2, 1, 3), false},
+        {"mtc0 sa", R(0x10, 4, 8, 12, 1, 0), true},  {"mtc0 rd", R(0x10, 4, 8, 31, 0, 0), false},
+        {"mfc0 sa", R(0x10, 0, 2, 12, 1, 0), true},
+        {"bgtz rs", I(7, 31, 0, 1), false},          {"blez rs", I(6, 31, 0, 1), false},
+        {"lui rt", I(0xF, 0, 31, 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        const std::string line = b.line(A, c.word);
+        const std::string mnemonic(b.d.decode_Instr(int32_t(A)));
+        const std::string listing = line.substr(9, line.find('\t') - 9);
+        ASSERT_EQ(mnemonic, std::string(c.name).substr(0, std::string(c.name).find(' ')));
+        if (c.flagged)
+            EXPECT_EQ(listing, mnemonic + "?");
+        else
+            EXPECT_EQ(listing.find('?'), std::string::npos) << listing;
+        EXPECT_NE(line.substr(line.find("| ") + 2), "");  // the code part stays
+        EXPECT_TRUE(b.msgs.got.empty());
+    }
+}
+
 TEST(Formatter, HaltPoints) {
     struct Case {
         const char* name;
