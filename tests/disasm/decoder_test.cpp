@@ -213,3 +213,23 @@ TEST(ShippedTable, LayoutAndOrder) {
         EXPECT_TRUE(found) << m;
     }
 }
+
+// The shipped table leaves free the fields that a flag or a halt tests, so that such words
+// still reach their mnemonic: an "add" with a shift amount still halts, an "addu" with one is
+// flagged, rather than both turning into unknown words.
+TEST(ShippedTable, FieldsAFlagOrHaltTestsAreFree) {
+    Bench b;
+    struct Row { uint32_t word; const char* mnemonic; } rows[] = {
+        {0x00851060, "add"},    // add $v0,$a0,$a1 with sa 1
+        {0x00851061, "addu"},   // addu with sa 1
+        {0x00851062, "sub"},
+        {0x00851063, "subu"},
+        {0x3C228C01, "lui"},    // lui with rs 1
+        {0x0085102A, "slt"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.mnemonic);
+        b.put(0x8C000A00, r.word);
+        EXPECT_EQ(b.d.decode_Instr(int32_t(0x8C000A00u)), r.mnemonic);
+    }
+}
