@@ -1,5 +1,6 @@
 #include "disasm/MemImage.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "toolkit/File_IO.h"
@@ -8,14 +9,15 @@
 namespace w4 {
 
 std::vector<uint8_t> build_Image(const std::vector<uint8_t>& fw) {
-    // boot half | zero gap | main half | CR LF
-    std::vector<uint8_t> img;
-    img.reserve(kImageSize);
-    img.insert(img.end(), fw.begin(), fw.begin() + kBootSize);
-    img.insert(img.end(), kGapSize, 0);
-    img.insert(img.end(), fw.begin() + kBootSize, fw.begin() + kFirmwareSize);
-    img.push_back('\r');
-    img.push_back('\n');
+    // boot half | zero gap | main half | CR LF; a firmware shorter than its size leaves
+    // zeros where its bytes would be, bytes beyond the size are not used.
+    std::vector<uint8_t> img(kImageSize, 0);
+    const size_t n = std::min(fw.size(), kFirmwareSize);
+    const size_t boot = std::min(n, kBootSize);
+    std::copy(fw.begin(), fw.begin() + boot, img.begin());
+    std::copy(fw.begin() + boot, fw.begin() + n, img.begin() + kBootSize + kGapSize);
+    img[kImageSize - 2] = '\r';
+    img[kImageSize - 1] = '\n';
     return img;
 }
 

@@ -51,3 +51,19 @@ TEST(ToMem, AMissingFirmwareWritesNothingAndKeepsTheOldImage) {
     EXPECT_EQ(host.messages[0], host.w4(kFirmwareName).string() + " нет");
     EXPECT_EQ(read_file(host.w4(kImageName)), "old");
 }
+
+TEST(ToMem, BuildImageOfAnyLengthIsZeroPaddedOrCut) {
+    struct Row { size_t n; } rows[] = {{0}, {0x100}, {0x4000}, {0x5000}, {kFirmwareSize}, {kFirmwareSize + 7}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.n);
+        std::vector<uint8_t> fw(r.n);
+        for (size_t i = 0; i < r.n; ++i) fw[i] = static_cast<uint8_t>(i * 13 + 1) | 1;  // never zero
+        std::vector<uint8_t> img = build_Image(fw);
+        ASSERT_EQ(img.size(), kImageSize);
+        std::vector<uint8_t> want(kImageSize, 0);
+        for (size_t i = 0; i < std::min(r.n, kFirmwareSize); ++i) want[i < kBootSize ? i : i + kGapSize] = fw[i];
+        want[kImageSize - 2] = '\r';
+        want[kImageSize - 1] = '\n';
+        EXPECT_TRUE(img == want);
+    }
+}
