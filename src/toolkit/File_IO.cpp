@@ -50,13 +50,15 @@ void Files::open_Path(const fs::path& path, int number, std::string_view mode, b
     std::error_code ec;
     bool exists = fs::exists(path, ec);
     if (mode != "input" && mode != "output" && mode != "binary" && mode != "add") return;
+    // A number still open from an earlier file is closed first, also when the new input is
+    // missing: its reads must not go on in the earlier file.
+    if (open_.count(number)) close(number);
     if (mode == "input" && !exists) {
         if (report_missing) m_.message("no File=" + path.string());
         missing_[number] = path;
         return;
     }
     missing_.erase(number);
-    if (open_.count(number)) close(number);
     auto o = std::make_unique<Open>();
     o->mode = std::string(mode);
     o->path = path;

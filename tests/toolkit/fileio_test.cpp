@@ -116,3 +116,15 @@ TEST(FileIO, AFailedWriteIsAStopAndKeepsTheEarlierFile) {
     EXPECT_EQ(read_file(host.program("good.txt")), "partial\r\n");
     EXPECT_FALSE(fs::exists(host.program("good.txt.part~")));
 }
+
+TEST(FileIO, AMissingInputLeavesItsNumberUnusedEvenAfterAnEarlierFile) {
+    RecordingHost host;
+    write_file(host.program("a.txt"), crlf({"old 1", "old 2"}));
+    Files files(host, host.folders().program);
+    files.open_File("a.txt", 1, "input");
+    EXPECT_EQ(files.read_Line(1), "old 1");
+    files.open_File("gone.txt", 1, "input");
+    EXPECT_EQ(host.messages, std::vector<std::string>{"no File=" + host.program("gone.txt").string()});
+    EXPECT_FALSE(files.is_open(1));
+    EXPECT_THROW(files.read_Line(1), Stop) << "the earlier file must not be read in its place";
+}
