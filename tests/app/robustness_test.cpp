@@ -108,9 +108,12 @@ std::vector<Case> cases() {
              write_file(w / "tabl_adr.boot", "#8C\r\n");
          },
          {"dop-obr-1-2"}, 3, "tabl_adr.boot"},
-        {"str po adr: garbage", [](Work&) {}, {"--text3", "zz!", "str-po-adr"}, 3, ""},
-        {"Call-Bas: a path in Text3", [](Work&) {}, {"--main", "--text3", "../../etc/x", "call-bas"}, 3, ""},
-        {"to basic 5: a path in Text3", [](Work&) {}, {"--check2", "--text3", "../x.asm.5", "to-basic-5"}, 3, ""},
+        {"str po adr: garbage", [](Work&) {}, {"--text3", "zz!", "str-po-adr"}, 3,
+         "str po adr: halt: a hex address needs six digits: \"zz!\""},
+        {"Call-Bas: a path in Text3", [](Work&) {}, {"--main", "--text3", "../../etc/x", "call-bas"}, 3,
+         "Call-Bas: halt: the start address in Text3 (\"../../etc/x\") must be 8C"},
+        {"to basic 5: a path in Text3", [](Work&) {}, {"--check2", "--text3", "../x.asm.5", "to-basic-5"}, 3,
+         "to basic 5: halt: the input named in Text3 (\"../x.asm.5\") must be a plain file name"},
     };
 }
 
