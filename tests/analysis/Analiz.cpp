@@ -208,12 +208,7 @@ TEST(AnalizStack, Joins) {
     }
 }
 
-void expect_lines(const Lines& got, const Lines& want) {
-    for (size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
-        SCOPED_TRACE("output line " + std::to_string(i + 1));
-        EXPECT_EQ(i < got.size() ? got[i] : "<none>", i < want.size() ? want[i] : "<none>");
-    }
-}
+using test::expect_lines;
 
 const Lines kStage5 = {
     "C:000000 -----",

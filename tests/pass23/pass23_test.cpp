@@ -16,12 +16,7 @@ using Lines = std::vector<std::string>;
 
 const std::string kDir = std::string(W4_SOURCE_DIR) + "/tests/pass23/";
 
-void expect_lines(const Lines& actual, const Lines& expected) {
-    for (size_t i = 0; i < std::max(actual.size(), expected.size()); ++i) {
-        SCOPED_TRACE("line " + std::to_string(i + 1));
-        EXPECT_EQ(i < actual.size() ? actual[i] : "<none>", i < expected.size() ? expected[i] : "<none>");
-    }
-}
+using test::expect_lines;
 
 // The routine of the chain's road, with a pending "T" label and a brace form on the way.
 TEST(Pass23Command, RoadThroughThePass) {

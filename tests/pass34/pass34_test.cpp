@@ -16,12 +16,7 @@ using Lines = std::vector<std::string>;
 
 const std::string kSrc = std::string(W4_SOURCE_DIR) + "/tests/";
 
-void expect_lines(const Lines& actual, const Lines& expected) {
-    for (size_t i = 0; i < std::max(actual.size(), expected.size()); ++i) {
-        SCOPED_TRACE("line " + std::to_string(i + 1));
-        EXPECT_EQ(i < actual.size() ? actual[i] : "<none>", i < expected.size() ? expected[i] : "<none>");
-    }
-}
+using test::expect_lines;
 
 // Six lines that no propagation starts from, so that a body begins at line 7.
 const Lines kPad = {"t:000000 -----", "$sp -= 24", "S(s14),$ra", "S(s10),$s0", "S(s0C),$s1", "$ra = L(s14)"};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -114,6 +115,14 @@ inline std::vector<std::string> read_lines(const fs::path& p) {
         lines.push_back(cur);
     }
     return lines;
+}
+
+// Compares two line arrays line by line, naming the first lines that differ.
+inline void expect_lines(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
+    for (size_t i = 0; i < std::max(actual.size(), expected.size()); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i + 1));
+        EXPECT_EQ(i < actual.size() ? actual[i] : "<none>", i < expected.size() ? expected[i] : "<none>");
+    }
 }
 
 // The stop a call raises; fails the test when it returns normally.
