@@ -17,8 +17,9 @@ struct Files::Open {
     fs::path path;       // where the file lives
     fs::path side;       // output being written, renamed onto path when closed
     std::string shown;   // name for reports
-    // input: the whole content and a read cursor
-    std::string data;
+    // input: the whole content and a read cursor; read_Text shares the content
+    std::shared_ptr<std::string> text = std::make_shared<std::string>();
+    std::string& data = *text;
     size_t cur = 0;
     // output / add: text collected here and handed to the file a megabyte at a time
     std::FILE* out = nullptr;
@@ -149,6 +150,21 @@ std::vector<std::string> Files::read_Lines(int number, size_t max_lines) {
     lines.reserve(std::min(count + 1, max_lines));
     while (lines.size() < max_lines && o.cur < o.data.size()) lines.emplace_back(next_line(o.data, o.cur));
     return lines;
+}
+
+TextLines Files::read_Text(int number, size_t max_lines) {
+    Open& o = get(number, "read from");
+    if (o.mode != "input") runtime_stop("file error: " + o.shown + " is not open for reading");
+    TextLines t;
+    t.text = o.text;
+    size_t count = 0;
+    for (const char* p = o.data.data() + o.cur; (p = static_cast<const char*>(std::memchr(
+             p, '\n', o.data.size() - (p - o.data.data())))) != nullptr;
+         ++p)
+        ++count;
+    t.lines.reserve(std::min(count + 1, max_lines));
+    while (t.lines.size() < max_lines && o.cur < o.data.size()) t.lines.push_back(next_line(o.data, o.cur));
+    return t;
 }
 
 namespace {

@@ -18,6 +18,12 @@
 
 namespace w4 {
 
+// Lines of a text as views into one block that they share.
+struct TextLines {
+    std::shared_ptr<const std::string> text;
+    std::vector<std::string_view> lines;
+};
+
 class Files {
 public:
     Files(Messenger& m, std::filesystem::path program_dir);
@@ -41,6 +47,9 @@ public:
     std::string read_Line(int number);
     // The remaining lines, at most max_lines of them.
     std::vector<std::string> read_Lines(int number, size_t max_lines);
+    // The same lines as views into the file's text, which the result shares: nothing is
+    // copied, and the views stay valid as long as the result lives.
+    TextLines read_Text(int number, size_t max_lines);
 
     void write_Line(int number, std::string_view line);
     // Bytes as they stand, on an output opened in mode "output" or "add".

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Stop.h"
+#include "toolkit/TextArena.h"
 
 using namespace w4;
 using namespace w4::test;
@@ -80,6 +81,33 @@ TEST(FileIO, ReadLinesStopsAtTheLimit) {
     files.open_File("in.txt", 1, "input");
     EXPECT_EQ(files.read_Lines(1, 2).size(), 2u);
     EXPECT_FALSE(files.eof(1));
+}
+
+TEST(FileIO, ReadTextGivesTheSameLinesAsViewsThatOutliveTheFile) {
+    RecordingHost host;
+    write_file(host.program("in.txt"), "a\r\nb\nc\r\n\r\nlast");
+    TextLines t;
+    {
+        Files files(host, host.folders().program);
+        files.open_File("in.txt", 1, "input");
+        t = files.read_Text(1, 3);
+        EXPECT_FALSE(files.eof(1));
+        EXPECT_EQ(files.read_Line(1), "");  // reading goes on after the lines taken
+        EXPECT_EQ(files.read_Text(1, 100).lines, (std::vector<std::string_view>{"last"}));
+        EXPECT_TRUE(files.eof(1));
+    }
+    EXPECT_EQ(t.lines, (std::vector<std::string_view>{"a", "b", "c"}));
+}
+
+TEST(FileIO, ArenaPiecesStayWhereTheyAreAcrossBlocks) {
+    TextArena arena(8);
+    std::vector<std::pair<std::string_view, std::string>> kept;
+    for (int i = 0; i < 50; ++i) {
+        std::string s(static_cast<size_t>(i % 13), static_cast<char>('a' + i % 26));
+        kept.emplace_back(arena.keep(s), s);
+    }
+    kept.emplace_back(arena.join({"ab", "", "cdefghijk"}), "abcdefghijk");
+    for (const auto& [view, text] : kept) EXPECT_EQ(view, text);
 }
 
 TEST(FileIO, BinaryAccessAtOneBasedPositions) {
