@@ -45,7 +45,7 @@ uint64_t size_of(const fs::path& p) {
 double floor_ms(const std::vector<fs::path>& inputs, uint64_t out_bytes, const fs::path& scratch) {
     auto t0 = Clock::now();
     std::vector<char> buf(1 << 20);
-    std::string all;
+    std::string all;  // the inputs are read into memory, as the commands read them
     for (const auto& p : inputs) {
         if (std::FILE* f = std::fopen(p.c_str(), "rb")) {
             size_t n;
@@ -57,7 +57,7 @@ double floor_ms(const std::vector<fs::path>& inputs, uint64_t out_bytes, const f
         uint64_t left = out_bytes;
         while (left) {
             size_t n = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
-            std::fwrite(all.empty() ? buf.data() : all.data() + (out_bytes - left) % all.size() * 0, 1, n, f);
+            std::fwrite(buf.data(), 1, n, f);
             left -= n;
         }
         std::fclose(f);

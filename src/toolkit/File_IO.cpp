@@ -1,6 +1,9 @@
 #include "toolkit/File_IO.h"
 
 #include <cstdio>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -11,6 +14,10 @@
 namespace fs = std::filesystem;
 
 namespace w4 {
+
+namespace {
+constexpr size_t kOutBuf = 1 << 20;  // an output is handed to the file a megabyte at a time
+}  // namespace
 
 struct Files::Open {
     std::string mode;
@@ -23,7 +30,8 @@ struct Files::Open {
     size_t cur = 0;
     // output / add: text collected here and handed to the file a megabyte at a time
     std::FILE* out = nullptr;
-    std::string buf;
+    std::unique_ptr<char[]> buf;
+    size_t len = 0;
     bool failed = false;
     // binary
     std::fstream bin;
@@ -78,10 +86,13 @@ void Files::open_Path(const fs::path& path, int number, std::string_view mode, b
         o->side += ".part~";
         o->out = std::fopen(o->side.c_str(), "wb");
         if (!o->out) runtime_stop("file error: cannot write " + path.string());
-        std::setvbuf(o->out, nullptr, _IOFBF, 1 << 20);
+        std::setvbuf(o->out, nullptr, _IONBF, 0);  // the buffer is our own
+        o->buf = std::make_unique_for_overwrite<char[]>(kOutBuf);
     } else if (mode == "add") {
         o->out = std::fopen(path.c_str(), "ab");
         if (!o->out) runtime_stop("file error: cannot write " + path.string());
+        std::setvbuf(o->out, nullptr, _IONBF, 0);
+        o->buf = std::make_unique_for_overwrite<char[]>(kOutBuf);
     } else {  // binary
         if (!exists) std::ofstream(path, std::ios::binary);
         o->bin.open(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -129,6 +140,46 @@ std::string_view next_line(const std::string& data, size_t& cur) {
     cur = nl ? end + 1 : data.size();
     return line;
 }
+
+// The lines from cur on, at most max_lines, each handed to take without its CR LF (or LF);
+// a last line without an end is a line too. Moves the cursor past the lines taken.
+template <class Take>
+void split_Lines(const std::string& data, size_t& cur, size_t max_lines, Take take) {
+    const char* b = data.data();
+    const char* const end = b + data.size();
+    const char* p = b + cur;
+    for (size_t taken = 0; taken < max_lines && p < end; ++taken) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* stop = nl ? nl : end;
+        const char* next = nl ? nl + 1 : end;
+        if (stop > p && stop[-1] == '\r') --stop;
+        take(std::string_view(p, static_cast<size_t>(stop - p)));
+        p = next;
+    }
+    cur = static_cast<size_t>(p - b);
+}
+
+// How many lines split_Lines would find from cur on, counted sixteen characters at a time.
+size_t count_Lines(const std::string& data, size_t cur) {
+    const char* b = data.data();
+    const size_t n = data.size();
+    size_t count = 0, i = cur;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (i + 16 <= n) {
+        // Each LF adds one to its byte's counter (the compare gives -1); at most 255 rounds
+        // before the counters are summed.
+        __m128i acc = _mm_setzero_si128();
+        for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16)
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), lf));
+        const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; i < n; ++i) count += b[i] == '\n';
+    return count + (cur < n && b[n - 1] != '\n' ? 1 : 0);
+}
 }  // namespace
 
 std::string Files::read_Line(int number) {
@@ -141,14 +192,9 @@ std::string Files::read_Line(int number) {
 std::vector<std::string> Files::read_Lines(int number, size_t max_lines) {
     Open& o = get(number, "read from");
     if (o.mode != "input") runtime_stop("file error: " + o.shown + " is not open for reading");
-    size_t count = 0;
-    for (const char* p = o.data.data() + o.cur; (p = static_cast<const char*>(std::memchr(
-             p, '\n', o.data.size() - (p - o.data.data())))) != nullptr;
-         ++p)
-        ++count;
     std::vector<std::string> lines;
-    lines.reserve(std::min(count + 1, max_lines));
-    while (lines.size() < max_lines && o.cur < o.data.size()) lines.emplace_back(next_line(o.data, o.cur));
+    lines.reserve(std::min(count_Lines(o.data, o.cur), max_lines));
+    split_Lines(o.data, o.cur, max_lines, [&](std::string_view l) { lines.emplace_back(l); });
     return lines;
 }
 
@@ -157,40 +203,77 @@ TextLines Files::read_Text(int number, size_t max_lines) {
     if (o.mode != "input") runtime_stop("file error: " + o.shown + " is not open for reading");
     TextLines t;
     t.text = o.text;
-    size_t count = 0;
-    for (const char* p = o.data.data() + o.cur; (p = static_cast<const char*>(std::memchr(
-             p, '\n', o.data.size() - (p - o.data.data())))) != nullptr;
-         ++p)
-        ++count;
-    t.lines.reserve(std::min(count + 1, max_lines));
-    while (t.lines.size() < max_lines && o.cur < o.data.size()) t.lines.push_back(next_line(o.data, o.cur));
+    t.lines.reserve(std::min(count_Lines(o.data, o.cur), max_lines));
+    split_Lines(o.data, o.cur, max_lines, [&](std::string_view l) { t.lines.push_back(l); });
     return t;
 }
 
 namespace {
-constexpr size_t kFlushAt = 1 << 20;
-
-void flush_buf(std::FILE* f, std::string& buf, bool& failed) {
-    if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) failed = true;
-    buf.clear();
+void flush_buf(std::FILE* f, const char* buf, size_t& len, bool& failed) {
+    if (len && std::fwrite(buf, 1, len, f) != len) failed = true;
+    len = 0;
 }
+
+// A complete side file takes the place of the earlier file. The earlier file is moved aside
+// first and removed once the new one stands: renaming straight over it would make the file
+// system write the new file out before the rename returns, which costs more than the whole
+// write. When the side file cannot be put in place the earlier file goes back.
+void put_In_Place(const fs::path& side, const fs::path& path, std::error_code& ec) {
+    fs::path aside = path;
+    aside += ".old~";
+    std::error_code e;
+    bool moved = false;
+    if (!fs::is_directory(path, e)) {  // a folder in the way stays and fails the rename
+        fs::rename(path, aside, e);
+        moved = !e;
+    }
+    fs::rename(side, path, ec);
+    if (ec) {
+        if (moved) fs::rename(aside, path, e);
+        return;
+    }
+    if (moved) fs::remove(aside, e);
+}
+
 }  // namespace
 
-void Files::write_Line(int number, std::string_view line) {
-    auto it = last_out_ == number && last_ ? last_ : nullptr;
-    Open& o = it ? *it : get(number, "write to");
+void Files::attach(Open& o, int number) {
+    w_open_ = &o;
+    w_no_ = number;
+    w_ = o.buf.get() + o.len;
+    w_end_ = o.buf.get() + kOutBuf;
+}
+
+void Files::detach() {
+    if (w_open_) w_open_->len = static_cast<size_t>(w_ - w_open_->buf.get());
+    w_open_ = nullptr;
+    w_no_ = -1;
+    w_ = w_end_ = nullptr;
+}
+
+void Files::write_Line_slow(int number, std::string_view line) {
+    Open& o = get(number, "write to");
     if (!o.out) runtime_stop("file error: " + o.shown + " is not open for writing");
-    last_out_ = number;
-    last_ = &o;
-    o.buf.append(line);
-    o.buf.append("\r\n", 2);
-    if (o.buf.size() >= kFlushAt) flush_buf(o.out, o.buf, o.failed);
+    detach();
+    if (o.len + line.size() + 2 > kOutBuf) flush_buf(o.out, o.buf.get(), o.len, o.failed);
+    if (line.size() + 2 > kOutBuf) {  // a line longer than the buffer goes out as it is
+        if (std::fwrite(line.data(), 1, line.size(), o.out) != line.size() ||
+            std::fwrite("\r\n", 1, 2, o.out) != 2)
+            o.failed = true;
+    } else {
+        if (!line.empty()) std::memcpy(o.buf.get() + o.len, line.data(), line.size());
+        o.len += line.size();
+        o.buf[o.len++] = '\r';
+        o.buf[o.len++] = '\n';
+    }
+    attach(o, number);
 }
 
 void Files::write_Raw(int number, const void* buf, size_t n) {
     Open& o = get(number, "write to");
     if (!o.out) runtime_stop("file error: " + o.shown + " is not open for writing");
-    flush_buf(o.out, o.buf, o.failed);
+    detach();
+    flush_buf(o.out, o.buf.get(), o.len, o.failed);
     if (std::fwrite(buf, 1, n, o.out) != n) o.failed = true;
 }
 
@@ -225,18 +308,18 @@ void Files::write_Bytes(int number, uint64_t pos, const void* buf, size_t n) {
 void Files::close(int number) {
     auto it = open_.find(number);
     if (it == open_.end()) return;
+    detach();
     std::unique_ptr<Open> o = std::move(it->second);
     open_.erase(it);
-    if (last_ == o.get()) last_ = nullptr;
     if (o->out) {
-        flush_buf(o->out, o->buf, o->failed);
+        flush_buf(o->out, o->buf.get(), o->len, o->failed);
         bool bad = o->failed;
         if (std::fflush(o->out) != 0 || std::ferror(o->out)) bad = true;
         if (std::fclose(o->out) != 0) bad = true;
         o->out = nullptr;
         if (!o->side.empty()) {
             std::error_code ec;
-            if (!bad) fs::rename(o->side, o->path, ec);
+            if (!bad) put_In_Place(o->side, o->path, ec);
             if (bad || ec) {
                 fs::remove(o->side, ec);
                 runtime_stop("file error: could not write " + o->path.string() +

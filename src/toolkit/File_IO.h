@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -51,7 +52,17 @@ public:
     // copied, and the views stay valid as long as the result lives.
     TextLines read_Text(int number, size_t max_lines);
 
-    void write_Line(int number, std::string_view line);
+    // Adds CR LF. Lines go into the output's buffer straight from here while it has room.
+    void write_Line(int number, std::string_view line) {
+        if (number == w_no_ && static_cast<size_t>(w_end_ - w_) >= line.size() + 2) {
+            if (!line.empty()) std::memcpy(w_, line.data(), line.size());
+            w_ += line.size();
+            *w_++ = '\r';
+            *w_++ = '\n';
+            return;
+        }
+        write_Line_slow(number, line);
+    }
     // Bytes as they stand, on an output opened in mode "output" or "add".
     void write_Raw(int number, const void* buf, size_t n);
 
@@ -77,8 +88,14 @@ private:
     std::filesystem::path dir_;
     std::map<int, std::unique_ptr<Open>> open_;
     std::map<int, std::filesystem::path> missing_;  // numbers whose input file was missing
-    int last_out_ = -1;       // the output written last, found again without a look-up
-    Open* last_ = nullptr;
+    void write_Line_slow(int number, std::string_view line);
+    void attach(Open& o, int number);
+    void detach();
+    // The free part of the buffer of the output written last (number w_no_), which owns it.
+    Open* w_open_ = nullptr;
+    int w_no_ = -1;
+    char* w_ = nullptr;
+    char* w_end_ = nullptr;
 };
 
 }  // namespace w4

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -143,6 +144,25 @@ TEST(FileIO, AFailedWriteIsAStopAndKeepsTheEarlierFile) {
     }  // destructor after a stop: kept as written
     EXPECT_EQ(read_file(host.program("good.txt")), "partial\r\n");
     EXPECT_FALSE(fs::exists(host.program("good.txt.part~")));
+}
+
+TEST(FileIO, AnOutputTakesThePlaceOfTheEarlierFileAndLeavesNothingBeside) {
+    RecordingHost host;
+    write_file(host.program("out.txt"), "old\r\n");
+    fs::create_directories(host.program("dir.txt"));
+    Files files(host, host.folders().program);
+    files.open_File("out.txt", 1, "output");
+    files.write_Line(1, "new");
+    files.open_File("dir.txt", 2, "output");  // a folder stands where the output should go
+    files.write_Line(2, "x");
+    files.close(1);
+    EXPECT_THROW(files.close(2), Stop);
+    EXPECT_EQ(read_file(host.program("out.txt")), "new\r\n");
+    EXPECT_TRUE(fs::is_directory(host.program("dir.txt")));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(host.folders().program)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"cwd", "dir.txt", "out.txt", "w4"}));
 }
 
 TEST(FileIO, AMissingInputLeavesItsNumberUnusedEvenAfterAnEarlierFile) {
