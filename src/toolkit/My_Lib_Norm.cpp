@@ -31,40 +31,66 @@ std::string dec_Const(std::string_view in) {
     return w;
 }
 
+namespace {
+// What dec_Const asks of the whole line, looked up once and again only after the line changed.
+class LineFacts {
+public:
+    explicit LineFacts(const std::string& w) : w_(w) {}
+    bool save_or_load() { return get(kSaveLoad, [&] { return contains(w_, "save_") || contains(w_, "load_"); }); }
+    bool sign() { return get(kSign, [&] { return contains(w_, "//(sign)"); }); }
+    bool iif() { return get(kIif, [&] { return contains(w_, "iif($"); }); }
+    bool bin32() { return get(kBin32, [&] { return contains(w_, "bin32("); }); }
+    void changed() { known_ = 0; }
+
+private:
+    enum : unsigned { kSaveLoad = 1, kSign = 2, kIif = 4, kBin32 = 8 };
+    template <class Look>
+    bool get(unsigned bit, Look look) {
+        if (!(known_ & bit)) {
+            known_ |= bit;
+            if (look()) value_ |= bit;
+            else value_ &= ~bit;
+        }
+        return value_ & bit;
+    }
+    const std::string& w_;
+    unsigned known_ = 0, value_ = 0;
+};
+
+uint32_t hex_value(std::string_view digits) {
+    uint32_t u = 0;
+    for (char c : digits) u = (u << 4) | static_cast<uint32_t>(hex_digit(c));
+    return u;
+}
+}  // namespace
+
 void dec_Const(std::string_view in, std::string& w) {
     // The copy is rewritten in place; a replacement goes into repl_buf first, so it never
     // overlaps the line.
     w.assign(in);
+    LineFacts facts(w);
     char repl_buf[16];
-    size_t pos = 1;
-    for (;;) {
-        size_t start = instr(w, "#", pos);
-        if (start == 0) break;
-        size_t end = start;
-        while (end < w.size() && !not_Hex(w[end])) ++end;  // w[end] is column end + 1
-        // Columns start..end of the line, until the line is changed below.
-        const std::string_view constant(w.data() + start - 1, end - start + 1);
-        pos = start + 1;
+    for (size_t start = w.find('#'); start != std::string::npos; start = w.find('#', start + 1)) {
+        size_t end = start + 1;
+        while (end < w.size() && !not_Hex(w[end])) ++end;
+        // The constant: "#" and the hex digits after it, until the line is changed below.
+        const std::string_view constant(w.data() + start, end - start);
 
         bool valid = false;
         int32_t value = 0;
         if (constant.size() == 9) {
-            uint32_t u = 0;
-            for (size_t i = 1; i < 9; ++i) u = (u << 4) | static_cast<uint32_t>(hex_digit(constant[i]));
-            value = static_cast<int32_t>(u);
+            value = static_cast<int32_t>(hex_value(constant.substr(1)));
             valid = true;
         }
         if (constant.size() == 5) {
-            if (contains(w, "save_") || contains(w, "load_")) continue;
-            uint32_t u = 0;
-            for (size_t i = 1; i < 5; ++i) u = (u << 4) | static_cast<uint32_t>(hex_digit(constant[i]));
-            value = static_cast<int16_t>(u);
+            if (facts.save_or_load()) continue;
+            value = static_cast<int16_t>(hex_value(constant.substr(1)));
             valid = true;
             if (value < 0) {
-                if (!contains(w, "//(sign)"))
+                if (!facts.sign())
                     halt("a negative four-digit constant " + std::string(constant) +
                          " in a line without \"//(sign)\"");
-                if (!contains(w, "iif($"))
+                if (!facts.iif())
                     halt("a negative four-digit constant " + std::string(constant) +
                          " in a line without \"iif($\"");
             }
@@ -76,7 +102,7 @@ void dec_Const(std::string_view in, std::string& w) {
         if (value < -32768) continue;
 
         size_t n = 0;  // length of the replacement in repl_buf
-        if (!contains(w, "bin32(")) {
+        if (!facts.bin32()) {
             if (value > 65535) {
                 // "#" and the value in hex without leading zeros
                 const uint32_t u = static_cast<uint32_t>(value);
@@ -102,9 +128,10 @@ void dec_Const(std::string_view in, std::string& w) {
             }
         }
         // The span holds the constant just taken from it, as put_Span would check.
-        w.replace(start - 1, end - start + 1, repl_buf, n);
+        w.replace(start, end - start, repl_buf, n);
+        facts.changed();
     }
-    if (contains(w, "+ -")) replace_all(w, "+ -", "- ");
+    if (w.find('+') != std::string::npos && contains(w, "+ -")) replace_all(w, "+ -", "- ");
 }
 
 }  // namespace w4
