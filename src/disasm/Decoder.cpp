@@ -63,7 +63,6 @@ void Disasm::load_Table(const std::vector<std::string>& lines, std::string_view 
         throw s;
     }
     entries_.clear();
-    memo_.clear();
     entries_.reserve(kInstrTableLines);
     for (size_t i = 0; i < kInstrTableLines; ++i) {
         const std::string& l = lines[i];
@@ -79,15 +78,18 @@ void Disasm::load_Table(const std::vector<std::string>& lines, std::string_view 
 
     // Index the entries by op and funct. A list keeps file order, so the first entry of the
     // list that matches is the first entry of the file that matches. An entry whose mask
-    // cannot be read stands in every list: reaching it halts, as a scan would.
-    std::vector<std::vector<uint16_t>> lists(64 * 64);
+    // cannot be read stands in every list: reaching it halts, as a scan would. An entry that
+    // can never agree stands in none.
+    std::vector<std::vector<IndexItem>> lists(64 * 64);
     for (size_t i = 0; i < entries_.size(); ++i) {
-        const ParsedMask& p = entries_[i].parsed;
+        const InstrEntry& e = entries_[i];
+        const ParsedMask& p = e.parsed;
+        if (p.bad.empty() && e.test.never) continue;
+        const IndexItem item{e.test.bits, e.test.value, static_cast<uint16_t>(i), !p.bad.empty()};
         for (int op = 0; op < 64; ++op) {
             if (p.bad.empty() && p.pair[0] != op) continue;
             for (int f = 0; f < 64; ++f)
-                if (!p.bad.empty() || p.pair[5] == kAny || p.pair[5] == f)
-                    lists[op * 64 + f].push_back(static_cast<uint16_t>(i));
+                if (!p.bad.empty() || p.pair[5] == kAny || p.pair[5] == f) lists[size_t(op * 64 + f)].push_back(item);
         }
     }
     first_.assign(64 * 64 + 1, 0);
@@ -97,9 +99,21 @@ void Disasm::load_Table(const std::vector<std::string>& lines, std::string_view 
         items_.insert(items_.end(), lists[k].begin(), lists[k].end());
     }
     first_[lists.size()] = static_cast<uint32_t>(items_.size());
+    // Where the first entry of a list tests no field but op and funct, every word of that
+    // op and funct gets it.
+    constexpr uint32_t kOpFunct = 0xFC00003Fu;
+    direct_.assign(lists.size(), kScan);
+    for (size_t k = 0; k < lists.size(); ++k) {
+        if (lists[k].empty())
+            direct_[k] = -1;
+        else if (!lists[k][0].bad && (lists[k][0].bits & ~kOpFunct) == 0)
+            direct_[k] = static_cast<int16_t>(lists[k][0].entry);
+    }
 
-    entry_template_.assign(entries_.size(), nullptr);
-    for (size_t i = 0; i < entries_.size(); ++i) entry_template_[i] = find_Template(entries_[i].mnemonic);
+    entry_template_.assign(entries_.size(), -1);
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (const Template* t = find_Template(entries_[i].mnemonic))
+            entry_template_[i] = static_cast<int16_t>(t - templates().data());
 }
 
 void Disasm::set_Image(std::span<const uint8_t> bytes, std::string name) {
@@ -165,19 +179,25 @@ std::string_view Disasm::decode_Instr(int32_t addr) {
     return find_Instr();
 }
 
+int Disasm::match_Entry() {
+    const uint32_t u = static_cast<uint32_t>(word);
+    const size_t key = size_t(op) * 64 + funct;
+    if (const int e = direct_[key]; e != kScan) return e;
+    for (uint32_t k = first_[key], end = first_[key + 1]; k < end; ++k) {
+        const IndexItem& item = items_[k];
+        if (item.bad) [[unlikely]] {
+            const InstrEntry& e = entries_[item.entry];
+            stop_at(StopKind::halt, e.parsed.bad, table_file_, e.line, e.text);
+        }
+        if ((u & item.bits) == item.value) return item.entry;
+    }
+    return -1;
+}
+
 std::string_view Disasm::find_Instr() {
     if (first_.empty()) return hex_Text();  // no table loaded
-    const uint32_t u = static_cast<uint32_t>(word);
-    size_t key = size_t(op) * 64 + funct;
-    for (uint32_t k = first_[key]; k < first_[key + 1]; ++k) {
-        const InstrEntry& e = entries_[items_[k]];
-        if (!e.parsed.bad.empty()) stop_at(StopKind::halt, e.parsed.bad, table_file_, e.line, e.text);
-        if (!e.test.never && (u & e.test.bits) == e.test.value) {
-            last_entry_ = items_[k];
-            return e.mnemonic;
-        }
-    }
-    return hex_Text();
+    last_entry_ = match_Entry();
+    return last_entry_ >= 0 ? std::string_view(entries_[size_t(last_entry_)].mnemonic) : hex_Text();
 }
 
 std::string_view Disasm::decode_Instr_by_scan(int32_t addr) {

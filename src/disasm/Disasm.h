@@ -18,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "disasm/LineMemo.h"
 #include "toolkit/Host.h"
 
 namespace w4 {
@@ -102,8 +101,9 @@ public:
 
     // --- one word, decoded and formatted ---
     // The line of the word at address written at out (room for kLineMax characters), as
-    // put_Line(out, decode_Instr(address)) writes it; gives its end. A word whose line does
-    // not depend on its address is formatted once, then copied.
+    // put_Line(out, decode_Instr(address)) writes it; gives its end. The usual word goes
+    // through the one program made for its template and forms; data, unknown words and
+    // words that halt go through put_Line.
     char* put_Word(char* out, int32_t address);
 
     // decoder state
@@ -124,6 +124,7 @@ private:
     // The stop for an address with no word in the image.
     [[noreturn, gnu::cold, gnu::noinline]] void no_Word(int32_t address) const;
     std::string_view find_Instr();  // decode_Instr for the word read last
+    int match_Entry();               // the entry the word read last matches, -1: none
     bool try_Entry(const InstrEntry& e);
     const Template* find_Template(std::string_view mnemonic) const;
 
@@ -132,9 +133,17 @@ private:
     std::vector<InstrEntry> entries_;
     // Entries that can match a word of a given op and funct, in file order:
     // items_[first_[op * 64 + funct] .. first_[op * 64 + funct + 1]).
+    struct IndexItem {
+        uint32_t bits, value;  // the entry matches when (word & bits) == value
+        uint16_t entry;
+        bool bad;  // its mask cannot be read: reaching it halts
+    };
     std::vector<uint32_t> first_;
-    std::vector<uint16_t> items_;
-    std::vector<const Template*> entry_template_;  // template of each entry, or null
+    std::vector<IndexItem> items_;
+    // By op and funct: the entry every such word matches, -1 none, kScan: the list decides.
+    static constexpr int16_t kScan = -2;
+    std::vector<int16_t> direct_;
+    std::vector<int16_t> entry_template_;  // index in templates() of each entry, -1: none
 
     std::span<const uint8_t> image_;
     std::string image_name_;
@@ -144,12 +153,6 @@ private:
     int last_entry_ = -1;  // entry found by the last decode_Instr, -1: none
     std::array<char, kLineMax> line_buf_{};
     std::string line_;
-    // Set by put_Line: whether its line, past the address, may be kept for the same word
-    // elsewhere (it follows from the word alone and showed no message), and where in it the
-    // branch target stands (LineMemo::kNoTarget: none).
-    static constexpr uint16_t kNotKept = 0xFFFF;
-    uint16_t memo_target_ = kNotKept;
-    LineMemo memo_;
 };
 
 }  // namespace w4

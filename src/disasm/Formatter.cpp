@@ -7,6 +7,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "disasm/Disasm.h"
@@ -90,6 +91,7 @@ enum class Piece : uint8_t {
     rd_dec,      // {rd}
     sa_hex2,     // {sa2}
     funct_hex2,  // {funct2}
+    separator,   // 1 to 3 TABs and "| " by the length of the listing before it (in a line)
 };
 
 struct Step {
@@ -105,9 +107,15 @@ struct TemplateText {
     std::string src;  // the template, then kRunMove bytes of padding
     std::vector<Step> steps;
     size_t longest = 0;         // the most characters it can give
-    int branches = 0;           // branch targets: the one piece that depends on the address
     bool may_spell = false;     // filled in, it could hold "reg" or "hex"
+    bool spaced = false;        // begins or ends with a space: filled in, it is trimmed
+    bool fixed = true;          // it gives the same number of characters for every word...
+    size_t width = 0;           // ...this many
 };
+
+// The forms of a line: listing (0 listing, 1 listing_alt, 2 the mnemonic flagged) times
+// code (0 code, 1 alt1, 2 alt2).
+constexpr int kForms = 9;
 
 struct ReadTemplate {
     TemplateText listing, code, alt1, alt2, listing_alt;
@@ -216,11 +224,14 @@ TemplateText read_Template(std::string_view t) {
             step.piece = found->piece;
             r.steps.push_back(step);
             step = Step{static_cast<uint16_t>(i + found->name.size()), 0};
-            if (found->piece == Piece::branch) ++r.branches;
+            if (found->piece == Piece::branch || found->piece == Piece::sa_dec || found->piece == Piece::rd_dec)
+                r.fixed = false;  // no leading zeros
+            r.width += found->width;
             r.longest += found->width;
             i += found->name.size();
         } else {
             ++step.len;
+            ++r.width;
             ++r.longest;
             ++i;
         }
@@ -228,7 +239,115 @@ TemplateText read_Template(std::string_view t) {
     if (step.len) r.steps.push_back(step);
     if (r.longest > Disasm::kPartMax) throw std::logic_error("template too long: " + std::string(t));
     r.may_spell = may_Spell_Reg_Hex(t);
+    r.spaced = !t.empty() && (t.front() == ' ' || t.back() == ' ');
     return r;
+}
+
+// The TABs and "| " after a listing of n characters: three below 7, two below 15, else one.
+constexpr char kSeparators[3][8] = {"\t\t\t| ", "\t\t| ", "\t| "};
+int separator_Of(size_t n) { return n < 7 ? 0 : n < 15 ? 1 : 2; }
+std::string_view separator_Text(size_t n) { return kSeparators[separator_Of(n)]; }
+
+// Joins texts and pieces into one program, a literal run before each piece:
+//   "lui " rt " #" imm4 + separator + rt " = #" imm4 ".0000"
+class ProgramBuilder {
+public:
+    void literal(std::string_view s) {
+        out_.src += s;
+        step_.len = static_cast<uint16_t>(step_.len + s.size());
+    }
+    void piece(Piece p) {
+        step_.piece = p;
+        out_.steps.push_back(step_);
+        step_ = Step{static_cast<uint16_t>(out_.src.size()), 0};
+    }
+    void text(const TemplateText& t) {
+        for (const Step& s : t.steps) {
+            literal(std::string_view(t.src).substr(s.at, s.len));
+            if (s.piece != Piece::end) piece(s.piece);
+        }
+    }
+    TemplateText done() {
+        if (step_.len) out_.steps.push_back(step_);
+        out_.src.append(kRunMove, '\0');
+        return std::move(out_);
+    }
+
+private:
+    TemplateText out_;
+    Step step_;
+};
+
+// One form of a line as a program: the listing (a template, or the mnemonic and "?"), the
+// separator (as text when the listing's length is fixed), the code.
+//   lui, form 0:  "lui Reg(p2) #hex4_n2" "\t\t| " "Reg(p2) = #hex4_n2.0000"
+TemplateText line_Program(const TemplateText* listing, std::string_view flagged, const TemplateText& code) {
+    ProgramBuilder b;
+    size_t width = flagged.size();
+    bool fixed = true;
+    if (listing) {
+        b.text(*listing);
+        width = listing->width;
+        fixed = listing->fixed;
+    } else {
+        b.literal(flagged);
+    }
+    if (fixed)
+        b.literal(separator_Text(width));
+    else
+        b.piece(Piece::separator);
+    b.text(code);
+    return b.done();
+}
+
+// The facts about a word that its form and its halts depend on.
+enum : unsigned { kRs0 = 1, kRt0 = 2, kRs31 = 4, kIsBreakWord = 8, kIsRfeWord = 16, kFactCombos = 32 };
+unsigned word_Facts(uint8_t rs, uint8_t rt, int32_t word) {
+    return unsigned(rs == 0) | unsigned(rt == 0) << 1 | unsigned(rs == 31) << 2 | unsigned(word == kBreakWord) << 3 |
+           unsigned(word == kRfeWord) << 4;
+}
+
+// Whether a word of this template halts the run, and with what condition.
+bool halts(const Template& t, unsigned facts) {
+    switch (t.halt) {
+        case HaltIf::never: return false;
+        case HaltIf::rs0: return facts & kRs0;
+        case HaltIf::rs_not0: return !(facts & kRs0);
+        case HaltIf::always: return true;
+        case HaltIf::not_rfe_word: return !(facts & kIsRfeWord);
+    }
+    return false;
+}
+std::string halt_Text(const Template& t) {
+    switch (t.halt) {
+        case HaltIf::rs0: return std::string(t.mnemonic) + " with $00 as source register is not handled";
+        case HaltIf::rs_not0: return std::string(t.mnemonic) + " with a source register other than $00 is not handled";
+        case HaltIf::always: return std::string(t.mnemonic) + " (trapping on overflow) is not handled";
+        case HaltIf::not_rfe_word: return "rfe with an encoding other than 42000010 is not handled";
+        case HaltIf::never: break;
+    }
+    return {};
+}
+
+// The form of the line a word gets (see kForms): the variant picks the code text (and for
+// break the listing), a flagging field replaces the listing by the mnemonic and "?".
+//   addiu $sp $sp #FFE8: 0 (code)    addiu $v0 $00 #0001: 1 (alt1)    jr with rt 1: 6 (flagged)
+int line_Form(const Template& t, unsigned facts, bool flagged) {
+    const bool rs0 = facts & kRs0, rt0 = facts & kRt0;
+    int listing = 0, code = 0;
+    switch (t.variant) {
+        case Variant::none: break;
+        case Variant::rs0: code = rs0 ? 1 : 0; break;
+        case Variant::rs31: code = facts & kRs31 ? 1 : 0; break;
+        case Variant::rs0_and_rt0: code = rs0 && rt0 ? 1 : 0; break;
+        case Variant::rt0_then_rs0: code = rt0 ? 1 : rs0 ? 2 : 0; break;
+        case Variant::rs0_then_rt0: code = rs0 ? 1 : rt0 ? 2 : 0; break;
+        case Variant::break_word:
+            if (facts & kIsBreakWord) listing = code = 1;
+            break;
+    }
+    if (flagged) listing = 2;
+    return listing * 3 + code;
 }
 
 // The templates read once, in the order of templates().
@@ -236,8 +355,12 @@ const std::vector<ReadTemplate>& read_Templates() {
     static const std::vector<ReadTemplate> all = [] {
         std::vector<ReadTemplate> v;
         for (const Template& t : templates()) {
-            ReadTemplate r{read_Template(t.listing), read_Template(t.code), read_Template(t.alt1),
-                           read_Template(t.alt2), read_Template(t.listing_alt)};
+            ReadTemplate r;
+            r.listing = read_Template(t.listing);
+            r.code = read_Template(t.code);
+            r.alt1 = read_Template(t.alt1);
+            r.alt2 = read_Template(t.alt2);
+            r.listing_alt = read_Template(t.listing_alt);
             for (const FlagCheck& f : t.flag) {
                 if (f.field == Field::none) continue;
                 const auto [shift, top] = field_Bits(f.field);
@@ -251,9 +374,8 @@ const std::vector<ReadTemplate>& read_Templates() {
     return all;
 }
 
-// Writes the template with its placeholders filled from the current word; gives the end, and
-// in *target where a branch target was written.
-char* put_Template(char* p, const TemplateText& t, const Disasm& d, Messenger& m, char** target = nullptr) {
+// Writes the template with its placeholders filled from the current word; gives the end.
+char* put_Template(char* p, const TemplateText& t, const Disasm& d, Messenger& m) {
     const uint32_t u = static_cast<uint32_t>(d.word);
     const uint32_t imm = u & 0xFFFF;
     auto reg = [&](char* q, uint8_t n) {
@@ -281,10 +403,7 @@ char* put_Template(char* p, const TemplateText& t, const Disasm& d, Messenger& m
                 p = put_hex8(p, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(imm))));
                 break;
             case Piece::imm8_zero: p = put_hex8(p, imm); break;
-            case Piece::branch:
-                if (target) *target = p;
-                p = put_hex(p, d.branch_Target());
-                break;
+            case Piece::branch: p = put_hex(p, d.branch_Target()); break;
             case Piece::jump:
                 // the top four bits are always 1000, whatever the current address
                 p = put_hex(p, 0x80000000u + 4u * (u & 0x03FFFFFFu));
@@ -293,7 +412,257 @@ char* put_Template(char* p, const TemplateText& t, const Disasm& d, Messenger& m
             case Piece::rd_dec: p = put_dec(p, d.rd); break;
             case Piece::sa_hex2: p = put_hex2(p, d.sa); break;
             case Piece::funct_hex2: p = put_hex2(p, d.funct); break;
+            case Piece::separator: break;  // only in line programs
         }
+    }
+    return p;
+}
+
+// --- the usual word: the texts of all pieces made at once, then one line program ---
+
+// Eight hex digits of x as characters, the first in the lowest byte:
+//   0x8C012034 -> "8C012034"
+uint64_t hex8_Chars(uint32_t x) {
+    uint64_t v = __builtin_bswap32(x);  // the highest byte first
+    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+    v = (v | v << 8) & 0x00FF00FF00FF00FFull;
+    // each 16-bit lane holds one byte b: its low byte becomes b >> 4, its high byte b & 15
+    v = ((v >> 4) & 0x000F000F000F000Full) | ((v & 0x000F000F000F000Full) << 8);
+    // the digits above 9 skip the seven characters between '9' and 'A'
+    const uint64_t letters = ((v + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+    return v + 0x3030303030303030ull + letters * 7;
+}
+
+// "$00", "$at", ... a register name in the low three bytes
+constexpr auto kRegChars = [] {
+    std::array<uint32_t, 32> a{};
+    for (size_t n = 0; n < 32; ++n)
+        for (size_t i = 0; i < 3; ++i) a[n] |= uint32_t(uint8_t(kRegNames[3 * n + i])) << (8 * i);
+    return a;
+}();
+// "0" ... "31"
+constexpr auto kDecChars = [] {
+    std::array<uint16_t, 32> a{};
+    for (unsigned n = 0; n < 32; ++n) a[n] = n < 10 ? uint16_t('0' + n) : uint16_t(('0' + n / 10) | ('0' + n % 10) << 8);
+    return a;
+}();
+
+constexpr size_t kPieceCount = size_t(Piece::separator) + 1;
+
+// The text of every piece for one word (up to eight characters, the first in the lowest byte,
+// zero past its end) and, for line programs, its length.
+struct PieceTexts {
+    std::array<uint64_t, kPieceCount> text;
+    std::array<uint8_t, kPieceCount> len;
+};
+
+// the lengths of the pieces that do not vary
+constexpr std::array<uint8_t, kPieceCount> kPieceLengths = {
+    0,           // end
+    3, 3, 3, 3,  // registers
+    4, 8, 8,     // imm16 as 4 digits, 8 sign-extended, 8 zero-extended
+    0, 8,        // branch target (varies), jump target
+    0, 0,        // sa, rd in decimal (vary)
+    2, 2,        // sa, funct as two digits
+    0,           // separator (from the listing's length)
+};
+
+// What a line program needs beyond the pieces every word gets.
+enum : uint8_t { kNeedsBranch = 1, kNeedsJump = 2 };
+
+// The texts, for fields of 0-31, as put_Template fills them; the branch and jump targets only
+// when needed.
+void piece_Texts(const Disasm& d, uint8_t needs, PieceTexts& t) {
+    const uint32_t u = static_cast<uint32_t>(d.word);
+    t.text[size_t(Piece::end)] = 0;
+    t.text[size_t(Piece::reg_rs)] = kRegChars[d.rs & 31];
+    t.text[size_t(Piece::reg_rt)] = kRegChars[d.rt & 31];
+    t.text[size_t(Piece::reg_rd)] = kRegChars[d.rd & 31];
+    t.text[size_t(Piece::reg_sa)] = kRegChars[d.sa & 31];
+    const uint64_t imm8 = hex8_Chars(u & 0xFFFF);  // "0000FFE8"
+    t.text[size_t(Piece::imm4)] = imm8 >> 32;
+    t.text[size_t(Piece::imm8_zero)] = imm8;
+    t.text[size_t(Piece::imm8_sign)] = u & 0x8000 ? (imm8 & 0xFFFFFFFF00000000ull) | 0x46464646u : imm8;  // "FFFF"
+    if (needs & kNeedsBranch) {
+        const uint32_t target = d.branch_Target();
+        const int digits = target ? (32 - std::countl_zero(target) + 3) / 4 : 1;
+        t.text[size_t(Piece::branch)] = hex8_Chars(target) >> (8 * (8 - digits));
+    }
+    if (needs & kNeedsJump) t.text[size_t(Piece::jump)] = hex8_Chars(0x80000000u + 4u * (u & 0x03FFFFFFu));
+    t.text[size_t(Piece::sa_dec)] = kDecChars[d.sa & 31];
+    t.text[size_t(Piece::rd_dec)] = kDecChars[d.rd & 31];
+    uint16_t pair;
+    std::memcpy(&pair, &kHexPairs[2 * (d.sa & 31)], 2);
+    t.text[size_t(Piece::sa_hex2)] = pair;
+    std::memcpy(&pair, &kHexPairs[2 * d.funct], 2);
+    t.text[size_t(Piece::funct_hex2)] = pair;
+    t.text[size_t(Piece::separator)] = 0;
+}
+
+// The lengths, for line programs.
+void piece_Lengths(const Disasm& d, PieceTexts& t) {
+    t.len = kPieceLengths;
+    const uint32_t target = d.branch_Target();
+    t.len[size_t(Piece::branch)] = static_cast<uint8_t>(target ? (32 - std::countl_zero(target) + 3) / 4 : 1);
+    t.len[size_t(Piece::sa_dec)] = d.sa < 10 ? 1 : 2;
+    t.len[size_t(Piece::rd_dec)] = d.rd < 10 ? 1 : 2;
+}
+
+// A line program in the pools of LineKinds.
+struct Program {
+    uint16_t first = 0, count = 0;  // its steps
+    uint8_t needs = 0;
+    int16_t layout = -1;  // its layout, -1: none
+};
+
+// A line program whose pieces all have a fixed width, as the whole line with a hole for each
+// piece: the text is moved in one go, then each hole is filled by one eight-character move of
+// the text there (zero in the holes) joined with the piece's text, left to right, so that a
+// move covers only holes still to come. A branch target counts as eight digits (a line whose
+// target has fewer takes the steps). Unused holes stand at the end of the line.
+//   "lui ___ #____\t\t| ___ = #____.0000"  holes at 4 (rt), 9 (imm4), 18 (rt), 25 (imm4)
+constexpr size_t kLayoutText = 80, kHoles = 6;
+struct Layout {
+    std::array<char, kLayoutText + 8> text{};
+    std::array<uint8_t, kHoles> at{};
+    std::array<Piece, kHoles> piece{};
+    uint8_t len = 0;
+};
+
+// What the usual word of a template needs, kept small and together: the form by its facts
+// and flagging, and the program of each form.
+//   lui $v0 #8C01 (facts: rs = 0) -> form 0 -> "lui " rt " #" imm4 "\t\t| " rt " = #" imm4 ".0000"
+struct LineKind {
+    uint32_t flag_bits = 0, flag_value = 0;
+    // by flagged * 32 + facts: whether the form's program gives the line put_Line gives (nothing
+    // to trim, nothing that could spell "reg" or "hex") and the word does not halt
+    uint64_t direct = 0;
+    std::array<uint8_t, 2 * kFactCombos> form{};  // the form, by flagged * 32 + facts
+    std::array<Program, kForms> program{};
+};
+
+struct LineKinds {
+    std::vector<LineKind> kinds;  // in the order of templates()
+    std::vector<Step> steps;
+    std::string src;  // the literal runs of all programs, then kRunMove bytes of padding
+    std::vector<Layout> layouts;
+};
+
+// The layout of a line program, when it has one.
+std::optional<Layout> layout_Of(const TemplateText& t) {
+    Layout l;
+    size_t n = 0, holes = 0;
+    for (const Step& s : t.steps) {
+        if (n + s.len > kLayoutText) return std::nullopt;
+        std::memcpy(l.text.data() + n, t.src.data() + s.at, s.len);
+        n += s.len;
+        if (s.piece == Piece::end) continue;
+        const size_t width = kPieceLengths[size_t(s.piece)] ? kPieceLengths[size_t(s.piece)]
+                             : s.piece == Piece::branch ? 8 : 0;
+        if (!width || holes == kHoles || n + width > kLayoutText) return std::nullopt;
+        l.at[holes] = static_cast<uint8_t>(n);
+        l.piece[holes++] = s.piece;
+        n += width;  // the text stays zero there
+    }
+    l.len = static_cast<uint8_t>(n);
+    for (; holes < kHoles; ++holes) {
+        l.at[holes] = l.len;
+        l.piece[holes] = Piece::end;
+    }
+    return l;
+}
+
+// A program's steps and texts added to the pools.
+Program add_Program(LineKinds& pools, const TemplateText& t) {
+    Program pr;
+    pr.first = static_cast<uint16_t>(pools.steps.size());
+    pr.count = static_cast<uint16_t>(t.steps.size());
+    const size_t base = pools.src.size();
+    for (Step s : t.steps) {
+        if (s.piece == Piece::branch) pr.needs |= kNeedsBranch;
+        if (s.piece == Piece::jump) pr.needs |= kNeedsJump;
+        s.at = static_cast<uint16_t>(base + s.at);
+        pools.steps.push_back(s);
+    }
+    pools.src.append(t.src, 0, t.src.size() - kRunMove);
+    if (pools.src.size() > 0xFFFF || pools.steps.size() > 0xFFFF) throw std::logic_error("line programs too long");
+    if (std::optional<Layout> l = layout_Of(t)) {
+        pr.layout = static_cast<int16_t>(pools.layouts.size());
+        pools.layouts.push_back(*l);
+    }
+    return pr;
+}
+
+// Every template's line kind, built once from read_Templates().
+const LineKinds& line_Kinds() {
+    static const LineKinds all = [] {
+        LineKinds pools;
+        const auto& read = read_Templates();
+        for (size_t i = 0; i < read.size(); ++i) {
+            const Template& t = templates()[i];
+            const ReadTemplate& r = read[i];
+            LineKind k;
+            k.flag_bits = r.flag_bits;
+            k.flag_value = r.flag_value;
+            const std::string flagged = std::string(t.mnemonic) + "?";
+            const TemplateText* listings[3] = {&r.listing, &r.listing_alt, nullptr};
+            const TemplateText* codes[3] = {&r.code, &r.alt1, &r.alt2};
+            std::array<bool, kForms> made{}, direct{};
+            for (unsigned c = 0; c < 2 * kFactCombos; ++c) {
+                const int form = line_Form(t, c % kFactCombos, c >= kFactCombos);
+                k.form[c] = static_cast<uint8_t>(form);
+                if (!made[size_t(form)]) {
+                    made[size_t(form)] = true;
+                    const TemplateText* l = listings[form / 3];
+                    const TemplateText& code = *codes[form % 3];
+                    k.program[size_t(form)] = add_Program(pools, line_Program(l, flagged, code));
+                    const bool listing_ok =
+                        l ? !l->may_spell && !l->spaced
+                          : !has_placeholder_word(flagged.data(), flagged.size()) && trim_view(flagged) == flagged;
+                    direct[size_t(form)] = listing_ok && !code.may_spell && !code.spaced;
+                }
+                if (direct[size_t(form)] && !halts(t, c % kFactCombos)) k.direct |= uint64_t(1) << c;
+            }
+            pools.kinds.push_back(k);
+        }
+        pools.src.append(kRunMove, '\0');
+        return pools;
+    }();
+    return all;
+}
+
+// Writes a layout from listing on; gives the end.
+char* put_Layout(char* const listing, const Layout& l, const PieceTexts& pieces) {
+    std::memcpy(listing, l.text.data(), kLayoutText);
+    for (size_t h = 0; h < kHoles; ++h) {
+        uint64_t v;
+        std::memcpy(&v, l.text.data() + l.at[h], 8);
+        v |= pieces.text[size_t(l.piece[h])];
+        std::memcpy(listing + l.at[h], &v, 8);
+    }
+    return listing + l.len;
+}
+
+// Writes a line program from listing on; gives the end. Every piece is moved as eight
+// characters: the next run or the line's end overwrites what is past its length.
+char* put_Program(char* const listing, const LineKinds& pools, const Program& pr, const PieceTexts& pieces) {
+    char* p = listing;
+    const char* const src = pools.src.data();
+    const Step* const steps = pools.steps.data() + pr.first;
+    for (const Step& s : std::span(steps, pr.count)) {
+        if (s.len <= kRunMove) [[likely]]
+            std::memcpy(p, src + s.at, kRunMove);
+        else
+            std::memcpy(p, src + s.at, s.len);
+        p += s.len;
+        if (s.piece == Piece::separator) [[unlikely]] {
+            const int sep = separator_Of(size_t(p - listing));
+            std::memcpy(p, kSeparators[sep], 8);
+            p += 5 - sep;
+            continue;
+        }
+        std::memcpy(p, &pieces.text[size_t(s.piece)], 8);
+        p += pieces.len[size_t(s.piece)];
     }
     return p;
 }
@@ -342,9 +711,6 @@ char* Disasm::put_Line(char* const line, std::string_view text) {
     const TemplateText* listing_text = nullptr;  // set when the listing is a filled template
     const TemplateText* code_text = nullptr;
     bool recognised = false;
-    bool plain = false;  // the line, past the address, follows from the word (and a branch target)
-    char* target = nullptr;
-    memo_target_ = kNotKept;
 
     const DataWord data = data_Word(address);
     if (data != DataWord::none) {
@@ -359,71 +725,33 @@ char* Disasm::put_Line(char* const line, std::string_view text) {
         recognised = true;
     } else if (word == 0) {
         recognised = true;
-        plain = true;
     } else {
         const Template* t = nullptr;
-        if (last_entry_ >= 0 && text.data() == entries_[size_t(last_entry_)].mnemonic.data())
-            t = entry_template_[size_t(last_entry_)];
-        else
+        if (last_entry_ >= 0 && text.data() == entries_[size_t(last_entry_)].mnemonic.data()) {
+            if (const int k = entry_template_[size_t(last_entry_)]; k >= 0) t = &templates()[size_t(k)];
+        } else {
             t = find_Template(text);
+        }
         if (!t) {
             m_.message("непонятно=" + std::string(text));
             *listing_end++ = '?';
         } else {
-            switch (t->halt) {
-                case HaltIf::never: break;
-                case HaltIf::rs0:
-                    if (rs == 0) halt(std::string(t->mnemonic) + " with $00 as source register is not handled");
-                    break;
-                case HaltIf::rs_not0:
-                    if (rs != 0)
-                        halt(std::string(t->mnemonic) + " with a source register other than $00 is not handled");
-                    break;
-                case HaltIf::always: halt(std::string(t->mnemonic) + " (trapping on overflow) is not handled"); break;
-                case HaltIf::not_rfe_word:
-                    if (word != kRfeWord) halt("rfe with an encoding other than 42000010 is not handled");
-                    break;
-            }
+            const unsigned facts = word_Facts(rs, rt, word);
+            if (halts(*t, facts)) halt(halt_Text(*t));
             const ReadTemplate& forms = read_Templates()[size_t(t - templates().data())];
-            const TemplateText* listing_form = &forms.listing;
-            code_text = &forms.code;
-            switch (t->variant) {
-                case Variant::none: break;
-                case Variant::rs0:
-                    if (rs == 0) code_text = &forms.alt1;
-                    break;
-                case Variant::rs31:
-                    if (rs == 31) code_text = &forms.alt1;
-                    break;
-                case Variant::rs0_and_rt0:
-                    if (rs == 0 && rt == 0) code_text = &forms.alt1;
-                    break;
-                case Variant::rt0_then_rs0:
-                    if (rt == 0) code_text = &forms.alt1;
-                    else if (rs == 0) code_text = &forms.alt2;
-                    break;
-                case Variant::rs0_then_rt0:
-                    if (rs == 0) code_text = &forms.alt1;
-                    else if (rt == 0) code_text = &forms.alt2;
-                    break;
-                case Variant::break_word:
-                    if (word == kBreakWord) {
-                        listing_form = &forms.listing_alt;
-                        code_text = &forms.alt1;
-                    }
-                    break;
-            }
-            const bool flagged = (static_cast<uint32_t>(word) & forms.flag_bits) != forms.flag_value;
-            if (flagged) {
+            const int form =
+                line_Form(*t, facts, (static_cast<uint32_t>(word) & forms.flag_bits) != forms.flag_value);
+            const TemplateText* listings[3] = {&forms.listing, &forms.listing_alt, nullptr};
+            const TemplateText* codes[3] = {&forms.code, &forms.alt1, &forms.alt2};
+            listing_text = listings[form / 3];
+            code_text = codes[form % 3];
+            if (!listing_text) {
                 listing_end = std::copy(t->mnemonic.begin(), t->mnemonic.end(), listing);
                 *listing_end++ = '?';
             } else {
-                listing_text = listing_form;
                 listing_end = put_Template(listing, *listing_text, *this, m_);
             }
             recognised = true;
-            plain = !(listing_text && (listing_text->branches || listing_text->may_spell)) &&
-                    code_text->branches <= 1 && !code_text->may_spell;
         }
     }
     // A placeholder left unfilled: sought where a filled template could spell one by chance,
@@ -438,11 +766,10 @@ char* Disasm::put_Line(char* const line, std::string_view text) {
     const size_t lead = size_t(l.data() - listing), trail = size_t(listing_end - l.data()) - l.size();
     if (lead) std::memmove(listing, l.data(), l.size());
     char* p = listing + l.size();
-    if (l.size() < 15) *p++ = '\t';
-    if (l.size() < 15 && l.size() + 1 < 8) *p++ = '\t';
-    std::memcpy(p, "\t| ", 3);
-    char* const code = p + 3;
-    char* const code_end = code_text ? put_Template(code, *code_text, *this, m_, &target) : code;
+    const std::string_view sep = separator_Text(l.size());
+    std::memcpy(p, sep.data(), sep.size());
+    char* const code = p + sep.size();
+    char* const code_end = code_text ? put_Template(code, *code_text, *this, m_) : code;
 
     if (bad_listing ||
         (code_text && (code_text->may_spell || odd_fields) && has_placeholder_word(code, size_t(code_end - code))))
@@ -452,13 +779,7 @@ char* Disasm::put_Line(char* const line, std::string_view text) {
 
     std::string_view c = trimmed(code, code_end);
     if (c.data() != code) std::memmove(code, c.data(), c.size());
-    char* const end = code + c.size();
-
-    // Kept for the same word at other addresses: the branch target, if any, is written again
-    // there, so it must have all eight digits and stay where it is.
-    if (plain && (!target || (c.data() == code && target + 8 <= end && branch_Target() >= 0x10000000u)))
-        memo_target_ = target ? static_cast<uint16_t>(target - listing) : LineMemo::kNoTarget;
-    return end;
+    return code + c.size();
 }
 
 uint32_t Disasm::branch_Target() const {
@@ -468,23 +789,33 @@ uint32_t Disasm::branch_Target() const {
 }
 
 char* Disasm::put_Word(char* const out, int32_t addr) {
-    static_assert(LineMemo::kBlock <= kSlack);
     read_Word(addr);
-    const uint32_t w = static_cast<uint32_t>(word);
-    if (data_Word(addr) == DataWord::none) {
-        const LineMemo::Known known = memo_.find(w);
-        const bool with_target = known.target_at != LineMemo::kNoTarget;
-        if (known.text.data() && (!with_target || branch_Target() >= 0x10000000u)) {
-            put_hex8(out, static_cast<uint32_t>(addr));
-            out[8] = ' ';
-            char* end = LineMemo::copy(out + 9, known.text);
-            if (with_target) put_hex8(out + 9 + known.target_at, branch_Target());
-            return end;
+    if (first_.empty() || data_Word(addr) != DataWord::none) return put_Line(out, find_Instr());
+    last_entry_ = match_Entry();
+    put_hex8(out, static_cast<uint32_t>(addr));
+    out[8] = ' ';
+    if (word == 0) {  // an empty listing and no code
+        std::memcpy(out + 9, kSeparators[0], 8);
+        return out + 9 + 5;
+    }
+    if (last_entry_ >= 0) {
+        if (const int k = entry_template_[size_t(last_entry_)]; k >= 0) {
+            const LineKinds& pools = line_Kinds();
+            const LineKind& kind = pools.kinds[size_t(k)];
+            const bool flagged = (static_cast<uint32_t>(word) & kind.flag_bits) != kind.flag_value;
+            const unsigned c = unsigned(flagged) * kFactCombos + word_Facts(rs, rt, word);
+            if (kind.direct >> c & 1) {
+                const Program& pr = kind.program[kind.form[c]];
+                PieceTexts pieces;
+                piece_Texts(*this, pr.needs, pieces);
+                if (pr.layout >= 0 && (!(pr.needs & kNeedsBranch) || branch_Target() >= 0x10000000u))
+                    return put_Layout(out + 9, pools.layouts[size_t(pr.layout)], pieces);
+                piece_Lengths(*this, pieces);
+                return put_Program(out + 9, pools, pr, pieces);
+            }
         }
     }
-    char* end = put_Line(out, find_Instr());
-    if (memo_target_ != kNotKept) memo_.add(w, std::string_view(out + 9, size_t(end - out - 9)), memo_target_);
-    return end;
+    return put_Line(out, last_entry_ >= 0 ? std::string_view(entries_[size_t(last_entry_)].mnemonic) : hex_Text());
 }
 
 const std::string& Disasm::exe_Bin(std::string_view text) {

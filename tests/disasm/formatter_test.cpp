@@ -330,30 +330,48 @@ TEST(Formatter, TemplateOrder) {
               "movz movn mthi mfhi mtlo mflo mtc0 mfc0 rfe break ext rdhwr ");
 }
 
-// A line kept for a word and copied to the same word elsewhere is the line that word gets
-// afresh: a few dozen words (branches, flagged and unknown words among them) laid out again
+// The line put_Word writes for a word is the line put_Line makes of it: words laid out again
 // and again over the boot half with its data stretches and over the start of the main half,
-// through one decoder that keeps lines and one that formats every word anew.
-TEST(Formatter, KeptLinesAreTheLinesMadeAfresh) {
+// through one decoder that puts words and one that formats every decoded word anew. The words:
+// the rows above, every encoding of the shipped table with its free fields filled at random
+// (flagging fields, two-digit shifts and registers, both signs of an offset), zero, random
+// words, an entry without a template and a branch to itself.
+TEST(Formatter, WordLinesAreTheLinesMadeAfresh) {
+    std::mt19937 rng(11);
     std::vector<uint32_t> pool;
     for (const Row& r : kRows) pool.push_back(r.word);
-    std::mt19937 rng(11);
-    for (int i = 0; i < 16; ++i) pool.push_back(rng());
+    for (const auto& l : shipped_table()) {
+        ParsedMask p = parse_Mask(l.substr(42, 12));
+        uint32_t base = uint32_t(p.pair[0]) << 26, fixed = 0xFC000000u;
+        const int shift[6] = {26, 21, 16, 11, 6, 0}, top[6] = {63, 31, 31, 31, 31, 63};
+        for (int k = 1; k < 6; ++k)
+            if (p.pair[k] != 255) {
+                base |= uint32_t(p.pair[k]) << shift[k];
+                fixed |= uint32_t(top[k]) << shift[k];
+            }
+        pool.push_back(base);
+        for (int v = 0; v < 12; ++v) pool.push_back(base | (rng() & ~fixed));
+    }
+    for (int i = 0; i < 64; ++i) pool.push_back(rng());
+    pool.push_back(0);
     pool.push_back(0x0000000C);  // syscall: an entry without a template
     pool.push_back(I(4, 2, 0, 0xFFFF));  // a branch to itself
 
-    Bench fresh, kept;
+    Bench fresh, by_word;
     std::array<char, Disasm::kLineMax> buf{};
     auto run = [&](uint32_t addr) {
         const uint32_t w = pool[rng() % pool.size()];
         fresh.put(addr, w);
-        kept.put(addr, w);
+        by_word.put(addr, w);
         std::string a, b;
         auto sa = stop_of([&] { a = fresh.d.exe_Bin(fresh.d.decode_Instr(int32_t(addr))); });
-        auto sb = stop_of([&] { b.assign(buf.data(), kept.d.put_Word(buf.data(), int32_t(addr))); });
+        auto sb = stop_of([&] { b.assign(buf.data(), by_word.d.put_Word(buf.data(), int32_t(addr))); });
         ASSERT_EQ(bool(sa), bool(sb)) << std::hex << addr << " " << w;
+        if (sa) {
+            ASSERT_EQ(sb->condition(), sa->condition()) << std::hex << addr << " " << w;
+        }
         ASSERT_EQ(b, a) << std::hex << addr << " " << w;
-        ASSERT_EQ(kept.msgs.got, fresh.msgs.got) << std::hex << addr << " " << w;
+        ASSERT_EQ(by_word.msgs.got, fresh.msgs.got) << std::hex << addr << " " << w;
     };
     for (uint32_t addr = 0x8C000000; addr < 0x8C002A00; addr += 4) ASSERT_NO_FATAL_FAILURE(run(addr));
     for (uint32_t addr = 0x8C010000; addr < 0x8C014000; addr += 4) ASSERT_NO_FATAL_FAILURE(run(addr));
