@@ -128,28 +128,7 @@ void Disasm::no_Word(int32_t addr) const {
                  ": no word at address " + hex8(addr));
 }
 
-//   op:6 rs:5 rt:5 rd:5 sa:5 funct:6
-void Disasm::set_Word(int32_t addr, int32_t w) {
-    address = addr;
-    word = w;
-    uint32_t u = static_cast<uint32_t>(w);
-    op = static_cast<uint8_t>(u >> 26);
-    rs = static_cast<uint8_t>((u >> 21) & 31);
-    rt = static_cast<uint8_t>((u >> 16) & 31);
-    rd = static_cast<uint8_t>((u >> 11) & 31);
-    sa = static_cast<uint8_t>((u >> 6) & 31);
-    funct = static_cast<uint8_t>(u & 63);
-    last_entry_ = -1;
-}
-
-// The byte at image offset N is the byte at address 0x8C000000 + N; words are little-endian.
-void Disasm::read_Word(int32_t addr) {
-    int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(addr) - kImageBase);
-    if (offset < 0 || static_cast<uint64_t>(offset) + 4 > image_.size()) no_Word(addr);
-    const uint8_t* b = image_.data() + offset;
-    uint32_t w = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    set_Word(addr, static_cast<int32_t>(w));
-}
+void Disasm::set_Word(int32_t addr, int32_t w) { set_Fields(addr, w); }
 
 std::string_view Disasm::hex_Text() {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -179,10 +158,9 @@ std::string_view Disasm::decode_Instr(int32_t addr) {
     return find_Instr();
 }
 
-int Disasm::match_Entry() {
+int Disasm::scan_Entry() {
     const uint32_t u = static_cast<uint32_t>(word);
     const size_t key = size_t(op) * 64 + funct;
-    if (const int e = direct_[key]; e != kScan) return e;
     for (uint32_t k = first_[key], end = first_[key + 1]; k < end; ++k) {
         const IndexItem& item = items_[k];
         if (item.bad) [[unlikely]] {
