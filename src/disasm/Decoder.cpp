@@ -80,34 +80,38 @@ void Disasm::load_Table(const std::vector<std::string>& lines, std::string_view 
     // list that matches is the first entry of the file that matches. An entry whose mask
     // cannot be read stands in every list: reaching it halts, as a scan would. An entry that
     // can never agree stands in none.
-    std::vector<std::vector<IndexItem>> lists(64 * 64);
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        const InstrEntry& e = entries_[i];
+    constexpr size_t kKeys = 64 * 64;
+    auto each_key = [](const InstrEntry& e, auto&& f) {
         const ParsedMask& p = e.parsed;
-        if (p.bad.empty() && e.test.never) continue;
-        const IndexItem item{e.test.bits, e.test.value, static_cast<uint16_t>(i), !p.bad.empty()};
+        if (p.bad.empty() && e.test.never) return;
         for (int op = 0; op < 64; ++op) {
             if (p.bad.empty() && p.pair[0] != op) continue;
-            for (int f = 0; f < 64; ++f)
-                if (!p.bad.empty() || p.pair[5] == kAny || p.pair[5] == f) lists[size_t(op * 64 + f)].push_back(item);
+            for (int fn = 0; fn < 64; ++fn)
+                if (!p.bad.empty() || p.pair[5] == kAny || p.pair[5] == fn) f(size_t(op * 64 + fn));
         }
+    };
+    // count, then fill in file order
+    first_.assign(kKeys + 1, 0);
+    for (const InstrEntry& e : entries_) each_key(e, [&](size_t k) { ++first_[k + 1]; });
+    for (size_t k = 0; k < kKeys; ++k) first_[k + 1] += first_[k];
+    items_.assign(first_[kKeys], IndexItem{});
+    std::vector<uint32_t> next(first_.begin(), first_.end() - 1);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const InstrEntry& e = entries_[i];
+        const IndexItem item{e.test.bits, e.test.value, static_cast<uint16_t>(i), !e.parsed.bad.empty()};
+        each_key(e, [&](size_t k) { items_[next[k]++] = item; });
     }
-    first_.assign(64 * 64 + 1, 0);
-    items_.clear();
-    for (size_t k = 0; k < lists.size(); ++k) {
-        first_[k] = static_cast<uint32_t>(items_.size());
-        items_.insert(items_.end(), lists[k].begin(), lists[k].end());
-    }
-    first_[lists.size()] = static_cast<uint32_t>(items_.size());
     // Where the first entry of a list tests no field but op and funct, every word of that
     // op and funct gets it.
     constexpr uint32_t kOpFunct = 0xFC00003Fu;
-    direct_.assign(lists.size(), kScan);
-    for (size_t k = 0; k < lists.size(); ++k) {
-        if (lists[k].empty())
+    direct_.assign(kKeys, kScan);
+    for (size_t k = 0; k < kKeys; ++k) {
+        if (first_[k] == first_[k + 1]) {
             direct_[k] = -1;
-        else if (!lists[k][0].bad && (lists[k][0].bits & ~kOpFunct) == 0)
-            direct_[k] = static_cast<int16_t>(lists[k][0].entry);
+            continue;
+        }
+        const IndexItem& head = items_[first_[k]];
+        if (!head.bad && (head.bits & ~kOpFunct) == 0) direct_[k] = static_cast<int16_t>(head.entry);
     }
 
     entry_template_.assign(entries_.size(), -1);
