@@ -144,7 +144,7 @@ private:
     // The stop for an address with no word in the image.
     [[noreturn, gnu::cold, gnu::noinline]] void no_Word(int32_t address) const;
     std::string_view find_Instr();  // decode_Instr for the word read last
-    // The entry the word read last matches, -1: none.
+    // The entry the word read last matches, -1: none (a table is loaded).
     int match_Entry() {
         const int e = direct_[size_t(op) * 64 + funct];
         return e != kScan ? e : scan_Entry();

@@ -520,7 +520,7 @@ struct Program {
 // the text there (zero in the holes) joined with the piece's text, left to right, so that a
 // move covers only holes still to come. A branch target counts as eight digits (a line whose
 // target has fewer takes the steps). Unused holes stand at the end of the line.
-//   "lui ___ #____\t\t| ___ = #____.0000"  holes at 4 (rt), 9 (imm4), 18 (rt), 25 (imm4)
+//   "lui ___ #____\t\t| ___ = #____.0000"  holes at 4 (rt), 9 (imm4), 17 (rt), 24 (imm4)
 constexpr size_t kLayoutText = 80, kHoles = 6;
 struct Layout {
     std::array<char, kLayoutText + 8> text{};
