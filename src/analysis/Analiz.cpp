@@ -105,13 +105,27 @@ void replace_In_Place(std::string& s, std::string_view from, std::string_view to
     for (size_t p = first; p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
 }
 
-// The characters that let a rule of the annotation apply, found in one look at the line:
-// "#" (firmware addresses, routine calls, constants), "_" (memory accesses), "(" (logic
-// expressions), "+" (an added negative number). A line with none of them stays as it stands.
+// What the annotation looks for in a line, found in one walk over its characters: the
+// characters "#" (firmware addresses, routine calls, constants), "_" (memory accesses),
+// "(" (logic expressions) and "+" (an added negative number), and at each of them whether
+// the text a rule acts on stands there. A line with none of those texts stays as it stands.
+//   $v0 = load_wd16($a0 + 4)   ->  underscore, paren, plus, access
 struct Marks {
-    enum : uint8_t { hash = 1, underscore = 2, paren = 4, plus = 8 };
+    enum : uint8_t {
+        hash = 1,          // "#"
+        underscore = 2,    // "_"
+        paren = 4,         // "("
+        plus = 8,          // "+"
+        firmware = 16,     // "#8C"
+        bin32 = 32,        // "bin32("
+        access = 64,       // "save_" or "load_"
+        plus_minus = 128,  // "+ -"
+    };
     uint8_t bits = 0;
+    size_t first_firmware = std::string_view::npos;  // where the first "#8C" stands
     bool has(uint8_t mark) const { return (bits & mark) != 0; }
+    // A "#" always sends the line through dec_Const.
+    bool may_change() const { return has(hash | bin32 | access | plus_minus); }
 };
 
 constexpr std::array<uint8_t, 256> kMarkOf = [] {
@@ -124,9 +138,30 @@ constexpr std::array<uint8_t, 256> kMarkOf = [] {
 }();
 
 Marks marks_Of(std::string_view s) {
-    uint8_t bits = 0;
-    for (char c : s) bits |= kMarkOf[static_cast<uint8_t>(c)];
-    return Marks{bits};
+    Marks m;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const uint8_t mark = kMarkOf[static_cast<uint8_t>(s[i])];
+        if (mark == 0) continue;
+        m.bits |= mark;
+        switch (mark) {
+            case Marks::hash:
+                if (!m.has(Marks::firmware) && s.substr(i, kFirmware.size()) == kFirmware) {
+                    m.bits |= Marks::firmware;
+                    m.first_firmware = i;
+                }
+                break;
+            case Marks::underscore:
+                if (i >= 4 && (s.substr(i - 4, 5) == "save_" || s.substr(i - 4, 5) == "load_")) m.bits |= Marks::access;
+                break;
+            case Marks::paren:
+                if (i >= 5 && s.substr(i - 5, kBin32.size()) == kBin32) m.bits |= Marks::bin32;
+                break;
+            case Marks::plus:
+                if (s.substr(i, 3) == "+ -") m.bits |= Marks::plus_minus;
+                break;
+        }
+    }
+    return m;
 }
 
 // The eight characters after the "#" of an address, packed into one number.
@@ -142,15 +177,6 @@ constexpr std::array<uint64_t, kResources.size()> kResourceKeys = [] {
     return keys;
 }();
 
-// True when a rule of the annotation can change the line s with the marks m; any other
-// line stays as it stands (a "#" always sends the line through dec_Const).
-bool may_Change(std::string_view s, Marks m) {
-    if (m.has(Marks::hash)) return true;
-    if (m.has(Marks::paren) && contains(s, "bin32(")) return true;
-    if (m.has(Marks::underscore) && (contains(s, "save_") || contains(s, "load_"))) return true;
-    return m.has(Marks::plus) && contains(s, "+ -");
-}
-
 // What the firmware addresses of a line name: bit i of resources for row i of the
 // resource table, bit i of calls for row i of the routine table.
 struct FirmwareRefs {
@@ -158,11 +184,12 @@ struct FirmwareRefs {
     uint32_t calls = 0;
 };
 
-// One look at each "#8C" of the line: the address after it, and the "CALL " before it.
-FirmwareRefs firmware_Refs(std::string_view s) {
+// One look at each "#8C" of the line, from the first one at first on: the address after it,
+// and the "CALL " before it.
+FirmwareRefs firmware_Refs(std::string_view s, size_t first) {
     static_assert(kResources[0].address.size() == 9 && kRoutines[0].call.size() == 14);
     FirmwareRefs r;
-    for (size_t p = s.find(kFirmware); p != std::string::npos; p = s.find(kFirmware, p + 1)) {
+    for (size_t p = first; p != std::string::npos; p = s.find(kFirmware, p + 1)) {
         if (s.size() - p < 9) break;
         uint64_t key = address_Key(s.substr(p + 1, 8));
         for (size_t i = 0; i < kResourceKeys.size(); ++i)
@@ -184,18 +211,19 @@ void note_Resources(std::string& s, uint32_t found) {
 // first. The register saved into slot 10 becomes the pattern "$rr = #8C"; a firmware
 // address saved there, or loaded into that register, stops the run for a look by hand.
 //   $a1 = #8C0A0000 / S(s10),$a1 / ... / CALL #8C020344   ->  halt at the CALL
-void look_Back_Print(const std::vector<std::string>& e, size_t k) {
+void look_Back_Print(const std::vector<std::string_view>& e, size_t k) {
     std::string pattern;
     size_t lowest = k >= kPrintLookBack ? k - kPrintLookBack : 0;
     for (size_t j = k; j-- > lowest;) {
-        const std::string& s = e[j];
-        if (match_Mask(s, kSaveRegToSlot10)) pattern = s.substr(7) + " = #8C";
+        const std::string_view s = e[j];
+        if (match_Mask(s, kSaveRegToSlot10)) pattern = std::string(s.substr(7)) + " = #8C";
         if (match_Mask(s, kSaveAdrToSlot10))
             halt("line " + std::to_string(j) + " saves a firmware address into stack slot 10, the text of the "
-                 "printing call: \"" + s + "\"");
+                 "printing call: \"" + std::string(s) + "\"");
         if (!pattern.empty() && left(s, 9) == pattern)
             halt("line " + std::to_string(j) + " loads " + pattern.substr(0, 3) +
-                 ", saved into stack slot 10 for the printing call, with a firmware address: \"" + s + "\"");
+                 ", saved into stack slot 10 for the printing call, with a firmware address: \"" +
+                 std::string(s) + "\"");
     }
     if (k < kPrintLookBack)
         runtime_stop("index error: the look-back from a text-printing call needs " +
@@ -204,7 +232,7 @@ void look_Back_Print(const std::vector<std::string>& e, size_t k) {
 
 // The calls of the known routines in s, the line at entry k; calls tells which occur.
 // The descriptions hold no call text, so what occurs stays known while they go in.
-void note_Routines(std::string& s, uint32_t calls, const std::vector<std::string>& e, size_t k) {
+void note_Routines(std::string& s, uint32_t calls, const std::vector<std::string_view>& e, size_t k) {
     for (size_t i = 0; i < kRoutines.size(); ++i) {
         if (!(calls & 1u << i)) continue;
         replace_In_Place(s, kRoutines[i].call, kRoutines[i].description);
@@ -259,82 +287,148 @@ struct WorkBuffers {
 };
 
 // One entry of the annotation sweep, the entry k with the marks m; the entries before it
-// are done. The line is worked on in s, and the entry is set only at the end, so that a
-// stop reports the line as it was read. The texts the rules put in or take out never
-// make a "#", "bin32(", "save_", "load_" or "+ -" appear in a line without the matching
-// mark, so the marks of the line as read tell which rules can apply.
-void annotate_Entry(std::vector<std::string>& e, size_t k, Marks m, WorkBuffers& w) {
+// are done. A rule that applies works on a copy of the line in w.line, and the entry is
+// set only at the end (to its new text, kept in arena), so that a stop reports the line as
+// it was read. Until a rule has changed the copy, the marks of the line as read tell which
+// rules apply; after that, the copy itself is looked at.
+void annotate_Entry(std::vector<std::string_view>& e, size_t k, Marks m, TextArena& arena, WorkBuffers& w) {
+    const std::string_view line = e[k];
     std::string& s = w.line;
-    s = e[k];
-    if (m.has(Marks::hash)) {
-        FirmwareRefs refs = firmware_Refs(s);
-        note_Resources(s, refs.resources);
-        if (refs.calls) note_Routines(s, refs.calls, e, k);
+    bool changed = false;  // s holds the line with a rule applied
+    auto work_copy = [&] {
+        if (!changed) s.assign(line);
+        changed = true;
+    };
+    if (m.has(Marks::firmware)) {
+        FirmwareRefs refs = firmware_Refs(line, m.first_firmware);
+        if (refs.resources || refs.calls) {
+            work_copy();
+            note_Resources(s, refs.resources);
+            if (refs.calls) note_Routines(s, refs.calls, e, k);
+        }
     }
-    if (m.has(Marks::paren) && contains(s, kBin32)) logic_Notation(s);
-    if (m.has(Marks::underscore)) short_Names(s);
-    // dec_Const leaves a line without "#" and without "+ -" as it stands.
-    if ((m.has(Marks::hash) && s.find('#') != std::string::npos) || (m.has(Marks::plus) && contains(s, "+ -"))) {
-        dec_Const(s, w.done);
-        e[k] = w.done;
-    } else {
-        e[k] = s;
+    if (m.has(Marks::paren) && (changed ? contains(s, kBin32) : m.has(Marks::bin32))) {
+        work_copy();
+        logic_Notation(s);
+    }
+    if (m.has(Marks::underscore) && (changed || m.has(Marks::access))) {
+        work_copy();
+        short_Names(s);
+    }
+    // dec_Const leaves a line without "#" and without "+ -" as it stands, and in a line
+    // without "#" it only turns every "+ -" into "- ".
+    const bool hash_left = m.has(Marks::hash) && (!changed || s.find('#') != std::string::npos);
+    const bool plus_minus = m.has(Marks::plus) && (changed ? contains(s, "+ -") : m.has(Marks::plus_minus));
+    if (hash_left) {
+        dec_Const(changed ? std::string_view(s) : line, w.done);
+        e[k] = arena.keep(w.done);
+    } else if (plus_minus) {
+        work_copy();
+        replace_In_Place(s, "+ -", "- ");
+        e[k] = arena.keep(s);
+    } else if (changed) {
+        e[k] = arena.keep(s);
     }
 }
 
-// Appends the entries after k that match mask to entry k, "; " between them, and empties
-// them; gives the index of the first entry that does not match.
-size_t join_Run(std::vector<std::string>& e, size_t k, std::string_view mask) {
-    size_t j = k + 1;
-    for (; j < e.size() && match_Mask(e[j], mask); ++j) {
-        e[k] += "; ";
-        e[k] += e[j];
-        e[j].clear();
+// A stack save "S(s**),$**" / a stack load "$** = L(s**)": the length and the first
+// character are looked at before the mask.
+bool is_Stack_Save(std::string_view s) {
+    return s.size() == kStackSave.size() && s[0] == 'S' && match_Mask(s, kStackSave);
+}
+bool is_Stack_Load(std::string_view s) {
+    return s.size() == kStackLoad.size() && s[0] == '$' && match_Mask(s, kStackLoad);
+}
+
+// Appends the entries after k that is_Run tells are of the run to joined (which holds
+// entry k), "; " between them, and empties them.
+template <typename IsRun>
+void join_Run(std::vector<std::string_view>& e, size_t k, IsRun is_run, std::string& joined) {
+    joined.assign(e[k]);
+    for (size_t j = k + 1; j < e.size() && is_run(e[j]); ++j) {
+        joined += "; ";
+        joined += e[j];
+        e[j] = {};
     }
-    return j;
+}
+
+// Views of entries of their own, and their new texts back into them.
+std::vector<std::string_view> views_Of(const std::vector<std::string>& e) {
+    return std::vector<std::string_view>(e.begin(), e.end());
+}
+void take_Back(std::vector<std::string>& e, const std::vector<std::string_view>& v) {
+    for (size_t i = 0; i < e.size(); ++i)
+        if (v[i].data() != e[i].data() || v[i].size() != e[i].size()) e[i].assign(v[i].begin(), v[i].end());
+}
+
+// Runs sweep on views of e and gives every entry its new text, also after a stop.
+template <typename Sweep>
+void on_Views(std::vector<std::string>& e, Sweep sweep) {
+    std::vector<std::string_view> v = views_Of(e);
+    TextArena arena;
+    try {
+        sweep(v, arena);
+    } catch (...) {
+        take_Back(e, v);
+        throw;
+    }
+    take_Back(e, v);
 }
 
 }  // namespace
 
-void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* host) {
+void annotate_Sweep(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host) {
     WorkBuffers work;
     for (size_t k = 0; k < e.size(); ++k) {
         show_progress<500>(host, k);
-        Marks m = marks_Of(e[k]);
-        if (!may_Change(e[k], m)) continue;
-        at_line(file, static_cast<long>(k), e[k], [&] { annotate_Entry(e, k, m, work); });
+        const std::string_view line = e[k];
+        const Marks m = marks_Of(line);
+        if (!m.may_change()) continue;
+        at_line(file, static_cast<long>(k), line, [&] { annotate_Entry(e, k, m, arena, work); });
+    }
+}
+
+void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* host) {
+    on_Views(e, [&](std::vector<std::string_view>& v, TextArena& arena) { annotate_Sweep(v, arena, file, host); });
+}
+
+void stack_Sweep(std::vector<std::string_view>& e, TextArena& arena, Host* host) {
+    std::string joined;
+    for (size_t k = 0; k < e.size(); ++k) {
+        show_progress<500>(host, k);
+        if (is_Stack_Save(e[k])) {
+            join_Run(e, k, is_Stack_Save, joined);
+            std::erase(joined, ',');
+            std::erase(joined, 'S');
+            e[k] = arena.keep(joined);
+        } else if (is_Stack_Load(e[k])) {
+            join_Run(e, k, is_Stack_Load, joined);
+            replace_In_Place(joined, " = L", "");
+            e[k] = arena.keep(joined);
+        }
     }
 }
 
 void stack_Sweep(std::vector<std::string>& e, Host* host) {
-    for (size_t k = 0; k < e.size(); ++k) {
-        show_progress<500>(host, k);
-        std::string& t = e[k];
-        if (match_Mask(t, kStackSave)) {
-            join_Run(e, k, kStackSave);
-            std::erase(t, ',');
-            std::erase(t, 'S');
-        } else if (match_Mask(t, kStackLoad)) {
-            join_Run(e, k, kStackLoad);
-            replace_In_Place(t, " = L", "");
-        }
-    }
+    on_Views(e, [&](std::vector<std::string_view>& v, TextArena& arena) { stack_Sweep(v, arena, host); });
 }
 
 namespace {
 
 // Read sweep: the lines of the stage file go to entries 1 on, Text1 counting them every
 // 100; more lines than the array holds is an index error at the first one too many.
-std::vector<std::string> read_Stage(Files& files, const std::string& name, Host& host) {
+// The entries are views into the text of the file, which the result keeps.
+TextLines read_Stage(Files& files, const std::string& name, Host& host) {
     show_progress<100>(&host, 0);  // shown before the first read, which a missing file stops
-    std::vector<std::string> e;
+    TextLines stage;
     try {
-        e = files.read_Lines(1, kAnalizLast + 1);
+        stage = files.read_Text(1, kAnalizLast + 1);
     } catch (Stop& s) {
         s.in_file(name);
         throw;
     }
-    e.insert(e.begin(), std::string());
+    std::vector<std::string_view>& e = stage.lines;
+    e.insert(e.begin(), std::string_view());
     const size_t lines = e.size() - 1;
     for (size_t c = 100; c <= std::min(lines, kAnalizLast); c += 100) show_progress<100>(&host, c);
     if (lines > kAnalizLast) {
@@ -342,14 +436,14 @@ std::vector<std::string> read_Stage(Files& files, const std::string& name, Host&
         s.at(name, static_cast<long>(kAnalizLast + 1), e[kAnalizLast + 1]);
         throw s;
     }
-    return e;
+    return stage;
 }
 
 // The text of the listing: every entry trimmed, the empty ones left out, each ended by
 // CR LF; Text1 counts the entries every 500.
-std::string listing_Text(const std::vector<std::string>& e, Host& host) {
+std::string listing_Text(const std::vector<std::string_view>& e, Host& host) {
     size_t size = 0;
-    for (const auto& t : e) size += t.size() + 2;
+    for (std::string_view t : e) size += t.size() + 2;
     std::string out;
     out.reserve(size);
     for (size_t k = 0; k < e.size(); ++k) {
@@ -372,12 +466,14 @@ bool cmd_analiz_5(Host& host) {
     const std::string out_name = half.prefix() + ".a";
     Files files(host, host.folders().program);
     files.open_File(in_name, 1, "input");
-    std::vector<std::string> e = read_Stage(files, in_name, host);
+    TextLines stage = read_Stage(files, in_name, host);
+    std::vector<std::string_view>& e = stage.lines;
+    TextArena arena;  // the rewritten entries
 
-    annotate_Sweep(e, in_name, &host);
+    annotate_Sweep(e, arena, in_name, &host);
 
     host.set_text2("stek.. ");
-    stack_Sweep(e, &host);
+    stack_Sweep(e, arena, &host);
 
     host.set_text2("saving..");
     files.open_File(out_name, 2, "output");
