@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
+#include "analysis/LineMarks.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
 #include "toolkit/My_Lib.h"
@@ -85,8 +89,6 @@ constexpr std::string_view kCallWord = "CALL ";
 constexpr std::string_view kBin32 = "bin32(";
 constexpr std::string_view kSaveRegToSlot10 = "S(s10),$**";
 constexpr std::string_view kSaveAdrToSlot10 = "S(s10),#8C******";
-constexpr std::string_view kStackSave = "S(s**),$**";
-constexpr std::string_view kStackLoad = "$** = L(s**)";
 
 // Text1 shows k every Every entries (a fixed interval: the test is a multiplication, not
 // a division per entry).
@@ -105,64 +107,7 @@ void replace_In_Place(std::string& s, std::string_view from, std::string_view to
     for (size_t p = first; p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
 }
 
-// What the annotation looks for in a line, found in one walk over its characters: the
-// characters "#" (firmware addresses, routine calls, constants), "_" (memory accesses),
-// "(" (logic expressions) and "+" (an added negative number), and at each of them whether
-// the text a rule acts on stands there. A line with none of those texts stays as it stands.
-//   $v0 = load_wd16($a0 + 4)   ->  underscore, paren, plus, access
-struct Marks {
-    enum : uint8_t {
-        hash = 1,          // "#"
-        underscore = 2,    // "_"
-        paren = 4,         // "("
-        plus = 8,          // "+"
-        firmware = 16,     // "#8C"
-        bin32 = 32,        // "bin32("
-        access = 64,       // "save_" or "load_"
-        plus_minus = 128,  // "+ -"
-    };
-    uint8_t bits = 0;
-    size_t first_firmware = std::string_view::npos;  // where the first "#8C" stands
-    bool has(uint8_t mark) const { return (bits & mark) != 0; }
-    // A "#" always sends the line through dec_Const.
-    bool may_change() const { return has(hash | bin32 | access | plus_minus); }
-};
-
-constexpr std::array<uint8_t, 256> kMarkOf = [] {
-    std::array<uint8_t, 256> t{};
-    t['#'] = Marks::hash;
-    t['_'] = Marks::underscore;
-    t['('] = Marks::paren;
-    t['+'] = Marks::plus;
-    return t;
-}();
-
-Marks marks_Of(std::string_view s) {
-    Marks m;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const uint8_t mark = kMarkOf[static_cast<uint8_t>(s[i])];
-        if (mark == 0) continue;
-        m.bits |= mark;
-        switch (mark) {
-            case Marks::hash:
-                if (!m.has(Marks::firmware) && s.substr(i, kFirmware.size()) == kFirmware) {
-                    m.bits |= Marks::firmware;
-                    m.first_firmware = i;
-                }
-                break;
-            case Marks::underscore:
-                if (i >= 4 && (s.substr(i - 4, 5) == "save_" || s.substr(i - 4, 5) == "load_")) m.bits |= Marks::access;
-                break;
-            case Marks::paren:
-                if (i >= 5 && s.substr(i - 5, kBin32.size()) == kBin32) m.bits |= Marks::bin32;
-                break;
-            case Marks::plus:
-                if (s.substr(i, 3) == "+ -") m.bits |= Marks::plus_minus;
-                break;
-        }
-    }
-    return m;
-}
+using Marks = LineMarks;
 
 // The eight characters after the "#" of an address, packed into one number.
 constexpr uint64_t address_Key(std::string_view digits) {
@@ -184,19 +129,24 @@ struct FirmwareRefs {
     uint32_t calls = 0;
 };
 
-// One look at each "#8C" of the line, from the first one at first on: the address after it,
-// and the "CALL " before it.
-FirmwareRefs firmware_Refs(std::string_view s, size_t first) {
+// One look at each "#8C" of the line (the marks tell where they stand): the address after
+// it, and the "CALL " before it.
+FirmwareRefs firmware_Refs(std::string_view s, const Marks& m) {
     static_assert(kResources[0].address.size() == 9 && kRoutines[0].call.size() == 14);
     FirmwareRefs r;
-    for (size_t p = first; p != std::string::npos; p = s.find(kFirmware, p + 1)) {
-        if (s.size() - p < 9) break;
+    auto look_at = [&](size_t p) {
+        if (s.size() - p < 9) return;
         uint64_t key = address_Key(s.substr(p + 1, 8));
         for (size_t i = 0; i < kResourceKeys.size(); ++i)
             if (key == kResourceKeys[i]) r.resources |= 1u << i;
-        if (p >= kCallWord.size() && s.substr(p - kCallWord.size(), kCallWord.size()) == kCallWord)
+        if (p >= kCallWord.size() && text_At(s, p - kCallWord.size(), kCallWord))
             for (size_t i = 0; i < kRoutines.size(); ++i)
-                if (s.substr(p - kCallWord.size(), 14) == kRoutines[i].call) r.calls |= 1u << i;
+                if (text_At(s, p - kCallWord.size(), kRoutines[i].call)) r.calls |= 1u << i;
+    };
+    if (s.size() <= Marks::kMaskedLength) {
+        for (uint64_t f = m.firmware_at; f; f &= f - 1) look_at(static_cast<size_t>(std::countr_zero(f)));
+    } else {
+        for (size_t p = m.first_firmware; p != std::string::npos; p = s.find(kFirmware, p + 1)) look_at(p);
     }
     return r;
 }
@@ -253,7 +203,7 @@ void replace_Names(std::string& s, std::string_view stem, const std::array<Short
     size_t last = s.rfind(stem);
     for (const auto& n : names) {
         for (size_t p = first;; p = s.find(stem, p + 1)) {
-            if (s.compare(p, n.from.size(), n.from) == 0) {
+            if (text_At(s, p, n.from)) {
                 replace_In_Place(s, n.from, n.to, p);  // p is its first occurrence
                 first = s.find(stem);
                 if (first == std::string::npos) return;
@@ -270,6 +220,33 @@ void replace_Names(std::string& s, std::string_view stem, const std::array<Short
 void short_Names(std::string& s) {
     replace_Names(s, "save_", kShortSaves);
     replace_Names(s, "load_", kShortLoads);
+}
+
+// The short name of the access at p, where the only "save_" or the only "load_" of the
+// line stands: the first name of the table found there. (What replace_Names does with a
+// single stem: the short names put in make no stem, so no other name can match after.)
+template <size_t N>
+void short_Name_At(std::string& s, size_t p, const std::array<ShortName, N>& names) {
+    for (const auto& n : names) {
+        if (text_At(s, p, n.from)) {
+            s.replace(p, n.from.size(), n.to);
+            return;
+        }
+    }
+}
+
+// short_Names on a line that holds at most one "save_" and at most one "load_", at the
+// places marks_Of found. A save name and a load name never overlap, so the later one is
+// replaced first and the earlier place stays where it was.
+void short_Names_Once(std::string& s, const Marks& m) {
+    const bool save = m.saves == 1, load = m.loads == 1;
+    if (load && (!save || m.first_load > m.first_save)) {
+        short_Name_At(s, m.first_load, kShortLoads);
+        if (save) short_Name_At(s, m.first_save, kShortSaves);
+    } else {
+        if (save) short_Name_At(s, m.first_save, kShortSaves);
+        if (load) short_Name_At(s, m.first_load, kShortLoads);
+    }
 }
 
 // The compact notation of a logic expression: no "bin32(", no ")", "," as " ".
@@ -300,7 +277,7 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, Marks m, TextAre
         changed = true;
     };
     if (m.has(Marks::firmware)) {
-        FirmwareRefs refs = firmware_Refs(line, m.first_firmware);
+        FirmwareRefs refs = firmware_Refs(line, m);
         if (refs.resources || refs.calls) {
             work_copy();
             note_Resources(s, refs.resources);
@@ -312,8 +289,13 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, Marks m, TextAre
         logic_Notation(s);
     }
     if (m.has(Marks::underscore) && (changed || m.has(Marks::access))) {
-        work_copy();
-        short_Names(s);
+        if (!changed && m.saves <= 1 && m.loads <= 1) {
+            work_copy();
+            short_Names_Once(s, m);
+        } else {
+            work_copy();
+            short_Names(s);
+        }
     }
     // dec_Const leaves a line without "#" and without "+ -" as it stands, and in a line
     // without "#" it only turns every "+ -" into "- ".
@@ -321,7 +303,7 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, Marks m, TextAre
     const bool plus_minus = m.has(Marks::plus) && (changed ? contains(s, "+ -") : m.has(Marks::plus_minus));
     if (hash_left) {
         dec_Const(changed ? std::string_view(s) : line, w.done);
-        e[k] = arena.keep(w.done);
+        if (changed || w.done != line) e[k] = arena.keep(w.done);  // many lines stay as read
     } else if (plus_minus) {
         work_copy();
         replace_In_Place(s, "+ -", "- ");
@@ -331,25 +313,19 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, Marks m, TextAre
     }
 }
 
-// A stack save "S(s**),$**" / a stack load "$** = L(s**)": the length and the first
-// character are looked at before the mask.
-bool is_Stack_Save(std::string_view s) {
-    return s.size() == kStackSave.size() && s[0] == 'S' && match_Mask(s, kStackSave);
-}
-bool is_Stack_Load(std::string_view s) {
-    return s.size() == kStackLoad.size() && s[0] == '$' && match_Mask(s, kStackLoad);
-}
-
-// Appends the entries after k that is_Run tells are of the run to joined (which holds
-// entry k), "; " between them, and empties them.
-template <typename IsRun>
-void join_Run(std::vector<std::string_view>& e, size_t k, IsRun is_run, std::string& joined) {
+// Appends the entries after k of the same stack kind to joined (which holds entry k), "; "
+// between them, and empties them; gives the index of the first entry of another kind.
+template <typename KindOf>
+size_t join_Run(std::vector<std::string_view>& e, size_t k, KindOf kind_of, std::string& joined) {
+    const StackKind kind = kind_of(k);
     joined.assign(e[k]);
-    for (size_t j = k + 1; j < e.size() && is_run(e[j]); ++j) {
+    size_t j = k + 1;
+    for (; j < e.size() && kind_of(j) == kind; ++j) {
         joined += "; ";
         joined += e[j];
         e[j] = {};
     }
+    return j;
 }
 
 // Views of entries of their own, and their new texts back into them.
@@ -358,7 +334,7 @@ std::vector<std::string_view> views_Of(const std::vector<std::string>& e) {
 }
 void take_Back(std::vector<std::string>& e, const std::vector<std::string_view>& v) {
     for (size_t i = 0; i < e.size(); ++i)
-        if (v[i].data() != e[i].data() || v[i].size() != e[i].size()) e[i].assign(v[i].begin(), v[i].end());
+        if (e[i] != v[i]) e[i].assign(v[i].begin(), v[i].end());
 }
 
 // Runs sweep on views of e and gives every entry its new text, also after a stop.
@@ -375,38 +351,95 @@ void on_Views(std::vector<std::string>& e, Sweep sweep) {
     take_Back(e, v);
 }
 
-}  // namespace
-
-void annotate_Sweep(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host) {
+// The annotation sweep over entries that lie in block (where they do, they are looked at
+// in whole pieces); when kinds is given, it gets the stack kind of every entry as the
+// sweep leaves it.
+void annotate_Entries(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
+                      const TextBlock& block, std::vector<StackKind>* kinds) {
     WorkBuffers work;
+    // The marks of the entries are found a batch at a time, ahead of the entries they are for
+    // (an entry is only changed once its turn has come).
+    constexpr size_t kBatch = 256;
+    std::array<Marks, kBatch> batch;
     for (size_t k = 0; k < e.size(); ++k) {
         show_progress<500>(host, k);
+        if (k % kBatch == 0) lines_Marks(e.data() + k, std::min(kBatch, e.size() - k), block, batch.data());
         const std::string_view line = e[k];
-        const Marks m = marks_Of(line);
-        if (!m.may_change()) continue;
-        at_line(file, static_cast<long>(k), line, [&] { annotate_Entry(e, k, m, arena, work); });
+        const Marks& m = batch[k % kBatch];
+        if (m.may_change()) at_line(file, static_cast<long>(k), line, [&] { annotate_Entry(e, k, m, arena, work); });
+        if (kinds) (*kinds)[k] = stack_Kind(e[k]);
     }
+}
+
+// The stack sweep; kinds, when given, holds the stack kind of every entry.
+void stack_Entries(std::vector<std::string_view>& e, TextArena& arena, Host* host,
+                   const std::vector<StackKind>* kinds) {
+    auto kind_of = [&](size_t k) { return kinds ? (*kinds)[k] : stack_Kind(e[k]); };
+    std::string joined;
+    size_t run_end = 0;  // the entries before it were joined to an earlier one, and emptied
+    for (size_t k = 0; k < e.size(); ++k) {
+        show_progress<500>(host, k);
+        if (k < run_end) continue;
+        const StackKind kind = kind_of(k);
+        if (kind == StackKind::none) continue;
+        run_end = join_Run(e, k, kind_of, joined);
+        if (kind == StackKind::save) {
+            std::erase(joined, ',');
+            std::erase(joined, 'S');
+        } else {
+            replace_In_Place(joined, " = L", "");
+        }
+        e[k] = arena.keep(joined);
+    }
+}
+
+// Entries of their own as views into one block of text, as the stage file gives them; room
+// after the last one lets every entry be looked at in whole pieces.
+struct PackedEntries {
+    std::string text;
+    std::vector<std::string_view> views;
+};
+
+PackedEntries pack(const std::vector<std::string>& e) {
+    PackedEntries p;
+    size_t size = LineMarks::kMaskedLength;
+    for (const auto& t : e) size += t.size();
+    p.text.reserve(size);
+    for (const auto& t : e) p.text += t;
+    p.text.append(LineMarks::kMaskedLength, '\0');
+    p.views.reserve(e.size());
+    size_t at = 0;
+    for (const auto& t : e) {
+        p.views.emplace_back(p.text.data() + at, t.size());
+        at += t.size();
+    }
+    return p;
+}
+
+}  // namespace
+
+void annotate_Sweep(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
+                    const TextBlock& block) {
+    annotate_Entries(e, arena, file, host, block, nullptr);
 }
 
 void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* host) {
-    on_Views(e, [&](std::vector<std::string_view>& v, TextArena& arena) { annotate_Sweep(v, arena, file, host); });
+    // Packed into one block, the entries are looked at in whole pieces, as in the command.
+    PackedEntries packed = pack(e);
+    const TextBlock block = TextBlock::of(packed.text);
+    std::vector<std::string_view>& v = packed.views;
+    TextArena arena;
+    try {
+        annotate_Entries(v, arena, file, host, block, nullptr);
+    } catch (...) {
+        take_Back(e, v);
+        throw;
+    }
+    take_Back(e, v);
 }
 
 void stack_Sweep(std::vector<std::string_view>& e, TextArena& arena, Host* host) {
-    std::string joined;
-    for (size_t k = 0; k < e.size(); ++k) {
-        show_progress<500>(host, k);
-        if (is_Stack_Save(e[k])) {
-            join_Run(e, k, is_Stack_Save, joined);
-            std::erase(joined, ',');
-            std::erase(joined, 'S');
-            e[k] = arena.keep(joined);
-        } else if (is_Stack_Load(e[k])) {
-            join_Run(e, k, is_Stack_Load, joined);
-            replace_In_Place(joined, " = L", "");
-            e[k] = arena.keep(joined);
-        }
-    }
+    stack_Entries(e, arena, host, nullptr);
 }
 
 void stack_Sweep(std::vector<std::string>& e, Host* host) {
@@ -439,21 +472,32 @@ TextLines read_Stage(Files& files, const std::string& name, Host& host) {
     return stage;
 }
 
-// The text of the listing: every entry trimmed, the empty ones left out, each ended by
-// CR LF; Text1 counts the entries every 500.
-std::string listing_Text(const std::vector<std::string_view>& e, Host& host) {
-    size_t size = 0;
-    for (std::string_view t : e) size += t.size() + 2;
-    std::string out;
-    out.reserve(size);
+// The listing, into file number out: every entry trimmed, the empty ones left out, each
+// ended by CR LF; Text1 counts the entries every 500. The lines are gathered in pieces of
+// about 64 KB, each handed to the file as it stands.
+void write_Listing(const std::vector<std::string_view>& e, Files& files, int out, Host& host) {
+    constexpr size_t kPiece = 1 << 20;
+    std::unique_ptr<char[]> piece = std::make_unique_for_overwrite<char[]>(kPiece);
+    size_t used = 0;
     for (size_t k = 0; k < e.size(); ++k) {
         show_progress<500>(&host, k);
-        std::string_view t = trim_view(e[k]);
+        std::string_view t = e[k];
+        if (!t.empty() && (t.front() == ' ' || t.back() == ' ')) t = trim_view(t);
         if (t.empty()) continue;
-        out += t;
-        out += "\r\n";
+        if (t.size() + 2 > kPiece - used) {
+            files.write_Raw(out, piece.get(), used);
+            used = 0;
+            if (t.size() + 2 > kPiece) {  // a line longer than a piece goes on its own
+                files.write_Line(out, t);
+                continue;
+            }
+        }
+        std::memcpy(piece.get() + used, t.data(), t.size());
+        used += t.size();
+        piece[used++] = '\r';
+        piece[used++] = '\n';
     }
-    return out;
+    if (used) files.write_Raw(out, piece.get(), used);
 }
 
 }  // namespace
@@ -468,17 +512,17 @@ bool cmd_analiz_5(Host& host) {
     files.open_File(in_name, 1, "input");
     TextLines stage = read_Stage(files, in_name, host);
     std::vector<std::string_view>& e = stage.lines;
-    TextArena arena;  // the rewritten entries
+    TextArena arena;                            // the rewritten entries
+    std::vector<StackKind> kinds(e.size());     // what the stack sweep joins
 
-    annotate_Sweep(e, arena, in_name, &host);
+    annotate_Entries(e, arena, in_name, &host, TextBlock::of(*stage.text), &kinds);
 
     host.set_text2("stek.. ");
-    stack_Sweep(e, arena, &host);
+    stack_Entries(e, arena, &host, &kinds);
 
     host.set_text2("saving..");
     files.open_File(out_name, 2, "output");
-    const std::string out = listing_Text(e, host);
-    files.write_Raw(2, out.data(), out.size());
+    write_Listing(e, files, 2, host);
     files.close_All();
     host.message("ok-analiz");
     return true;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/LineMarks.h"
 #include "toolkit/Host.h"
 #include "toolkit/TextArena.h"
 
@@ -26,10 +27,10 @@ inline constexpr size_t kPrintLookBack = 100;
 //   CALL #8C0284EC                ->  .Get_adr_string a0-num engl/rus (v0=adr) //?
 //   $v0 = bin32($a0,&,#00FF)      ->  $v0 = $a0 & 255
 //   save_wd16($a0 + 16),$v0       ->  h($a0 + 16),$v0
-// The entries are views (into the stage text as read); a rewritten entry points at its new
-// text, kept in arena.
+// The entries are views (into the stage text as read: block, when given, tells where that
+// text lies); a rewritten entry points at its new text, kept in arena.
 void annotate_Sweep(std::vector<std::string_view>& entries, TextArena& arena, std::string_view file = {},
-                    Host* host = nullptr);
+                    Host* host = nullptr, const TextBlock& block = {});
 // The same on entries of their own: each changed entry gets its new text.
 void annotate_Sweep(std::vector<std::string>& entries, std::string_view file = {}, Host* host = nullptr);
 
