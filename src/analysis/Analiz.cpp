@@ -268,7 +268,7 @@ struct WorkBuffers {
 // set only at the end (to its new text, kept in arena), so that a stop reports the line as
 // it was read. Until a rule has changed the copy, the marks of the line as read tell which
 // rules apply; after that, the copy itself is looked at.
-void annotate_Entry(std::vector<std::string_view>& e, size_t k, Marks m, TextArena& arena, WorkBuffers& w) {
+void annotate_Entry(std::vector<std::string_view>& e, size_t k, const Marks& m, TextArena& arena, WorkBuffers& w) {
     const std::string_view line = e[k];
     std::string& s = w.line;
     bool changed = false;  // s holds the line with a rule applied
@@ -313,16 +313,34 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, Marks m, TextAre
     }
 }
 
-// Appends the entries after k of the same stack kind to joined (which holds entry k), "; "
-// between them, and empties them; gives the index of the first entry of another kind.
+// The short form of one stack save or load, appended to joined:
+//   S(s10),$ra    ->  (s10)$ra     every "," and "S" left out
+//   $ra = L(s10)  ->  $ra(s10)     the " = L" left out, which a load holds once, at 3
+// (The same as taking them out of the joined run: the "; " between the entries holds none
+// of them, and no " = L" can stand across the end of a load.)
+void append_Short(std::string& joined, std::string_view entry, StackKind kind) {
+    static_assert(kStackLoad.substr(3, 4) == " = L");
+    if (kind == StackKind::save) {
+        for (char c : entry)
+            if (c != ',' && c != 'S') joined += c;
+    } else {
+        joined += entry.substr(0, 3);
+        joined += entry.substr(7);
+    }
+}
+
+// Entry k and the entries after it of the same stack kind, each in its short form, into
+// joined with "; " between them; the entries joined to k are emptied. Gives the index of
+// the first entry of another kind.
 template <typename KindOf>
 size_t join_Run(std::vector<std::string_view>& e, size_t k, KindOf kind_of, std::string& joined) {
     const StackKind kind = kind_of(k);
-    joined.assign(e[k]);
+    joined.clear();
+    append_Short(joined, e[k], kind);
     size_t j = k + 1;
     for (; j < e.size() && kind_of(j) == kind; ++j) {
         joined += "; ";
-        joined += e[j];
+        append_Short(joined, e[j], kind);
         e[j] = {};
     }
     return j;
@@ -380,15 +398,8 @@ void stack_Entries(std::vector<std::string_view>& e, TextArena& arena, Host* hos
     for (size_t k = 0; k < e.size(); ++k) {
         show_progress<500>(host, k);
         if (k < run_end) continue;
-        const StackKind kind = kind_of(k);
-        if (kind == StackKind::none) continue;
+        if (kind_of(k) == StackKind::none) continue;
         run_end = join_Run(e, k, kind_of, joined);
-        if (kind == StackKind::save) {
-            std::erase(joined, ',');
-            std::erase(joined, 'S');
-        } else {
-            replace_In_Place(joined, " = L", "");
-        }
         e[k] = arena.keep(joined);
     }
 }

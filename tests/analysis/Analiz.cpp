@@ -196,6 +196,9 @@ TEST(AnalizStack, Joins) {
         {"an empty entry ends a run", {"S(s10),$ra", "", "S(s14),$s0"}, {"(s10)$ra", "", "(s14)$s0"}},
         {"a constant save is no register save", {"S(s10),$ra", "S(s14),#8C001234"}, {"(s10)$ra", "S(s14),#8C001234"}},
         {"other widths stay", {"S(s10),$ra", "w(Stek14),$s0"}, {"(s10)$ra", "w(Stek14),$s0"}},
+        // what the "*" of the masks take is shortened as well: every "," and "S", one " = L"
+        {"odd save", {"S(sS,),$S,", "S(s10),$ra"}, {"(s)$; (s10)$ra", ""}},
+        {"odd loads", {"$ = = L(s10)", "$ra = L(s =)"}, {"$ =(s10); $ra(s =)", ""}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
