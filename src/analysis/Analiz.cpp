@@ -329,19 +329,32 @@ void append_Short(std::string& joined, std::string_view entry, StackKind kind) {
     }
 }
 
-// Entry k and the entries after it of the same stack kind, each in its short form, into
-// joined with "; " between them; the entries joined to k are emptied. Gives the index of
-// the first entry of another kind.
-template <typename KindOf>
-size_t join_Run(std::vector<std::string_view>& e, size_t k, KindOf kind_of, std::string& joined) {
-    const StackKind kind = kind_of(k);
+// The stack saves and loads of the entries, in entry order.
+struct StackEntry {
+    uint32_t index;
+    StackKind kind;
+};
+using StackEntries = std::vector<StackEntry>;
+
+StackEntries stack_Entries_Of(const std::vector<std::string_view>& e) {
+    StackEntries list;
+    for (size_t k = 0; k < e.size(); ++k)
+        if (StackKind kind = stack_Kind(e[k]); kind != StackKind::none) list.push_back({static_cast<uint32_t>(k), kind});
+    return list;
+}
+
+// The entries of list from i on that follow one another in e and are of the kind of list[i],
+// each in its short form, into joined with "; " between them; the entries joined to the
+// first one are emptied. Gives the position in list after the run.
+size_t join_Run(std::vector<std::string_view>& e, const StackEntries& list, size_t i, std::string& joined) {
+    const StackKind kind = list[i].kind;
     joined.clear();
-    append_Short(joined, e[k], kind);
-    size_t j = k + 1;
-    for (; j < e.size() && kind_of(j) == kind; ++j) {
+    append_Short(joined, e[list[i].index], kind);
+    size_t j = i + 1;
+    for (; j < list.size() && list[j].index == list[j - 1].index + 1 && list[j].kind == kind; ++j) {
         joined += "; ";
-        append_Short(joined, e[j], kind);
-        e[j] = {};
+        append_Short(joined, e[list[j].index], kind);
+        e[list[j].index] = {};
     }
     return j;
 }
@@ -370,10 +383,10 @@ void on_Views(std::vector<std::string>& e, Sweep sweep) {
 }
 
 // The annotation sweep over entries that lie in block (where they do, they are looked at
-// in whole pieces); when kinds is given, it gets the stack kind of every entry as the
-// sweep leaves it.
+// in whole pieces); when stack is given, it gets the stack saves and loads among the
+// entries as the sweep leaves them.
 void annotate_Entries(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
-                      const TextBlock& block, std::vector<StackKind>* kinds) {
+                      const TextBlock& block, StackEntries* stack) {
     WorkBuffers work;
     // The marks of the entries are found a batch at a time, ahead of the entries they are for
     // (an entry is only changed once its turn has come).
@@ -385,23 +398,28 @@ void annotate_Entries(std::vector<std::string_view>& e, TextArena& arena, std::s
         const std::string_view line = e[k];
         const Marks& m = batch[k % kBatch];
         if (m.may_change()) at_line(file, static_cast<long>(k), line, [&] { annotate_Entry(e, k, m, arena, work); });
-        if (kinds) (*kinds)[k] = stack_Kind(e[k]);
+        if (!stack) continue;
+        if (StackKind kind = stack_Kind(e[k]); kind != StackKind::none)
+            stack->push_back({static_cast<uint32_t>(k), kind});
     }
 }
 
-// The stack sweep; kinds, when given, holds the stack kind of every entry.
-void stack_Entries(std::vector<std::string_view>& e, TextArena& arena, Host* host,
-                   const std::vector<StackKind>* kinds) {
-    auto kind_of = [&](size_t k) { return kinds ? (*kinds)[k] : stack_Kind(e[k]); };
+// The stack sweep over list, the stack saves and loads of e: only they are visited. Text1
+// still counts every 500 entries, each number shown before the entries from it on are
+// worked on, as a walk over every entry would show it.
+void stack_Entries(std::vector<std::string_view>& e, TextArena& arena, Host* host, const StackEntries& list) {
+    size_t shown = 0;  // the next entry whose number Text1 shows
+    auto show_up_to = [&](size_t k) {
+        for (; shown <= k && shown < e.size(); shown += 500) show_progress<500>(host, shown);
+    };
     std::string joined;
-    size_t run_end = 0;  // the entries before it were joined to an earlier one, and emptied
-    for (size_t k = 0; k < e.size(); ++k) {
-        show_progress<500>(host, k);
-        if (k < run_end) continue;
-        if (kind_of(k) == StackKind::none) continue;
-        run_end = join_Run(e, k, kind_of, joined);
+    for (size_t i = 0; i < list.size();) {
+        const size_t k = list[i].index;
+        show_up_to(k);
+        i = join_Run(e, list, i, joined);
         e[k] = arena.keep(joined);
     }
+    if (!e.empty()) show_up_to(e.size() - 1);
 }
 
 // Entries of their own as views into one block of text, as the stage file gives them; room
@@ -450,7 +468,7 @@ void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* ho
 }
 
 void stack_Sweep(std::vector<std::string_view>& e, TextArena& arena, Host* host) {
-    stack_Entries(e, arena, host, nullptr);
+    stack_Entries(e, arena, host, stack_Entries_Of(e));
 }
 
 void stack_Sweep(std::vector<std::string>& e, Host* host) {
@@ -524,12 +542,12 @@ bool cmd_analiz_5(Host& host) {
     TextLines stage = read_Stage(files, in_name, host);
     std::vector<std::string_view>& e = stage.lines;
     TextArena arena;                            // the rewritten entries
-    std::vector<StackKind> kinds(e.size());     // what the stack sweep joins
+    StackEntries stack;                         // what the stack sweep joins
 
-    annotate_Entries(e, arena, in_name, &host, TextBlock::of(*stage.text), &kinds);
+    annotate_Entries(e, arena, in_name, &host, TextBlock::of(*stage.text), &stack);
 
     host.set_text2("stek.. ");
-    stack_Entries(e, arena, &host, &kinds);
+    stack_Entries(e, arena, &host, stack);
 
     host.set_text2("saving..");
     files.open_File(out_name, 2, "output");
