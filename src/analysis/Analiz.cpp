@@ -97,6 +97,23 @@ void show_progress(Host* host, size_t k) {
     if (k % Every == 0 && host) host->progress(static_cast<long>(k));
 }
 
+// Text1 for a sweep over the entries of an array that visits only some of them: it still
+// counts every 500 entries, each number shown before the first entry from it on is worked
+// on, as a walk over every entry would show it.
+class SweepProgress {
+public:
+    SweepProgress(Host* host, size_t size) : host_(host), size_(size) {}
+    // Shows every number up to entry k that is not shown yet.
+    void up_to(size_t k) {
+        for (; next_ <= k && next_ < size_; next_ += 500) show_progress<500>(host_, next_);
+    }
+
+private:
+    Host* host_;
+    size_t size_;
+    size_t next_ = 0;
+};
+
 // Replaces every occurrence of from by to, left to right, without looking again at what
 // was put in (as replace_all does), but in the string itself, so that the work buffer of
 // the sweep keeps its room. from and to are texts of this file, never parts of s.
@@ -388,38 +405,46 @@ void on_Views(std::vector<std::string>& e, Sweep sweep) {
 void annotate_Entries(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
                       const TextBlock& block, StackEntries* stack) {
     WorkBuffers work;
+    SweepProgress progress(host, e.size());
     // The marks of the entries are found a batch at a time, ahead of the entries they are for
-    // (an entry is only changed once its turn has come).
+    // (an entry is only changed once its turn has come), and the entries a rule may change
+    // are listed, so that only they are visited.
     constexpr size_t kBatch = 256;
-    std::array<Marks, kBatch> batch;
-    for (size_t k = 0; k < e.size(); ++k) {
-        show_progress<500>(host, k);
-        if (k % kBatch == 0) lines_Marks(e.data() + k, std::min(kBatch, e.size() - k), block, batch.data());
-        const std::string_view line = e[k];
-        const Marks& m = batch[k % kBatch];
-        if (m.may_change()) at_line(file, static_cast<long>(k), line, [&] { annotate_Entry(e, k, m, arena, work); });
+    std::array<Marks, kBatch> marks;
+    std::array<uint16_t, kBatch> listed;
+    for (size_t first = 0; first < e.size(); first += kBatch) {
+        const size_t n = std::min(kBatch, e.size() - first);
+        lines_Marks(e.data() + first, n, block, marks.data());
+        size_t count = 0;
+        for (size_t i = 0; i < n; ++i) {
+            listed[count] = static_cast<uint16_t>(i);
+            count += marks[i].may_change();
+        }
+        for (size_t c = 0; c < count; ++c) {
+            const size_t k = first + listed[c];
+            progress.up_to(k);
+            const std::string_view line = e[k];
+            at_line(file, static_cast<long>(k), line, [&] { annotate_Entry(e, k, marks[listed[c]], arena, work); });
+        }
+        progress.up_to(first + n - 1);
         if (!stack) continue;
-        if (StackKind kind = stack_Kind(e[k]); kind != StackKind::none)
-            stack->push_back({static_cast<uint32_t>(k), kind});
+        for (size_t k = first; k < first + n; ++k)
+            if (StackKind kind = stack_Kind(e[k]); kind != StackKind::none)
+                stack->push_back({static_cast<uint32_t>(k), kind});
     }
 }
 
-// The stack sweep over list, the stack saves and loads of e: only they are visited. Text1
-// still counts every 500 entries, each number shown before the entries from it on are
-// worked on, as a walk over every entry would show it.
+// The stack sweep over list, the stack saves and loads of e: only they are visited.
 void stack_Entries(std::vector<std::string_view>& e, TextArena& arena, Host* host, const StackEntries& list) {
-    size_t shown = 0;  // the next entry whose number Text1 shows
-    auto show_up_to = [&](size_t k) {
-        for (; shown <= k && shown < e.size(); shown += 500) show_progress<500>(host, shown);
-    };
+    SweepProgress progress(host, e.size());
     std::string joined;
     for (size_t i = 0; i < list.size();) {
         const size_t k = list[i].index;
-        show_up_to(k);
+        progress.up_to(k);
         i = join_Run(e, list, i, joined);
         e[k] = arena.keep(joined);
     }
-    if (!e.empty()) show_up_to(e.size() - 1);
+    if (!e.empty()) progress.up_to(e.size() - 1);
 }
 
 // Entries of their own as views into one block of text, as the stage file gives them; room
