@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
+#include "analysis/LineMarks.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
 #include "toolkit/My_Lib.h"
@@ -85,8 +89,6 @@ constexpr std::string_view kCallWord = "CALL ";
 constexpr std::string_view kBin32 = "bin32(";
 constexpr std::string_view kSaveRegToSlot10 = "S(s10),$**";
 constexpr std::string_view kSaveAdrToSlot10 = "S(s10),#8C******";
-constexpr std::string_view kStackSave = "S(s**),$**";
-constexpr std::string_view kStackLoad = "$** = L(s**)";
 
 // Text1 shows k every Every entries (a fixed interval: the test is a multiplication, not
 // a division per entry).
@@ -94,6 +96,23 @@ template <size_t Every>
 void show_progress(Host* host, size_t k) {
     if (k % Every == 0 && host) host->progress(static_cast<long>(k));
 }
+
+// Text1 for a sweep over the entries of an array that visits only some of them: it still
+// counts every 500 entries, each number shown before the first entry from it on is worked
+// on, as a walk over every entry would show it.
+class SweepProgress {
+public:
+    SweepProgress(Host* host, size_t size) : host_(host), size_(size) {}
+    // Shows every number up to entry k that is not shown yet.
+    void up_to(size_t k) {
+        for (; next_ <= k && next_ < size_; next_ += 500) show_progress<500>(host_, next_);
+    }
+
+private:
+    Host* host_;
+    size_t size_;
+    size_t next_ = 0;
+};
 
 // Replaces every occurrence of from by to, left to right, without looking again at what
 // was put in (as replace_all does), but in the string itself, so that the work buffer of
@@ -105,29 +124,7 @@ void replace_In_Place(std::string& s, std::string_view from, std::string_view to
     for (size_t p = first; p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
 }
 
-// The characters that let a rule of the annotation apply, found in one look at the line:
-// "#" (firmware addresses, routine calls, constants), "_" (memory accesses), "(" (logic
-// expressions), "+" (an added negative number). A line with none of them stays as it stands.
-struct Marks {
-    enum : uint8_t { hash = 1, underscore = 2, paren = 4, plus = 8 };
-    uint8_t bits = 0;
-    bool has(uint8_t mark) const { return (bits & mark) != 0; }
-};
-
-constexpr std::array<uint8_t, 256> kMarkOf = [] {
-    std::array<uint8_t, 256> t{};
-    t['#'] = Marks::hash;
-    t['_'] = Marks::underscore;
-    t['('] = Marks::paren;
-    t['+'] = Marks::plus;
-    return t;
-}();
-
-Marks marks_Of(std::string_view s) {
-    uint8_t bits = 0;
-    for (char c : s) bits |= kMarkOf[static_cast<uint8_t>(c)];
-    return Marks{bits};
-}
+using Marks = LineMarks;
 
 // The eight characters after the "#" of an address, packed into one number.
 constexpr uint64_t address_Key(std::string_view digits) {
@@ -142,15 +139,6 @@ constexpr std::array<uint64_t, kResources.size()> kResourceKeys = [] {
     return keys;
 }();
 
-// True when a rule of the annotation can change the line s with the marks m; any other
-// line stays as it stands (a "#" always sends the line through dec_Const).
-bool may_Change(std::string_view s, Marks m) {
-    if (m.has(Marks::hash)) return true;
-    if (m.has(Marks::paren) && contains(s, "bin32(")) return true;
-    if (m.has(Marks::underscore) && (contains(s, "save_") || contains(s, "load_"))) return true;
-    return m.has(Marks::plus) && contains(s, "+ -");
-}
-
 // What the firmware addresses of a line name: bit i of resources for row i of the
 // resource table, bit i of calls for row i of the routine table.
 struct FirmwareRefs {
@@ -158,18 +146,24 @@ struct FirmwareRefs {
     uint32_t calls = 0;
 };
 
-// One look at each "#8C" of the line: the address after it, and the "CALL " before it.
-FirmwareRefs firmware_Refs(std::string_view s) {
+// One look at each "#8C" of the line (the marks tell where they stand): the address after
+// it, and the "CALL " before it.
+FirmwareRefs firmware_Refs(std::string_view s, const Marks& m) {
     static_assert(kResources[0].address.size() == 9 && kRoutines[0].call.size() == 14);
     FirmwareRefs r;
-    for (size_t p = s.find(kFirmware); p != std::string::npos; p = s.find(kFirmware, p + 1)) {
-        if (s.size() - p < 9) break;
+    auto look_at = [&](size_t p) {
+        if (s.size() - p < 9) return;
         uint64_t key = address_Key(s.substr(p + 1, 8));
         for (size_t i = 0; i < kResourceKeys.size(); ++i)
             if (key == kResourceKeys[i]) r.resources |= 1u << i;
-        if (p >= kCallWord.size() && s.substr(p - kCallWord.size(), kCallWord.size()) == kCallWord)
+        if (p >= kCallWord.size() && text_At(s, p - kCallWord.size(), kCallWord))
             for (size_t i = 0; i < kRoutines.size(); ++i)
-                if (s.substr(p - kCallWord.size(), 14) == kRoutines[i].call) r.calls |= 1u << i;
+                if (text_At(s, p - kCallWord.size(), kRoutines[i].call)) r.calls |= 1u << i;
+    };
+    if (s.size() <= Marks::kMaskedLength) {
+        for (uint64_t f = m.firmware_at; f; f &= f - 1) look_at(static_cast<size_t>(std::countr_zero(f)));
+    } else {
+        for (size_t p = m.first_firmware; p != std::string::npos; p = s.find(kFirmware, p + 1)) look_at(p);
     }
     return r;
 }
@@ -184,18 +178,19 @@ void note_Resources(std::string& s, uint32_t found) {
 // first. The register saved into slot 10 becomes the pattern "$rr = #8C"; a firmware
 // address saved there, or loaded into that register, stops the run for a look by hand.
 //   $a1 = #8C0A0000 / S(s10),$a1 / ... / CALL #8C020344   ->  halt at the CALL
-void look_Back_Print(const std::vector<std::string>& e, size_t k) {
+void look_Back_Print(const std::vector<std::string_view>& e, size_t k) {
     std::string pattern;
     size_t lowest = k >= kPrintLookBack ? k - kPrintLookBack : 0;
     for (size_t j = k; j-- > lowest;) {
-        const std::string& s = e[j];
-        if (match_Mask(s, kSaveRegToSlot10)) pattern = s.substr(7) + " = #8C";
+        const std::string_view s = e[j];
+        if (match_Mask(s, kSaveRegToSlot10)) pattern = std::string(s.substr(7)) + " = #8C";
         if (match_Mask(s, kSaveAdrToSlot10))
             halt("line " + std::to_string(j) + " saves a firmware address into stack slot 10, the text of the "
-                 "printing call: \"" + s + "\"");
+                 "printing call: \"" + std::string(s) + "\"");
         if (!pattern.empty() && left(s, 9) == pattern)
             halt("line " + std::to_string(j) + " loads " + pattern.substr(0, 3) +
-                 ", saved into stack slot 10 for the printing call, with a firmware address: \"" + s + "\"");
+                 ", saved into stack slot 10 for the printing call, with a firmware address: \"" +
+                 std::string(s) + "\"");
     }
     if (k < kPrintLookBack)
         runtime_stop("index error: the look-back from a text-printing call needs " +
@@ -204,7 +199,7 @@ void look_Back_Print(const std::vector<std::string>& e, size_t k) {
 
 // The calls of the known routines in s, the line at entry k; calls tells which occur.
 // The descriptions hold no call text, so what occurs stays known while they go in.
-void note_Routines(std::string& s, uint32_t calls, const std::vector<std::string>& e, size_t k) {
+void note_Routines(std::string& s, uint32_t calls, const std::vector<std::string_view>& e, size_t k) {
     for (size_t i = 0; i < kRoutines.size(); ++i) {
         if (!(calls & 1u << i)) continue;
         replace_In_Place(s, kRoutines[i].call, kRoutines[i].description);
@@ -225,7 +220,7 @@ void replace_Names(std::string& s, std::string_view stem, const std::array<Short
     size_t last = s.rfind(stem);
     for (const auto& n : names) {
         for (size_t p = first;; p = s.find(stem, p + 1)) {
-            if (s.compare(p, n.from.size(), n.from) == 0) {
+            if (text_At(s, p, n.from)) {
                 replace_In_Place(s, n.from, n.to, p);  // p is its first occurrence
                 first = s.find(stem);
                 if (first == std::string::npos) return;
@@ -244,6 +239,33 @@ void short_Names(std::string& s) {
     replace_Names(s, "load_", kShortLoads);
 }
 
+// The short name of the access at p, where the only "save_" or the only "load_" of the
+// line stands: the first name of the table found there. (What replace_Names does with a
+// single stem: the short names put in make no stem, so no other name can match after.)
+template <size_t N>
+void short_Name_At(std::string& s, size_t p, const std::array<ShortName, N>& names) {
+    for (const auto& n : names) {
+        if (text_At(s, p, n.from)) {
+            s.replace(p, n.from.size(), n.to);
+            return;
+        }
+    }
+}
+
+// short_Names on a line that holds at most one "save_" and at most one "load_", at the
+// places marks_Of found. A save name and a load name never overlap, so the later one is
+// replaced first and the earlier place stays where it was.
+void short_Names_Once(std::string& s, const Marks& m) {
+    const bool save = m.saves == 1, load = m.loads == 1;
+    if (load && (!save || m.first_load > m.first_save)) {
+        short_Name_At(s, m.first_load, kShortLoads);
+        if (save) short_Name_At(s, m.first_save, kShortSaves);
+    } else {
+        if (save) short_Name_At(s, m.first_save, kShortSaves);
+        if (load) short_Name_At(s, m.first_load, kShortLoads);
+    }
+}
+
 // The compact notation of a logic expression: no "bin32(", no ")", "," as " ".
 //   $v0 = bin32($a0,&,#00FF)  ->  $v0 = $a0 & #00FF
 void logic_Notation(std::string& s) {
@@ -259,82 +281,241 @@ struct WorkBuffers {
 };
 
 // One entry of the annotation sweep, the entry k with the marks m; the entries before it
-// are done. The line is worked on in s, and the entry is set only at the end, so that a
-// stop reports the line as it was read. The texts the rules put in or take out never
-// make a "#", "bin32(", "save_", "load_" or "+ -" appear in a line without the matching
-// mark, so the marks of the line as read tell which rules can apply.
-void annotate_Entry(std::vector<std::string>& e, size_t k, Marks m, WorkBuffers& w) {
+// are done. A rule that applies works on a copy of the line in w.line, and the entry is
+// set only at the end (to its new text, kept in arena), so that a stop reports the line as
+// it was read. Until a rule has changed the copy, the marks of the line as read tell which
+// rules apply; after that, the copy itself is looked at.
+void annotate_Entry(std::vector<std::string_view>& e, size_t k, const Marks& m, TextArena& arena, WorkBuffers& w) {
+    const std::string_view line = e[k];
     std::string& s = w.line;
-    s = e[k];
-    if (m.has(Marks::hash)) {
-        FirmwareRefs refs = firmware_Refs(s);
-        note_Resources(s, refs.resources);
-        if (refs.calls) note_Routines(s, refs.calls, e, k);
+    bool changed = false;  // s holds the line with a rule applied
+    auto work_copy = [&] {
+        if (!changed) s.assign(line);
+        changed = true;
+    };
+    if (m.has(Marks::firmware)) {
+        FirmwareRefs refs = firmware_Refs(line, m);
+        if (refs.resources || refs.calls) {
+            work_copy();
+            note_Resources(s, refs.resources);
+            if (refs.calls) note_Routines(s, refs.calls, e, k);
+        }
     }
-    if (m.has(Marks::paren) && contains(s, kBin32)) logic_Notation(s);
-    if (m.has(Marks::underscore)) short_Names(s);
-    // dec_Const leaves a line without "#" and without "+ -" as it stands.
-    if ((m.has(Marks::hash) && s.find('#') != std::string::npos) || (m.has(Marks::plus) && contains(s, "+ -"))) {
-        dec_Const(s, w.done);
-        e[k] = w.done;
-    } else {
-        e[k] = s;
+    if (m.has(Marks::paren) && (changed ? contains(s, kBin32) : m.has(Marks::bin32))) {
+        work_copy();
+        logic_Notation(s);
+    }
+    if (m.has(Marks::underscore) && (changed || m.has(Marks::access))) {
+        if (!changed && m.saves <= 1 && m.loads <= 1) {
+            work_copy();
+            short_Names_Once(s, m);
+        } else {
+            work_copy();
+            short_Names(s);
+        }
+    }
+    // dec_Const leaves a line without "#" and without "+ -" as it stands, and in a line
+    // without "#" it only turns every "+ -" into "- ".
+    const bool hash_left = m.has(Marks::hash) && (!changed || s.find('#') != std::string::npos);
+    const bool plus_minus = m.has(Marks::plus) && (changed ? contains(s, "+ -") : m.has(Marks::plus_minus));
+    if (hash_left) {
+        dec_Const(changed ? std::string_view(s) : line, w.done);
+        if (changed || w.done != line) e[k] = arena.keep(w.done);  // many lines stay as read
+    } else if (plus_minus) {
+        work_copy();
+        replace_In_Place(s, "+ -", "- ");
+        e[k] = arena.keep(s);
+    } else if (changed) {
+        e[k] = arena.keep(s);
     }
 }
 
-// Appends the entries after k that match mask to entry k, "; " between them, and empties
-// them; gives the index of the first entry that does not match.
-size_t join_Run(std::vector<std::string>& e, size_t k, std::string_view mask) {
-    size_t j = k + 1;
-    for (; j < e.size() && match_Mask(e[j], mask); ++j) {
-        e[k] += "; ";
-        e[k] += e[j];
-        e[j].clear();
+// The short form of one stack save or load, appended to joined:
+//   S(s10),$ra    ->  (s10)$ra     every "," and "S" left out
+//   $ra = L(s10)  ->  $ra(s10)     the " = L" left out, which a load holds once, at 3
+// (The same as taking them out of the joined run: the "; " between the entries holds none
+// of them, and no " = L" can stand across the end of a load.)
+void append_Short(std::string& joined, std::string_view entry, StackKind kind) {
+    static_assert(kStackLoad.substr(3, 4) == " = L");
+    if (kind == StackKind::save) {
+        for (char c : entry)
+            if (c != ',' && c != 'S') joined += c;
+    } else {
+        joined += entry.substr(0, 3);
+        joined += entry.substr(7);
+    }
+}
+
+// The stack saves and loads of the entries, in entry order.
+struct StackEntry {
+    uint32_t index;
+    StackKind kind;
+};
+using StackEntries = std::vector<StackEntry>;
+
+StackEntries stack_Entries_Of(const std::vector<std::string_view>& e) {
+    StackEntries list;
+    for (size_t k = 0; k < e.size(); ++k)
+        if (StackKind kind = stack_Kind(e[k]); kind != StackKind::none) list.push_back({static_cast<uint32_t>(k), kind});
+    return list;
+}
+
+// The entries of list from i on that follow one another in e and are of the kind of list[i],
+// each in its short form, into joined with "; " between them; the entries joined to the
+// first one are emptied. Gives the position in list after the run.
+size_t join_Run(std::vector<std::string_view>& e, const StackEntries& list, size_t i, std::string& joined) {
+    const StackKind kind = list[i].kind;
+    joined.clear();
+    append_Short(joined, e[list[i].index], kind);
+    size_t j = i + 1;
+    for (; j < list.size() && list[j].index == list[j - 1].index + 1 && list[j].kind == kind; ++j) {
+        joined += "; ";
+        append_Short(joined, e[list[j].index], kind);
+        e[list[j].index] = {};
     }
     return j;
 }
 
-}  // namespace
+// Views of entries of their own, and their new texts back into them.
+std::vector<std::string_view> views_Of(const std::vector<std::string>& e) {
+    return std::vector<std::string_view>(e.begin(), e.end());
+}
+void take_Back(std::vector<std::string>& e, const std::vector<std::string_view>& v) {
+    for (size_t i = 0; i < e.size(); ++i)
+        if (e[i] != v[i]) e[i].assign(v[i].begin(), v[i].end());
+}
 
-void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* host) {
+// Runs sweep on views of e and gives every entry its new text, also after a stop.
+template <typename Sweep>
+void on_Views(std::vector<std::string>& e, Sweep sweep) {
+    std::vector<std::string_view> v = views_Of(e);
+    TextArena arena;
+    try {
+        sweep(v, arena);
+    } catch (...) {
+        take_Back(e, v);
+        throw;
+    }
+    take_Back(e, v);
+}
+
+// The annotation sweep over entries that lie in block (where they do, they are looked at
+// in whole pieces); when stack is given, it gets the stack saves and loads among the
+// entries as the sweep leaves them.
+void annotate_Entries(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
+                      const TextBlock& block, StackEntries* stack) {
     WorkBuffers work;
-    for (size_t k = 0; k < e.size(); ++k) {
-        show_progress<500>(host, k);
-        Marks m = marks_Of(e[k]);
-        if (!may_Change(e[k], m)) continue;
-        at_line(file, static_cast<long>(k), e[k], [&] { annotate_Entry(e, k, m, work); });
+    SweepProgress progress(host, e.size());
+    // The marks of the entries are found a batch at a time, ahead of the entries they are for
+    // (an entry is only changed once its turn has come), and the entries a rule may change
+    // are listed, so that only they are visited.
+    constexpr size_t kBatch = 256;
+    std::array<Marks, kBatch> marks;
+    std::array<uint16_t, kBatch> listed;
+    for (size_t first = 0; first < e.size(); first += kBatch) {
+        const size_t n = std::min(kBatch, e.size() - first);
+        lines_Marks(e.data() + first, n, block, marks.data());
+        size_t count = 0;
+        for (size_t i = 0; i < n; ++i) {
+            listed[count] = static_cast<uint16_t>(i);
+            count += marks[i].may_change();
+        }
+        for (size_t c = 0; c < count; ++c) {
+            const size_t k = first + listed[c];
+            progress.up_to(k);
+            const std::string_view line = e[k];
+            at_line(file, static_cast<long>(k), line, [&] { annotate_Entry(e, k, marks[listed[c]], arena, work); });
+        }
+        progress.up_to(first + n - 1);
+        if (!stack) continue;
+        for (size_t k = first; k < first + n; ++k)
+            if (StackKind kind = stack_Kind(e[k]); kind != StackKind::none)
+                stack->push_back({static_cast<uint32_t>(k), kind});
     }
 }
 
-void stack_Sweep(std::vector<std::string>& e, Host* host) {
-    for (size_t k = 0; k < e.size(); ++k) {
-        show_progress<500>(host, k);
-        std::string& t = e[k];
-        if (match_Mask(t, kStackSave)) {
-            join_Run(e, k, kStackSave);
-            std::erase(t, ',');
-            std::erase(t, 'S');
-        } else if (match_Mask(t, kStackLoad)) {
-            join_Run(e, k, kStackLoad);
-            replace_In_Place(t, " = L", "");
-        }
+// The stack sweep over list, the stack saves and loads of e: only they are visited.
+void stack_Entries(std::vector<std::string_view>& e, TextArena& arena, Host* host, const StackEntries& list) {
+    SweepProgress progress(host, e.size());
+    std::string joined;
+    for (size_t i = 0; i < list.size();) {
+        const size_t k = list[i].index;
+        progress.up_to(k);
+        i = join_Run(e, list, i, joined);
+        e[k] = arena.keep(joined);
     }
+    if (!e.empty()) progress.up_to(e.size() - 1);
+}
+
+// Entries of their own as views into one block of text, as the stage file gives them; room
+// after the last one lets every entry be looked at in whole pieces.
+struct PackedEntries {
+    std::string text;
+    std::vector<std::string_view> views;
+};
+
+PackedEntries pack(const std::vector<std::string>& e) {
+    PackedEntries p;
+    size_t size = LineMarks::kMaskedLength;
+    for (const auto& t : e) size += t.size();
+    p.text.reserve(size);
+    for (const auto& t : e) p.text += t;
+    p.text.append(LineMarks::kMaskedLength, '\0');
+    p.views.reserve(e.size());
+    size_t at = 0;
+    for (const auto& t : e) {
+        p.views.emplace_back(p.text.data() + at, t.size());
+        at += t.size();
+    }
+    return p;
+}
+
+}  // namespace
+
+void annotate_Sweep(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
+                    const TextBlock& block) {
+    annotate_Entries(e, arena, file, host, block, nullptr);
+}
+
+void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* host) {
+    // Packed into one block, the entries are looked at in whole pieces, as in the command.
+    PackedEntries packed = pack(e);
+    const TextBlock block = TextBlock::of(packed.text);
+    std::vector<std::string_view>& v = packed.views;
+    TextArena arena;
+    try {
+        annotate_Entries(v, arena, file, host, block, nullptr);
+    } catch (...) {
+        take_Back(e, v);
+        throw;
+    }
+    take_Back(e, v);
+}
+
+void stack_Sweep(std::vector<std::string_view>& e, TextArena& arena, Host* host) {
+    stack_Entries(e, arena, host, stack_Entries_Of(e));
+}
+
+void stack_Sweep(std::vector<std::string>& e, Host* host) {
+    on_Views(e, [&](std::vector<std::string_view>& v, TextArena& arena) { stack_Sweep(v, arena, host); });
 }
 
 namespace {
 
 // Read sweep: the lines of the stage file go to entries 1 on, Text1 counting them every
 // 100; more lines than the array holds is an index error at the first one too many.
-std::vector<std::string> read_Stage(Files& files, const std::string& name, Host& host) {
+// The entries are views into the text of the file, which the result keeps.
+TextLines read_Stage(Files& files, const std::string& name, Host& host) {
     show_progress<100>(&host, 0);  // shown before the first read, which a missing file stops
-    std::vector<std::string> e;
+    TextLines stage;
     try {
-        e = files.read_Lines(1, kAnalizLast + 1);
+        stage = files.read_Text(1, kAnalizLast + 1);
     } catch (Stop& s) {
         s.in_file(name);
         throw;
     }
-    e.insert(e.begin(), std::string());
+    std::vector<std::string_view>& e = stage.lines;
+    e.insert(e.begin(), std::string_view());
     const size_t lines = e.size() - 1;
     for (size_t c = 100; c <= std::min(lines, kAnalizLast); c += 100) show_progress<100>(&host, c);
     if (lines > kAnalizLast) {
@@ -342,24 +523,35 @@ std::vector<std::string> read_Stage(Files& files, const std::string& name, Host&
         s.at(name, static_cast<long>(kAnalizLast + 1), e[kAnalizLast + 1]);
         throw s;
     }
-    return e;
+    return stage;
 }
 
-// The text of the listing: every entry trimmed, the empty ones left out, each ended by
-// CR LF; Text1 counts the entries every 500.
-std::string listing_Text(const std::vector<std::string>& e, Host& host) {
-    size_t size = 0;
-    for (const auto& t : e) size += t.size() + 2;
-    std::string out;
-    out.reserve(size);
+// The listing, into file number out: every entry trimmed, the empty ones left out, each
+// ended by CR LF; Text1 counts the entries every 500. The lines are gathered in pieces of
+// about 64 KB, each handed to the file as it stands.
+void write_Listing(const std::vector<std::string_view>& e, Files& files, int out, Host& host) {
+    constexpr size_t kPiece = 1 << 20;
+    std::unique_ptr<char[]> piece = std::make_unique_for_overwrite<char[]>(kPiece);
+    size_t used = 0;
     for (size_t k = 0; k < e.size(); ++k) {
         show_progress<500>(&host, k);
-        std::string_view t = trim_view(e[k]);
+        std::string_view t = e[k];
+        if (!t.empty() && (t.front() == ' ' || t.back() == ' ')) t = trim_view(t);
         if (t.empty()) continue;
-        out += t;
-        out += "\r\n";
+        if (t.size() + 2 > kPiece - used) {
+            files.write_Raw(out, piece.get(), used);
+            used = 0;
+            if (t.size() + 2 > kPiece) {  // a line longer than a piece goes on its own
+                files.write_Line(out, t);
+                continue;
+            }
+        }
+        std::memcpy(piece.get() + used, t.data(), t.size());
+        used += t.size();
+        piece[used++] = '\r';
+        piece[used++] = '\n';
     }
-    return out;
+    if (used) files.write_Raw(out, piece.get(), used);
 }
 
 }  // namespace
@@ -372,17 +564,19 @@ bool cmd_analiz_5(Host& host) {
     const std::string out_name = half.prefix() + ".a";
     Files files(host, host.folders().program);
     files.open_File(in_name, 1, "input");
-    std::vector<std::string> e = read_Stage(files, in_name, host);
+    TextLines stage = read_Stage(files, in_name, host);
+    std::vector<std::string_view>& e = stage.lines;
+    TextArena arena;                            // the rewritten entries
+    StackEntries stack;                         // what the stack sweep joins
 
-    annotate_Sweep(e, in_name, &host);
+    annotate_Entries(e, arena, in_name, &host, TextBlock::of(*stage.text), &stack);
 
     host.set_text2("stek.. ");
-    stack_Sweep(e, &host);
+    stack_Entries(e, arena, &host, stack);
 
     host.set_text2("saving..");
     files.open_File(out_name, 2, "output");
-    const std::string out = listing_Text(e, host);
-    files.write_Raw(2, out.data(), out.size());
+    write_Listing(e, files, 2, host);
     files.close_All();
     host.message("ok-analiz");
     return true;

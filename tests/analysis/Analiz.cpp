@@ -196,6 +196,9 @@ TEST(AnalizStack, Joins) {
         {"an empty entry ends a run", {"S(s10),$ra", "", "S(s14),$s0"}, {"(s10)$ra", "", "(s14)$s0"}},
         {"a constant save is no register save", {"S(s10),$ra", "S(s14),#8C001234"}, {"(s10)$ra", "S(s14),#8C001234"}},
         {"other widths stay", {"S(s10),$ra", "w(Stek14),$s0"}, {"(s10)$ra", "w(Stek14),$s0"}},
+        // what the "*" of the masks take is shortened as well: every "," and "S", one " = L"
+        {"odd save", {"S(sS,),$S,", "S(s10),$ra"}, {"(s)$; (s10)$ra", ""}},
+        {"odd loads", {"$ = = L(s10)", "$ra = L(s =)"}, {"$ =(s10); $ra(s =)", ""}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -205,6 +208,28 @@ TEST(AnalizStack, Joins) {
         Lines want{""};
         want.insert(want.end(), r.after.begin(), r.after.end());
         EXPECT_EQ(e, want);
+    }
+}
+
+// A run across entry 500 is joined at its first entry, and Text1 still counts every 500
+// entries of the sweep, whether or not they are stack lines.
+TEST(AnalizStack, LongRunAndProgress) {
+    for (size_t size : {size_t{1000}, size_t{1001}, size_t{1203}}) {
+        SCOPED_TRACE(size);
+        RecordingHost host;
+        Lines e(size, "$v0 = 1");
+        e[0].clear();
+        for (size_t k = 498; k <= 502; ++k) e[k] = "S(s1" + std::to_string(k - 498) + "),$ra";
+        e[size - 1] = "$ra = L(s10)";
+        stack_Sweep(e, &host);
+        EXPECT_EQ(e[497], "$v0 = 1");
+        EXPECT_EQ(e[498], "(s10)$ra; (s11)$ra; (s12)$ra; (s13)$ra; (s14)$ra");
+        for (size_t k = 499; k <= 502; ++k) EXPECT_EQ(e[k], "");
+        EXPECT_EQ(e[503], "$v0 = 1");
+        EXPECT_EQ(e[size - 1], "$ra(s10)");
+        Lines shown{"0", "500"};
+        if (size > 1000) shown.push_back("1000");
+        EXPECT_EQ(host.text1_history, shown);
     }
 }
 

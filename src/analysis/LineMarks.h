@@ -1,0 +1,82 @@
+// What the annotation of "analiz 5" looks for in a line, found in one look at it: the
+// characters its rules start from and the texts at them that let a rule apply. A line with
+// none of those texts stays as it stands. And the lines the stack sweep joins.
+//   $v0 = load_wd16($a0 + 4)   ->  underscore, paren, plus, access (one load_ at 6)
+//   CALL #8C0284EC             ->  hash, firmware (a "#8C" at 5)
+//   S(s1C),$ra                 ->  stack save
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "toolkit/My_Lib.h"
+
+namespace w4 {
+
+// True when t stands in s at i. Meant for the short fixed texts of this unit: with t's
+// length known where it is called, the comparison needs no library call.
+inline bool text_At(std::string_view s, size_t i, std::string_view t) {
+    return i <= s.size() && s.size() - i >= t.size() && std::char_traits<char>::compare(s.data() + i, t.data(), t.size()) == 0;
+}
+
+// A block of text that lines are views into (the stage text as read). A line that lies in
+// it is looked at in whole pieces of 16 characters, which may reach past the end of the
+// line but never past the end of the block.
+struct TextBlock {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    static TextBlock of(std::string_view text) { return {text.data(), text.data() + text.size()}; }
+    // True when the n characters from the start of s lie in the block.
+    bool holds(std::string_view s, size_t n) const;
+};
+
+enum class StackKind : uint8_t { none, save, load };
+
+// "S(s**),$**" and "$** = L(s**)", the lines the stack sweep joins.
+inline constexpr std::string_view kStackSave = "S(s**),$**";
+inline constexpr std::string_view kStackLoad = "$** = L(s**)";
+// The length and the first character are looked at before the mask.
+inline StackKind stack_Kind(std::string_view s) {
+    if (s.size() == kStackSave.size()) return s[0] == 'S' && match_Mask(s, kStackSave) ? StackKind::save : StackKind::none;
+    if (s.size() == kStackLoad.size()) return s[0] == '$' && match_Mask(s, kStackLoad) ? StackKind::load : StackKind::none;
+    return StackKind::none;
+}
+
+struct LineMarks {
+    enum : uint8_t {
+        hash = 1,          // "#"
+        underscore = 2,    // "_"
+        paren = 4,         // "("
+        plus = 8,          // "+"
+        firmware = 16,     // "#8C"
+        bin32 = 32,        // "bin32("
+        access = 64,       // "save_" or "load_"
+        plus_minus = 128,  // "+ -"
+    };
+    // Lines up to this long have the places of their "#8C" as bits.
+    static constexpr size_t kMaskedLength = 64;
+
+    uint8_t bits = 0;
+    // How many "save_" and "load_" the line holds (2: more than one), and where the first
+    // of each stands.
+    uint8_t saves = 0, loads = 0;
+    uint32_t first_save = 0, first_load = 0;
+    // Where the first "#8C" stands (npos: none), and in a line of at most kMaskedLength
+    // characters bit i for each "#8C" at i.
+    size_t first_firmware = std::string_view::npos;
+    uint64_t firmware_at = 0;
+
+    bool has(uint8_t mark) const { return (bits & mark) != 0; }
+    // A "#" always sends the line through dec_Const.
+    bool may_change() const { return has(hash | bin32 | access | plus_minus); }
+};
+
+// The marks of s. A line that lies in block is looked at in whole pieces; any other line
+// character by character, with the same result.
+LineMarks line_Marks(std::string_view s, const TextBlock& block = {});
+// The marks of n lines at once, into marks[0..n).
+void lines_Marks(const std::string_view* lines, size_t n, const TextBlock& block, LineMarks* marks);
+
+}  // namespace w4
