@@ -2,6 +2,7 @@
 //   $v0 = $a0 + #00000010        ->  $v0 = $a0 + 16
 //   $sp = $sp + #FFFFFFF0        ->  $sp = $sp - 16
 //   $v0 = bin32($v1,&,#000000FF) ->  $v0 = bin32($v1,&,#FF)
+#include <array>
 #include <charconv>
 #include <cstdint>
 
@@ -40,10 +41,12 @@ public:
     bool sign() { return get(kSign, [&] { return contains(w_, "//(sign)"); }); }
     bool iif() { return get(kIif, [&] { return contains(w_, "iif($"); }); }
     bool bin32() { return get(kBin32, [&] { return contains(w_, "bin32("); }); }
+    // Lines whose constants all stay as they are.
+    bool kept_as_is() { return get(kKept, [&] { return w_ == "break? #1C0" || starts_with(w_, "ext?"); }); }
     void changed() { known_ = 0; }
 
 private:
-    enum : unsigned { kSaveLoad = 1, kSign = 2, kIif = 4, kBin32 = 8 };
+    enum : unsigned { kSaveLoad = 1, kSign = 2, kIif = 4, kBin32 = 8, kKept = 16 };
     template <class Look>
     bool get(unsigned bit, Look look) {
         if (!(known_ & bit)) {
@@ -57,10 +60,27 @@ private:
     unsigned known_ = 0, value_ = 0;
 };
 
-uint32_t hex_value(std::string_view digits) {
-    uint32_t u = 0;
-    for (char c : digits) u = (u << 4) | static_cast<uint32_t>(hex_digit(c));
-    return u;
+// The value of each upper-case hex digit, -1 for every other character.
+constexpr std::array<int8_t, 256> kHexValue = [] {
+    std::array<int8_t, 256> t{};
+    t.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<int8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<int8_t>(c - 'A' + 10);
+    return t;
+}();
+// True when exactly eight hex digits stand at from (the common constant), with their value.
+bool eight_Digits(const char* d, size_t from, size_t size, uint32_t& u) {
+    if (from + 8 > size) return false;
+    int bad = 0;
+    uint32_t v = 0;
+    for (size_t k = 0; k < 8; ++k) {
+        const int8_t x = kHexValue[static_cast<unsigned char>(d[from + k])];
+        bad |= x;
+        v = (v << 4) | static_cast<uint32_t>(x & 15);
+    }
+    if (bad < 0 || (from + 8 < size && kHexValue[static_cast<unsigned char>(d[from + 8])] >= 0)) return false;
+    u = v;
+    return true;
 }
 }  // namespace
 
@@ -70,21 +90,34 @@ void dec_Const(std::string_view in, std::string& w) {
     w.assign(in);
     LineFacts facts(w);
     char repl_buf[16];
-    for (size_t start = w.find('#'); start != std::string::npos; start = w.find('#', start + 1)) {
-        size_t end = start + 1;
-        while (end < w.size() && !not_Hex(w[end])) ++end;
+    bool plus = false;  // a "+" outside the constants; no replacement makes one
+    for (size_t i = 0;;) {
+        const char* d = w.data();
+        const size_t size = w.size();
+        while (i < size && d[i] != '#') plus |= d[i++] == '+';
+        if (i >= size) break;
         // The constant: "#" and the hex digits after it, until the line is changed below.
-        const std::string_view constant(w.data() + start, end - start);
+        const size_t start = i;
+        size_t end = start + 1;
+        uint32_t u = 0;  // the digits' value, exact for the four- and eight-digit forms
+        if (!eight_Digits(d, start + 1, size, u)) {
+            for (int8_t v; end < size && (v = kHexValue[static_cast<unsigned char>(d[end])]) >= 0; ++end)
+                u = (u << 4) | static_cast<uint32_t>(v);
+        } else {
+            end = start + 9;
+        }
+        const std::string_view constant(d + start, end - start);
+        i = end;  // the next "#" is looked for after the constant, or after its replacement
 
         bool valid = false;
         int32_t value = 0;
         if (constant.size() == 9) {
-            value = static_cast<int32_t>(hex_value(constant.substr(1)));
+            value = static_cast<int32_t>(u);
             valid = true;
         }
         if (constant.size() == 5) {
             if (facts.save_or_load()) continue;
-            value = static_cast<int16_t>(hex_value(constant.substr(1)));
+            value = static_cast<int16_t>(u);
             valid = true;
             if (value < 0) {
                 if (!facts.sign())
@@ -95,8 +128,7 @@ void dec_Const(std::string_view in, std::string& w) {
                          " in a line without \"iif($\"");
             }
         }
-        if (w == "break? #1C0") continue;
-        if (starts_with(w, "ext?")) continue;
+        if (facts.kept_as_is()) continue;
         if (!valid)
             halt("a constant " + std::string(constant) + " with neither eight nor four hex digits");
         if (value < -32768) continue;
@@ -130,8 +162,9 @@ void dec_Const(std::string_view in, std::string& w) {
         // The span holds the constant just taken from it, as put_Span would check.
         w.replace(start, end - start, repl_buf, n);
         facts.changed();
+        i = start + n;
     }
-    if (w.find('+') != std::string::npos && contains(w, "+ -")) replace_all(w, "+ -", "- ");
+    if (plus && contains(w, "+ -")) replace_all(w, "+ -", "- ");
 }
 
 }  // namespace w4
