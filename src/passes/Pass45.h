@@ -3,11 +3,13 @@
 // and marks where each routine ends, then writes the fifth stage file.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "toolkit/Host.h"
+#include "toolkit/TextArena.h"
 
 namespace w4 {
 
@@ -21,9 +23,33 @@ struct Pass45Env {
     std::string file;
 };
 
-// The line array of the pass: text[0] stays empty, the file's lines follow from index 1,
-// so an index is the line number in the stage file. ref[k] is set where the loaded line
-// holds "#8C" (a firmware address); it is taken once at load and read by the first sweep.
+// The line array of the pass as the command runs it: line[0] stays empty, the file's
+// lines follow from index 1, so an index is the line number in the stage file. A line is
+// a view: into the file's text as read (source), or into arena once a sweep rewrote it.
+// ref[k] is set where the loaded line holds "#8C" (a firmware address); it is taken once
+// at load and read by the first sweep.
+struct Text45 {
+    std::vector<std::string_view> line{std::string_view()};
+    std::vector<unsigned char> ref{0};
+    std::shared_ptr<const std::string> source;
+    TextArena arena;
+
+    long last() const { return static_cast<long>(line.size()) - 1; }  // N
+    // Line k becomes the text of pieces, kept in the arena.
+    void set(long k, std::initializer_list<std::string_view> pieces) {
+        line[static_cast<size_t>(k)] = arena.join(pieces);
+    }
+    // Character i of line k becomes c (i is inside the line).
+    void put_Char(long k, size_t i, char c) {
+        std::string_view& s = line[static_cast<size_t>(k)];
+        char* p = arena.take(s.size());
+        std::copy(s.begin(), s.end(), p);
+        p[i] = c;
+        s = {p, s.size()};
+    }
+};
+
+// The same array with a string per line: what the tests and the benchmark build by hand.
 struct Lines45 {
     std::vector<std::string> text{std::string()};
     std::vector<unsigned char> ref{0};
@@ -35,15 +61,28 @@ inline constexpr long kLines45 = 220000;
 
 // Stack slots and constants of one line as it is loaded.
 std::string load_Line45(std::string_view line);
-// Takes the file's lines as read, each normalised in place, and sets their reference
-// flags; with a host, Text1 counts the lines every 500. A 220001st line is an index error.
+// Normalises lines 1..N as read, each in place, and sets their reference flags; with a
+// host, Text1 counts the lines every 500. A 220001st line is an index error.
+void load_Text45(Text45& a, const Pass45Env& env = {});
+// The same over the file's lines as strings.
 Lines45 load_Lines45(std::vector<std::string> file_lines, const Pass45Env& env = {});
 
 // The sweeps, in the order the pass runs them. The array holds index 0 (empty) to N.
+void restore_Labels(Text45& a, const Pass45Env& env = {});
+void delete_Labels(Text45& a, const Pass45Env& env = {});
+void mark_Loops(Text45& a, const Pass45Env& env = {});
+void find_Bounds(Text45& a, const Pass45Env& env = {});
+
+// The same sweeps over lines as strings.
 void restore_Labels(Lines45& a, const Pass45Env& env = {});
 void delete_Labels(std::vector<std::string>& text, const Pass45Env& env = {});
 void mark_Loops(std::vector<std::string>& text, const Pass45Env& env = {});
 void find_Bounds(std::vector<std::string>& text, const Pass45Env& env = {});
+
+// Lines as strings seen as views (which point into lines), and back.
+Text45 views_Of(const Lines45& lines);
+Text45 views_Of(const std::vector<std::string>& text);
+std::vector<std::string> strings_Of(const Text45& a);
 
 // The four sweeps over a loaded array, then the lines to write (trimmed, empty ones dropped).
 std::vector<std::string> run_Sweeps45(Lines45& a, const Pass45Env& env = {});

@@ -10,10 +10,9 @@ namespace w4 {
 
 namespace {
 
-const std::string kEmpty;
-
-const std::string& at(const std::vector<std::string>& text, long k) {
-    return k >= 0 && static_cast<size_t>(k) < text.size() ? text[static_cast<size_t>(k)] : kEmpty;
+// Line k of the array; every index above N reads as the empty text.
+std::string_view at(const Text45& a, long k) {
+    return k >= 0 && static_cast<size_t>(k) < a.line.size() ? a.line[static_cast<size_t>(k)] : std::string_view();
 }
 
 [[noreturn]] void stop_At(StopKind kind, std::string condition, const Pass45Env& env, long k,
@@ -34,7 +33,8 @@ constexpr size_t kMaxList = 500;   // label lines / distinct jump targets per ro
 constexpr long kMaxSpan = 2000;    // lines of a routine after its entry label
 
 bool entry_Label(std::string_view s) {
-    return starts_with(s, "C:") || starts_with(s, "c:") || starts_with(s, "T:") || starts_with(s, "S:");
+    if (s.size() < 2 || s[1] != ':') return false;
+    return s[0] == 'C' || s[0] == 'c' || s[0] == 'T' || s[0] == 'S';
 }
 
 // Up to six characters as one key (the length in the top byte keeps short texts apart).
@@ -85,44 +85,49 @@ struct Routine {
 //   c:001020 -----                     c:001020 -----
 // A routine that must close in front of the next one with a jump still leaving it gets
 // " //???001000" before the end mark.
-void find_Bounds(std::vector<std::string>& text, const Pass45Env& env) {
+void find_Bounds(Text45& a, const Pass45Env& env) {
     if (env.host) env.host->set_text2("определение границ");
-    const long n = static_cast<long>(text.size()) - 1;
+    const long n = a.last();
     Routine r;
     r.labels.reserve(kMaxList);
     r.targets.reserve(kMaxList);
 
     for (long i = 0; i <= n; ++i) {
         if (env.host && i % 100 == 0) env.host->progress(i);
-        if (!entry_Label(at(text, i))) continue;
+        if (!entry_Label(at(a, i))) continue;
 
-        const std::string name(mid(text[static_cast<size_t>(i)], 3, 6));
+        const std::string name(mid(a.line[static_cast<size_t>(i)], 3, 6));
         r.clear();
         bool ends = false;
         long k = i + 1;
         for (; k <= n; ++k) {
-            std::string& s = text[static_cast<size_t>(k)];
+            std::string_view s = a.line[static_cast<size_t>(k)];
             // Only lines with ":" second can be labels, and only lines that begin "J" jumps.
             const bool label_shape = s.size() >= 2 && s[1] == ':';
             if (label_shape) {
                 if (starts_with(s, "c:") || starts_with(s, "C:") || starts_with(s, "S:"))
                     stop_At(StopKind::halt, "routine " + name + " has not ended where another routine begins",
                             env, k, s);
-                if (std::find(std::begin(kInnerLabels), std::end(kInnerLabels), s) != std::end(kInnerLabels))
-                    s[1] = '_';
+                if (std::find(std::begin(kInnerLabels), std::end(kInnerLabels), s) != std::end(kInnerLabels)) {
+                    a.put_Char(k, 1, '_');
+                    s = a.line[static_cast<size_t>(k)];
+                }
                 if (starts_with(s, "T:"))
                     stop_At(StopKind::halt, "a T: label inside routine " + name, env, k, s);
             }
 
             if (!label_shape && starts_with(s, "JUMP")) {
-                const std::string* x = &at(text, k + 1);
-                if (x->empty()) x = &at(text, k + 2);
-                if (x->empty() && k < n)
+                std::string_view x = at(a, k + 1);
+                if (x.empty()) x = at(a, k + 2);
+                if (x.empty() && k < n)
                     stop_At(StopKind::halt, "the two lines after a jump are both empty", env, k, s);
-                const std::string_view next = left(*x, 2);
+                const std::string_view next = left(x, 2);
                 if (next == "C:" || next == "c:") {
                     ends = true;
-                    if (!r.resolved()) s += " //???" + name;
+                    if (!r.resolved()) {
+                        a.set(k, {s, " //???", name});
+                        s = a.line[static_cast<size_t>(k)];
+                    }
                 } else if (next == "t:" || next == "m:") {
                     ends = false;
                 } else {
@@ -149,16 +154,16 @@ void find_Bounds(std::vector<std::string>& text, const Pass45Env& env) {
             stop_At(StopKind::halt,
                     "routine " + name + " spans " + std::to_string(k - i) +
                         " lines after its entry label (at most 2000)",
-                    env, i, text[static_cast<size_t>(i)]);
-        if (k <= n) text[static_cast<size_t>(k)] += " //end_sub_" + name;
+                    env, i, a.line[static_cast<size_t>(i)]);
+        if (k <= n) a.set(k, {a.line[static_cast<size_t>(k)], " //end_sub_", name});
 
-        i = at(text, k + 1).empty() ? k + 1 : k;
-        const std::string_view next = left(at(text, i + 1), 2);
+        i = at(a, k + 1).empty() ? k + 1 : k;
+        const std::string_view next = left(at(a, i + 1), 2);
         if (next.empty() && i > n) break;
         if (!contains("c:C:T:t:S:", next))
             stop_At(StopKind::halt, "after the end of routine " + name +
                                         " comes a line that starts neither a routine nor a t: block",
-                    env, i + 1, at(text, i + 1));
+                    env, i + 1, at(a, i + 1));
         // the loop goes on with i + 1
     }
 }

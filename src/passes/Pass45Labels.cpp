@@ -1,7 +1,6 @@
 // Pass 4-5, sweeps 1 to 3: lost labels, extra labels, loop marks.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "passes/Pass45.h"
 #include "toolkit/My_Lib.h"
@@ -12,12 +11,12 @@ namespace w4 {
 
 namespace {
 
-const std::string kEmpty;
-
 // Line k of the array; every index above N reads as the empty text.
-const std::string& at(const std::vector<std::string>& text, long k) {
-    return k >= 0 && static_cast<size_t>(k) < text.size() ? text[static_cast<size_t>(k)] : kEmpty;
+std::string_view at(const Text45& a, long k) {
+    return k >= 0 && static_cast<size_t>(k) < a.line.size() ? a.line[static_cast<size_t>(k)] : std::string_view();
 }
+
+bool label_Kind(std::string_view s, char kind) { return s.size() >= 2 && s[0] == kind && s[1] == ':'; }
 
 void status(const Pass45Env& env, std::string_view text) {
     if (env.host) env.host->set_text2(text);
@@ -73,12 +72,12 @@ struct LabelRefs {
 
 // One pass over the flagged lines for every T: label at once: each six characters that
 // follow an "8C" and name a T: label count that line once, however often it holds them.
-LabelRefs index_Refs(const Lines45& a) {
+LabelRefs index_Refs(const Text45& a) {
     LabelRefs refs;
     const long n = a.last();
     for (long k = 0; k <= n; ++k) {
-        const std::string& s = a.text[static_cast<size_t>(k)];
-        if (!starts_with(s, "T:")) continue;
+        const std::string_view s = a.line[static_cast<size_t>(k)];
+        if (!label_Kind(s, 'T')) continue;
         refs.lines.push_back(k);
         if (s.size() >= 8) refs.add(key6(s.data() + 2));
     }
@@ -86,31 +85,31 @@ LabelRefs index_Refs(const Lines45& a) {
     refs.seal();
     for (long k = 0; k <= n; ++k) {
         if (!a.ref[static_cast<size_t>(k)]) continue;
-        const std::string& s = a.text[static_cast<size_t>(k)];
+        const std::string_view s = a.line[static_cast<size_t>(k)];
         const char* d = s.data();
         for (size_t p = 0; p + 8 <= s.size(); ++p) {
-            if (std::memcmp(d + p, "8C", 2) != 0) continue;
-            LabelRefs::Entry* e = refs.find(key6(s.data() + p + 2));
+            if (d[p] != '8' || d[p + 1] != 'C') continue;
+            LabelRefs::Entry* e = refs.find(key6(d + p + 2));
             if (!e || e->counted_at == k) continue;
             e->counted_at = k;
             ++e->c.refs;
         }
         if (s.size() >= 14 && starts_with(s, "CALL #8C"))
-            if (LabelRefs::Entry* e = refs.find(key6(s.data() + 8))) ++e->c.calls;
+            if (LabelRefs::Entry* e = refs.find(key6(d + 8))) ++e->c.calls;
     }
     return refs;
 }
 
 // The counts of one label by a scan of the flagged lines: only for a "T:" line too short
 // to hold six digits, which the index does not key.
-RefCount scan_Refs(const Lines45& a, std::string_view digits) {
+RefCount scan_Refs(const Text45& a, std::string_view digits) {
     const std::string target = "8C" + std::string(digits);
     const std::string call = "CALL #" + target;
     RefCount c;
     const long n = a.last();
     for (long k = 0; k <= n; ++k) {
         if (!a.ref[static_cast<size_t>(k)]) continue;
-        const std::string& s = a.text[static_cast<size_t>(k)];
+        const std::string_view s = a.line[static_cast<size_t>(k)];
         if (!has_Str(s, target)) continue;
         ++c.refs;
         if (left(s, 14) == call) ++c.calls;
@@ -124,7 +123,7 @@ RefCount scan_Refs(const Lines45& a, std::string_view digits) {
 //   T:0025D4 -----      ->  c:0025D4 -----      (its one reference is CALL #8C0025D4)
 //   T:0025E0 -----      ->  S:0025E0 -----      (only $a0 = #8C0025E0 and such refer to it)
 //   T:0025F0 -----          stays               (no reference, or a call and another one)
-void restore_Labels(Lines45& a, const Pass45Env& env) {
+void restore_Labels(Text45& a, const Pass45Env& env) {
     status(env, "восстановление потерных меток");
     LabelRefs refs = index_Refs(a);
     const long n = a.last();
@@ -133,7 +132,7 @@ void restore_Labels(Lines45& a, const Pass45Env& env) {
         progress(env, k, 100);
         if (next == refs.lines.size() || refs.lines[next] != k) continue;
         ++next;
-        std::string& s = a.text[static_cast<size_t>(k)];
+        const std::string_view s = a.line[static_cast<size_t>(k)];
         RefCount c;
         if (s.size() >= 8) {
             if (const LabelRefs::Entry* e = refs.find(key6(s.data() + 2))) c = e->c;
@@ -141,9 +140,9 @@ void restore_Labels(Lines45& a, const Pass45Env& env) {
             c = scan_Refs(a, mid(s, 3, 6));
         }
         if (c.refs == 1 && c.calls == 1)
-            s[0] = 'c';
+            a.put_Char(k, 0, 'c');
         else if (c.refs >= 1 && c.calls == 0)
-            s[0] = 'S';
+            a.put_Char(k, 0, 'S');
     }
 }
 
@@ -151,13 +150,13 @@ void restore_Labels(Lines45& a, const Pass45Env& env) {
 //   t:010000 -----  ->  C:010000 -----
 //   T:001000 -----  ->  (emptied)          when the next line begins c: C: m: t: T: S:
 //   m:001000 -----
-void delete_Labels(std::vector<std::string>& text, const Pass45Env& env) {
+void delete_Labels(Text45& a, const Pass45Env& env) {
     static constexpr std::string_view kNextLabels[] = {"c:", "C:", "m:", "t:", "T:", "S:"};
     status(env, "удаление лишних меток");
-    const long n = static_cast<long>(text.size()) - 1;
+    const long n = a.last();
     for (long k = 0; k <= n; ++k) {
         progress(env, k, 300);
-        std::string& s = text[static_cast<size_t>(k)];
+        const std::string_view s = a.line[static_cast<size_t>(k)];
         if (k == 1) {
             if (s != "t:000000 -----" && s != "t:010000 -----") {
                 Stop st(StopKind::halt, "the first line must be the label \"t:000000 -----\" or "
@@ -165,13 +164,13 @@ void delete_Labels(std::vector<std::string>& text, const Pass45Env& env) {
                 st.at(env.file, k, s);
                 throw st;
             }
-            s[0] = 'C';
+            a.put_Char(k, 0, 'C');
             continue;  // a t: line is no T: label
         }
-        if (!starts_with(s, "T:")) continue;
-        const std::string_view next = left(at(text, k + 1), 2);
+        if (!label_Kind(s, 'T')) continue;
+        const std::string_view next = left(at(a, k + 1), 2);
         if (std::find(std::begin(kNextLabels), std::end(kNextLabels), next) != std::end(kNextLabels))
-            s.clear();
+            a.line[static_cast<size_t>(k)] = {};
     }
 }
 
@@ -180,34 +179,33 @@ void delete_Labels(std::vector<std::string>& text, const Pass45Env& env) {
 //   $v0 = $v0 + 1                   ->  $v0 = $v0 + 1
 //   JMP #8C001040 if($v0 <> 0)          JMP #8C001040 if($v0 <> 0) //LOOP?
 // (an unconditional JUMP #8C001040 gets " //STOP?").
-void mark_Loops(std::vector<std::string>& text, const Pass45Env& env) {
+void mark_Loops(Text45& a, const Pass45Env& env) {
     static constexpr std::string_view kBlockLabels[] = {"M:", "m:", "t:", "n:"};
     status(env, "обнаружение зацикливания");
-    std::string label;  // the local label that opened the current block; empty: none
-    const long n = static_cast<long>(text.size()) - 1;
+    std::string_view label;  // the local label that opened the current block; empty: none
+    const long n = a.last();
     for (long i = 0; i <= n; ++i) {
         progress(env, i, 500);
-        std::string& s = text[static_cast<size_t>(i)];
+        const std::string_view s = a.line[static_cast<size_t>(i)];
         if (s.size() < 2) continue;
         if (s[1] == ':') {  // a label line, or another line of that shape
             const std::string_view kind = left(s, 2);
             if (std::find(std::begin(kBlockLabels), std::end(kBlockLabels), kind) != std::end(kBlockLabels))
-                label.assign(mid(s, 3, 6));
+                label = mid(s, 3, 6);  // the line stays as it is while it is the label
             continue;
         }
         if (s[0] != 'J') continue;
         if (starts_with(s, "JUMP #8C")) {
-            if (mid(s, 9, 6) == label) s += " //STOP?";
-            label.clear();
+            if (mid(s, 9, 6) == label) a.set(i, {s, " //STOP?"});
+            label = {};
         } else if (starts_with(s, "JMP #8C")) {
             if (mid(s, 8, 6) == label) {
                 // Whatever follows the condition's ")" is dropped. A line with no ")" there
                 // keeps its whole text.
-                size_t p = instr(s, ")", 10);
-                if (p != 0) s.erase(p);
-                s += " //LOOP?";
+                const size_t p = instr(s, ")", 10);
+                a.set(i, {p != 0 ? s.substr(0, p) : s, " //LOOP?"});
             }
-            label.clear();
+            label = {};
         }
     }
 }
