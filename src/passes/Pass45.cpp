@@ -1,5 +1,12 @@
 #include "passes/Pass45.h"
 
+#include <charconv>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "passes/Pass45Scan.h"
+
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
 #include "toolkit/HexTools.h"
@@ -29,58 +36,166 @@ void normal_Line(std::string_view line, bool stek, bool constants, std::string& 
 
 // What the load needs to know of a line as read, from one look at its characters.
 struct Shape45 {
-    bool constants = false;  // a "#"
-    bool stek = false;       // a "Stek"
-    // Every "#" opens a firmware address "#8C" + six hex digits that stands alone, and
-    // there is no "+ -": the constants keep their form, so the line stays as it stands.
-    bool addresses_only = true;
+    static constexpr int kMaxConstants = 8;  // more "#" than that: the full rewriting
+    bool stek = false;                       // a "Stek"
+    bool plus_minus = false;                 // a "+ -"
+    int bin32 = -1;                          // a "bin32(": 1, none: 0, not looked for: -1
+    int constants = 0;                       // the "#", at most kMaxConstants + 1 counted
+    uint32_t at[kMaxConstants] = {};         // ... and where the first ones stand
 };
 
-// The characters the look stops at; every other one is passed over.
-constexpr auto kMarks = [] {
-    struct { bool at[256] = {}; } t;
-    t.at[static_cast<unsigned char>('#')] = true;
-    t.at[static_cast<unsigned char>('S')] = true;
-    t.at[static_cast<unsigned char>('+')] = true;
-    return t;
-}();
+void add_Constant(Shape45& r, size_t i) {
+    if (r.constants < Shape45::kMaxConstants) r.at[r.constants] = static_cast<uint32_t>(i);
+    if (r.constants <= Shape45::kMaxConstants) ++r.constants;
+}
 
-bool hex_Char(char c) { return !not_Hex(c); }
-
-//   $a0 = #8C191C70                  ->  constants, addresses only
-//   CALL #8C001234 {$a0 = #00000005}  ->  constants (the second one gets its short form)
-//   $a0 = load_wd32(Stek0010)        ->  stek
+//   $a0 = load_wd32(Stek0010)         ->  stek
+//   CALL #8C001234 {$a0 = #00000005}  ->  constants at 5 and 22
+//   $v0 = $a0 + -5                    ->  plus_minus
 Shape45 shape_Of(std::string_view s) {
     Shape45 r;
     const char* d = s.data();
     const size_t n = s.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (!kMarks.at[static_cast<unsigned char>(d[i])]) continue;
+    scan45::for_each_Of(s, '#', 'S', '+', [&](size_t i) {
         if (d[i] == '#') {
-            r.constants = true;
-            if (!r.addresses_only) continue;
-            bool address = i + 9 <= n && d[i + 1] == '8' && d[i + 2] == 'C' && (i + 9 == n || not_Hex(d[i + 9]));
-            for (size_t j = i + 3; address && j < i + 9; ++j) address = hex_Char(d[j]);
-            r.addresses_only = address;
+            add_Constant(r, i);
         } else if (d[i] == 'S') {
             if (i + 4 <= n && d[i + 1] == 't' && d[i + 2] == 'e' && d[i + 3] == 'k') r.stek = true;
-        } else if (i + 2 < n && d[i + 1] == ' ' && d[i + 2] == '-') {  // "+ -"
-            r.addresses_only = false;
+        } else if (i + 2 < n && d[i + 1] == ' ' && d[i + 2] == '-') {
+            r.plus_minus = true;
         }
-    }
+    });
     return r;
+}
+
+// The same from the marks of the file's text.
+Shape45 shape_Of(const Marks45& marks, std::string_view s) {
+    Shape45 r;
+    uint64_t hash = marks.bits(Marks45::kHash, s);
+    r.stek = marks.bits(Marks45::kStek, s) != 0;
+    r.plus_minus = marks.bits(Marks45::kPlusMinus, s) != 0;
+    r.bin32 = marks.bits(Marks45::kBin32, s) != 0 ? 1 : 0;
+    for (; hash; hash &= hash - 1) add_Constant(r, static_cast<size_t>(std::countr_zero(hash)));
+    return r;
+}
+
+bool hex_Char(char c) { return !not_Hex(c); }
+
+// The short form of the constants of a line without a stack slot, in the common shapes,
+// written to out (room for s.size() characters, taken when the first constant changes);
+// its length, or -1 for a shape the full rewriting (dec_Const) must see, which alone may
+// halt. Each "#" must open eight hex digits, or four in a line with "save_" or "load_"
+// (they stay); ext? lines and bin32( lines with a constant to shorten go the full way.
+// The constants are independent of each other: a short form never makes or breaks what
+// another one is judged by. address: the result holds "#8C". Unchanged: out stays null.
+//   $v0 = $a0 + #00000010             ->  $v0 = $a0 + 16
+//   $sp = $sp + #FFFFFFF0             ->  $sp = $sp - 16
+//   $a0 = #00012345                   ->  $a0 = #12345
+//   CALL #8C001234 {$a0 = #00000005}  ->  CALL #8C001234 {$a0 = 5}
+//   $v0 = load_wd32($a0 + #0014)      ->  stays
+template <class Take>
+long short_Constants(std::string_view s, Shape45& shape, Take&& take, char*& out, bool& address) {
+    if (shape.constants > Shape45::kMaxConstants || starts_with(s, "ext?")) return -1;
+    const char* d = s.data();
+    const size_t n = s.size();
+    int save_load = -1;  // not looked for yet
+    bool negative = false;
+    address = false;
+    out = nullptr;
+    size_t copied = 0, w = 0;  // s[0, copied) is out[0, w)
+    for (int c = 0; c < shape.constants; ++c) {
+        const size_t h = shape.at[c];
+        uint32_t u = 0;
+        size_t len = 9;
+        if (!(h + 9 <= n && scan45::hex8_Value(d + h + 1, u) && (h + 9 == n || not_Hex(d[h + 9])))) {
+            len = 1;
+            while (h + len < n && hex_Char(d[h + len])) ++len;
+        }
+        const bool starts_8C = len >= 3 && d[h + 1] == '8' && d[h + 2] == 'C';
+        if (len == 5) {
+            if (save_load < 0) save_load = contains(s, "save_") || contains(s, "load_");
+            if (!save_load) return -1;
+            address |= starts_8C;
+            continue;
+        }
+        if (len != 9) return -1;
+        const int32_t value = static_cast<int32_t>(u);
+        if (value < -32768) {  // stays: a firmware address and the like
+            address |= starts_8C;
+            continue;
+        }
+        if (shape.bin32 < 0) shape.bin32 = contains(s, "bin32(") ? 1 : 0;
+        if (shape.bin32) return -1;
+        if (!out) out = take(n);
+        std::memcpy(out + w, d + copied, h - copied);
+        w += h - copied;
+        char* r = out + w;
+        if (value > 65535) {
+            // "#" and the value in hex without leading zeros
+            int shift = 28;
+            while ((u >> shift) == 0) shift -= 4;
+            *r++ = '#';
+            for (; shift >= 0; shift -= 4) *r++ = "0123456789ABCDEF"[(u >> shift) & 15];
+            address |= out[w + 1] == '8' && out[w + 2] == 'C';  // (five digits at least)
+        } else {
+            r = std::to_chars(r, out + n, value).ptr;  // at most 6 characters: room enough
+            negative |= value < 0;
+        }
+        w = static_cast<size_t>(r - out);
+        copied = h + 9;
+    }
+    if (out) {
+        std::memcpy(out + w, d + copied, n - copied);
+        w += n - copied;
+    }
+    if (shape.plus_minus || negative) {
+        // "+ -" becomes "- " throughout, left to right (the text only shortens).
+        const char* from = out ? out : d;
+        const size_t m = out ? w : n;
+        size_t i = 0, o = 0;
+        char* to = out;
+        for (; i < m; ++i) {
+            if (i + 3 <= m && from[i] == '+' && from[i + 1] == ' ' && from[i + 2] == '-') {
+                if (!to) {
+                    to = out = take(n);
+                    std::memcpy(to, from, i);
+                }
+                to[o++] = '-';
+                to[o++] = ' ';
+                i += 2;
+                continue;
+            }
+            if (to) to[o] = from[i];
+            ++o;
+        }
+        w = o;
+    }
+    return out ? static_cast<long>(w) : static_cast<long>(n);
 }
 
 // Line k as it was read becomes line k as the sweeps see it, with its reference flag.
 // scratch is reused from line to line.
-void store_Line45(Text45& a, long k, std::string& scratch, const Pass45Env& env) {
+void store_Line45(Text45& a, const Marks45* marks, long k, std::string& scratch, const Pass45Env& env) {
     const std::string_view line = a.line[static_cast<size_t>(k)];
-    const Shape45 shape = shape_Of(line);
-    // Most lines hold neither a stack slot nor a constant other than a firmware address,
-    // and stay as they stand.
-    const bool rewrite = shape.stek || (shape.constants && !shape.addresses_only);
-    // A halt names the line as it was read.
-    if (rewrite) at_line(env.file, k, line, [&] { normal_Line(line, shape.stek, shape.constants, scratch); });
+    Shape45 shape = marks && marks->covers(line) ? shape_Of(*marks, line) : shape_Of(line);
+    std::string_view result = line;
+    bool address = false;
+    // Most lines hold neither a stack slot nor a constant and stay as they stand.
+    if (shape.stek || shape.constants) {
+        char* out = nullptr;
+        const long w = shape.stek ? -1
+                                  : short_Constants(line, shape, [&](size_t n) { return a.arena.take(n); },
+                                                    out, address);
+        if (w >= 0) {
+            if (out) result = {out, static_cast<size_t>(w)};
+        } else {
+            // A halt names the line as it was read.
+            at_line(env.file, k, line, [&] { normal_Line(line, shape.stek, shape.constants != 0, scratch); });
+            // Without a "#" in the line as read there is none after the rewriting either.
+            address = shape.constants && has_Str(scratch, "#8C");
+            if (scratch != line) result = a.arena.keep(scratch);
+        }
+    }
     // The line is rewritten before it is stored, so a line past the end of the array halts
     // in its rewriting first.
     if (k > kLines45) {
@@ -89,18 +204,8 @@ void store_Line45(Text45& a, long k, std::string& scratch, const Pass45Env& env)
         s.at(env.file, k, line);
         throw s;
     }
-    if (!shape.constants) {
-        // no "#8C" either: the flag stays clear
-        if (rewrite && scratch != line) a.line[static_cast<size_t>(k)] = a.arena.keep(scratch);
-        return;
-    }
-    if (!rewrite) {
-        a.ref[static_cast<size_t>(k)] = 1;  // it holds an address
-        return;
-    }
-    // Without a "#" in the line as read there is none after the rewriting either.
-    a.ref[static_cast<size_t>(k)] = has_Str(scratch, "#8C") ? 1 : 0;
-    if (scratch != line) a.line[static_cast<size_t>(k)] = a.arena.keep(scratch);
+    a.ref[static_cast<size_t>(k)] = address ? 1 : 0;
+    a.line[static_cast<size_t>(k)] = result;
 }
 
 void sweep_All(Text45& a, const Pass45Env& env) {
@@ -123,21 +228,23 @@ std::string_view trimmed(std::string_view s) {
 //   $a0 = load_wd32(Stek00)   ->  $a0 = load_wd32(Stek00)     (the offset-zero slot alone)
 //   $v0 = $a0 + #00000010     ->  $v0 = $a0 + 16
 std::string load_Line45(std::string_view line) {
-    const bool constants = has_Str(line, "#"), stek = has_Str(line, "Stek");
-    if (!constants && !stek) return std::string(line);
-    std::string out;
-    normal_Line(line, stek, constants, out);
-    return out;
+    std::string text(line);
+    Text45 a;
+    a.line.push_back(text);
+    load_Text45(a);
+    return std::string(a.line[1]);
 }
 
 void load_Text45(Text45& a, const Pass45Env& env) {
     a.ref.assign(a.line.size(), 0);
+    if (a.source && !a.marks) a.marks = std::make_shared<const Marks45>(*a.source);
+    const Marks45* marks = a.marks.get();
     std::string scratch;
     const long n = a.last();
     for (long k = 1; k <= n; ++k) {
         const long read = k - 1;
         if (env.host && read % 500 == 0) env.host->progress(read);
-        store_Line45(a, k, scratch, env);
+        store_Line45(a, marks, k, scratch, env);
     }
 }
 

@@ -13,6 +13,8 @@
 
 namespace w4 {
 
+class Marks45;
+
 // "dop obr 4-5"
 bool cmd_dop_obr_4_5(Host& host);
 
@@ -32,6 +34,7 @@ struct Text45 {
     std::vector<std::string_view> line{std::string_view()};
     std::vector<unsigned char> ref{0};
     std::shared_ptr<const std::string> source;
+    std::shared_ptr<const Marks45> marks;  // of source, made by the load
     TextArena arena;
 
     long last() const { return static_cast<long>(line.size()) - 1; }  // N

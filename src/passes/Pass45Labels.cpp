@@ -1,8 +1,10 @@
 // Pass 4-5, sweeps 1 to 3: lost labels, extra labels, loop marks.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "passes/Pass45.h"
+#include "passes/Pass45Scan.h"
 #include "toolkit/My_Lib.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
@@ -83,16 +85,26 @@ LabelRefs index_Refs(const Text45& a) {
     }
     if (refs.entries.empty()) return refs;
     refs.seal();
+    const Marks45* marks = a.marks.get();
     for (long k = 0; k <= n; ++k) {
         if (!a.ref[static_cast<size_t>(k)]) continue;
         const std::string_view s = a.line[static_cast<size_t>(k)];
         const char* d = s.data();
-        for (size_t p = 0; p + 8 <= s.size(); ++p) {
-            if (d[p] != '8' || d[p + 1] != 'C') continue;
+        auto count = [&](size_t p) {  // "8C" at p, six characters after it
             LabelRefs::Entry* e = refs.find(key6(d + p + 2));
-            if (!e || e->counted_at == k) continue;
+            if (!e || e->counted_at == k) return;
             e->counted_at = k;
             ++e->c.refs;
+        };
+        if (s.size() < 8) {
+            // too short for "8C" and six characters
+        } else if (marks && marks->covers(s)) {
+            uint64_t at = marks->bits(Marks45::kAddress, s) & ((uint64_t(1) << (s.size() - 7)) - 1);
+            for (; at; at &= at - 1) count(static_cast<size_t>(std::countr_zero(at)));
+        } else {
+            scan45::for_each_Of(s, '8', [&](size_t p) {
+                if (p + 8 <= s.size() && d[p + 1] == 'C') count(p);
+            });
         }
         if (s.size() >= 14 && starts_with(s, "CALL #8C"))
             if (LabelRefs::Entry* e = refs.find(key6(d + 8))) ++e->c.calls;
