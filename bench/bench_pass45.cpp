@@ -241,15 +241,24 @@ int main(int argc, char** argv) {
         size_t written = read_all(dir / "10000.asm.5").size();
 
         Pass45Env env{nullptr, "10000.asm.4"};
-        // The steps over lines as views, as the command runs them (the views point into
-        // stage4, as they point into the file's text in the command).
+        // The steps over lines as views into the text of the file, as the command runs them.
+        std::string joined;
+        for (const auto& l : stage4) joined.append(l).append("\r\n");
+        auto text = std::make_shared<const std::string>(std::move(joined));
+        std::vector<std::string_view> views;
+        for (size_t p = 0; p < text->size();) {
+            const size_t e = text->find("\r\n", p);
+            views.emplace_back(text->data() + p, e - p);
+            p = e + 2;
+        }
         Text45 a;
         Lines45 copy;
         long flagged = 0;
         double t_load = 1e99, t1 = 1e99, t2 = 1e99, t3 = 1e99, t4 = 1e99;
         for (int r = 0; r < repeat; ++r) {
             a = Text45();
-            a.line.insert(a.line.end(), stage4.begin(), stage4.end());
+            a.source = text;
+            a.line.insert(a.line.end(), views.begin(), views.end());
             t_load = std::min(t_load, ms([&] { load_Text45(a, env); }));
             flagged = 0;
             for (unsigned char f : a.ref) flagged += f;

@@ -215,6 +215,38 @@ void sweep_All(Text45& a, const Pass45Env& env) {
     find_Bounds(a, env);
 }
 
+// The lines of an output, each with CR LF, collected here and handed to the file a block
+// at a time: the same bytes as a write_Line per line.
+class Block45 {
+public:
+    Block45(Files& files, int number) : files_(files), number_(number), buf_(new char[kSize]) {}
+    void line(std::string_view s) {
+        if (s.size() + 2 > kSize - used_) {
+            flush();
+            if (s.size() + 2 > kSize) {  // a line longer than the block goes on its own
+                files_.write_Raw(number_, s.data(), s.size());
+                files_.write_Raw(number_, "\r\n", 2);
+                return;
+            }
+        }
+        std::memcpy(buf_.get() + used_, s.data(), s.size());
+        used_ += s.size();
+        buf_[used_++] = '\r';
+        buf_[used_++] = '\n';
+    }
+    void flush() {
+        if (used_) files_.write_Raw(number_, buf_.get(), used_);
+        used_ = 0;
+    }
+
+private:
+    static constexpr size_t kSize = 1 << 20;
+    Files& files_;
+    int number_;
+    std::unique_ptr<char[]> buf_;
+    size_t used_ = 0;
+};
+
 // A line as written: without the spaces around it.
 std::string_view trimmed(std::string_view s) {
     if (s.empty() || (s.front() != ' ' && s.back() != ' ')) return s;
@@ -337,10 +369,10 @@ bool cmd_dop_obr_4_5(Host& host) {
         throw;
     }
     Text45 a;
-    a.source = read.text;
-    a.line.reserve(read.lines.size() + 1);
-    a.line.insert(a.line.end(), read.lines.begin(), read.lines.end());
-    read = {};
+    a.source = std::move(read.text);
+    // Index 0 goes in front of the lines as read (the read left room for one more line).
+    a.line = std::move(read.lines);
+    a.line.insert(a.line.begin(), std::string_view());
     load_Text45(a, env);
     files.close_All();
 
@@ -349,11 +381,13 @@ bool cmd_dop_obr_4_5(Host& host) {
     host.set_text2("saving..");
     files.open_File(half.stage(5), 2, "output");
     const long n = a.last();
+    Block45 out(files, 2);
     for (long k = 0; k <= n; ++k) {
         if (k % 100 == 0) host.progress(k);
         const std::string_view s = trimmed(a.line[static_cast<size_t>(k)]);
-        if (!s.empty()) files.write_Line(2, s);
+        if (!s.empty()) out.line(s);
     }
+    out.flush();
     files.close_All();
     host.message("ok-5");
     return true;

@@ -40,35 +40,47 @@ struct RefCount {
 };
 
 // The counts of the T: labels, keyed by their six characters; only those are counted.
-// Most "8C" texts in the flagged lines name no T: label: a bit per hashed key turns
-// them away before the search.
+// Most "8C" texts in the flagged lines name no T: label: the table turns them away at
+// the first empty slot. An open table, at most a quarter full.
 struct LabelRefs {
     struct Entry {
-        uint64_t key = 0;
         RefCount c;
         long counted_at = -1;  // the line last counted, so that a line counts once
-        bool operator<(const Entry& o) const { return key < o.key; }
     };
-    std::vector<Entry> entries;  // sorted by key, one per key
-    std::vector<long> lines;     // the indexes of the T: lines, in order
-    std::vector<bool> maybe = std::vector<bool>(1 << 16);
+    std::vector<long> lines;      // the indexes of the T: lines, in order
+    std::vector<uint64_t> slot;   // key | kUsed, 0: empty
+    std::vector<Entry> entries;   // beside slot
+    int shift = 64;
 
-    static size_t bucket(uint64_t key) { return (key ^ (key >> 16) ^ (key >> 32)) & 0xFFFF; }
+    static constexpr uint64_t kUsed = uint64_t(1) << 63;  // keys have 48 bits
 
-    void add(uint64_t key) {
-        entries.push_back({key, {}, -1});
-        maybe[bucket(key)] = true;
+    size_t home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift); }
+
+    // Room for n keys.
+    void size_For(size_t n) {
+        size_t size = 64;
+        int bits = 6;
+        while (size < 4 * n) size <<= 1, ++bits;
+        slot.assign(size, 0);
+        entries.assign(size, Entry{});
+        shift = 64 - bits;
     }
-    void seal() {
-        std::sort(entries.begin(), entries.end());
-        entries.erase(std::unique(entries.begin(), entries.end(),
-                                  [](const Entry& x, const Entry& y) { return x.key == y.key; }),
-                      entries.end());
+    void add(uint64_t key) {
+        const size_t mask = slot.size() - 1;
+        for (size_t i = home(key);; i = (i + 1) & mask) {
+            if (slot[i] == (key | kUsed)) return;
+            if (slot[i] == 0) {
+                slot[i] = key | kUsed;
+                return;
+            }
+        }
     }
     Entry* find(uint64_t key) {
-        if (!maybe[bucket(key)]) return nullptr;
-        auto it = std::lower_bound(entries.begin(), entries.end(), Entry{key, {}, -1});
-        return it != entries.end() && it->key == key ? &*it : nullptr;
+        const size_t mask = slot.size() - 1;
+        for (size_t i = home(key);; i = (i + 1) & mask) {
+            if (slot[i] == (key | kUsed)) return &entries[i];
+            if (slot[i] == 0) return nullptr;
+        }
     }
 };
 
@@ -77,17 +89,24 @@ struct LabelRefs {
 LabelRefs index_Refs(const Text45& a) {
     LabelRefs refs;
     const long n = a.last();
-    for (long k = 0; k <= n; ++k) {
+    for (long k = 0; k <= n; ++k)
+        if (label_Kind(a.line[static_cast<size_t>(k)], 'T')) refs.lines.push_back(k);
+    if (refs.lines.empty()) return refs;
+    refs.size_For(refs.lines.size());
+    for (long k : refs.lines) {
         const std::string_view s = a.line[static_cast<size_t>(k)];
-        if (!label_Kind(s, 'T')) continue;
-        refs.lines.push_back(k);
         if (s.size() >= 8) refs.add(key6(s.data() + 2));
     }
-    if (refs.entries.empty()) return refs;
-    refs.seal();
+    // The flagged lines, gathered without a branch per line.
+    std::vector<long> flagged(a.ref.size());
+    size_t count = 0;
+    for (size_t k = 0; k < a.ref.size() && k < a.line.size(); ++k) {
+        flagged[count] = static_cast<long>(k);
+        count += a.ref[k] != 0;
+    }
+    flagged.resize(count);
     const Marks45* marks = a.marks.get();
-    for (long k = 0; k <= n; ++k) {
-        if (!a.ref[static_cast<size_t>(k)]) continue;
+    for (long k : flagged) {
         const std::string_view s = a.line[static_cast<size_t>(k)];
         const char* d = s.data();
         auto count = [&](size_t p) {  // "8C" at p, six characters after it
@@ -147,7 +166,7 @@ void restore_Labels(Text45& a, const Pass45Env& env) {
         const std::string_view s = a.line[static_cast<size_t>(k)];
         RefCount c;
         if (s.size() >= 8) {
-            if (const LabelRefs::Entry* e = refs.find(key6(s.data() + 2))) c = e->c;
+            if (const LabelRefs::Entry* e = refs.find(key6(s.data() + 2))) c = e->c;  // (always found)
         } else {
             c = scan_Refs(a, mid(s, 3, 6));
         }
