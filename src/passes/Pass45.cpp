@@ -34,20 +34,15 @@ void normal_Line(std::string_view line, bool stek, bool constants, std::string& 
         out.swap(w);
 }
 
-// What the load needs to know of a line as read, from one look at its characters.
+// The "#" of a line, "Stek" and "+ -" as one look at its characters finds them (for a
+// line that takes no marks from the file's text).
 struct Shape45 {
     static constexpr int kMaxConstants = 8;  // more "#" than that: the full rewriting
     bool stek = false;                       // a "Stek"
     bool plus_minus = false;                 // a "+ -"
-    int bin32 = -1;                          // a "bin32(": 1, none: 0, not looked for: -1
     int constants = 0;                       // the "#", at most kMaxConstants + 1 counted
     uint32_t at[kMaxConstants] = {};         // ... and where the first ones stand
 };
-
-void add_Constant(Shape45& r, size_t i) {
-    if (r.constants < Shape45::kMaxConstants) r.at[r.constants] = static_cast<uint32_t>(i);
-    if (r.constants <= Shape45::kMaxConstants) ++r.constants;
-}
 
 //   $a0 = load_wd32(Stek0010)         ->  stek
 //   CALL #8C001234 {$a0 = #00000005}  ->  constants at 5 and 22
@@ -58,7 +53,8 @@ Shape45 shape_Of(std::string_view s) {
     const size_t n = s.size();
     scan45::for_each_Of(s, '#', 'S', '+', [&](size_t i) {
         if (d[i] == '#') {
-            add_Constant(r, i);
+            if (r.constants < Shape45::kMaxConstants) r.at[r.constants] = static_cast<uint32_t>(i);
+            if (r.constants <= Shape45::kMaxConstants) ++r.constants;
         } else if (d[i] == 'S') {
             if (i + 4 <= n && d[i + 1] == 't' && d[i + 2] == 'e' && d[i + 3] == 'k') r.stek = true;
         } else if (i + 2 < n && d[i + 1] == ' ' && d[i + 2] == '-') {
@@ -68,43 +64,55 @@ Shape45 shape_Of(std::string_view s) {
     return r;
 }
 
-// The same from the marks of the file's text.
-Shape45 shape_Of(const Marks45& marks, std::string_view s) {
-    Shape45 r;
-    uint64_t hash = marks.bits(Marks45::kHash, s);
-    r.stek = marks.bits(Marks45::kStek, s) != 0;
-    r.plus_minus = marks.bits(Marks45::kPlusMinus, s) != 0;
-    r.bin32 = marks.bits(Marks45::kBin32, s) != 0 ? 1 : 0;
-    for (; hash; hash &= hash - 1) add_Constant(r, static_cast<size_t>(std::countr_zero(hash)));
-    return r;
-}
+// Where the "#" of a line stand, first to last: from its marks, or from its shape.
+struct MaskPlaces {
+    uint64_t m;
+    bool next(size_t& h) {
+        if (!m) return false;
+        h = static_cast<size_t>(std::countr_zero(m));
+        m &= m - 1;
+        return true;
+    }
+};
+struct ShapePlaces {
+    const Shape45& shape;
+    int i = 0;
+    bool next(size_t& h) {
+        if (i == shape.constants) return false;
+        h = shape.at[i++];
+        return true;
+    }
+};
 
 bool hex_Char(char c) { return !not_Hex(c); }
 
-// The short form of the constants of a line without a stack slot, in the common shapes,
-// written to out (room for s.size() characters, taken when the first constant changes);
-// its length, or -1 for a shape the full rewriting (dec_Const) must see, which alone may
-// halt. Each "#" must open eight hex digits, or four in a line with "save_" or "load_"
-// (they stay); ext? lines and bin32( lines with a constant to shorten go the full way.
-// The constants are independent of each other: a short form never makes or breaks what
-// another one is judged by. address: the result holds "#8C". Unchanged: out stays null.
+// The short form of the constants of a line that holds neither a stack slot nor "+ -",
+// in the common shapes, written to out (room for s.size() characters, taken when the
+// first constant changes); its length, or -1 for a shape the full rewriting (dec_Const)
+// must see, which alone may halt. Each "#" must open eight hex digits, or four in a line
+// with "save_" or "load_" (they stay); ext? lines go the full way, and "break? #1C0"
+// stays. In a bin32( line (has_bin32()) a constant keeps its hex form. The constants are independent of each other: a
+// short form never makes or breaks what another one is judged by, and a "+ -" can only
+// appear where a negative short form follows "+ ". address: the result holds "#8C".
+// Unchanged: out stays null.
 //   $v0 = $a0 + #00000010             ->  $v0 = $a0 + 16
 //   $sp = $sp + #FFFFFFF0             ->  $sp = $sp - 16
 //   $a0 = #00012345                   ->  $a0 = #12345
 //   CALL #8C001234 {$a0 = #00000005}  ->  CALL #8C001234 {$a0 = 5}
 //   $v0 = load_wd32($a0 + #0014)      ->  stays
-template <class Take>
-long short_Constants(std::string_view s, Shape45& shape, Take&& take, char*& out, bool& address) {
-    if (shape.constants > Shape45::kMaxConstants || starts_with(s, "ext?")) return -1;
+//   $v0 = bin32($v1,&,#000000FF)      ->  $v0 = bin32($v1,&,#FF)
+template <class Places, class Bin32, class Take>
+long short_Constants(std::string_view s, Places places, Bin32&& has_bin32, Take&& take, char*& out,
+                     bool& address) {
+    if (s.size() >= 4 && starts_with(s, "ext?")) return -1;
+    if (s == "break? #1C0") return static_cast<long>(s.size());  // stays as it is
     const char* d = s.data();
     const size_t n = s.size();
-    int save_load = -1;  // not looked for yet
-    bool negative = false;
+    int save_load = -1, bin32 = -1;  // not looked for yet
     address = false;
     out = nullptr;
     size_t copied = 0, w = 0;  // s[0, copied) is out[0, w)
-    for (int c = 0; c < shape.constants; ++c) {
-        const size_t h = shape.at[c];
+    for (size_t h; places.next(h);) {
         uint32_t u = 0;
         size_t len = 9;
         if (!(h + 9 <= n && scan45::hex8_Value(d + h + 1, u) && (h + 9 == n || not_Hex(d[h + 9])))) {
@@ -124,77 +132,90 @@ long short_Constants(std::string_view s, Shape45& shape, Take&& take, char*& out
             address |= starts_8C;
             continue;
         }
-        if (shape.bin32 < 0) shape.bin32 = contains(s, "bin32(") ? 1 : 0;
-        if (shape.bin32) return -1;
+        if (bin32 < 0) bin32 = has_bin32() ? 1 : 0;
+        // In a bin32( line only a constant with four leading zeros gets shorter.
+        if (bin32 && std::memcmp(d + h + 1, "0000", 4) != 0) {
+            address |= starts_8C;
+            continue;
+        }
         if (!out) out = take(n);
         std::memcpy(out + w, d + copied, h - copied);
         w += h - copied;
+        copied = h + 9;
         char* r = out + w;
-        if (value > 65535) {
+        if (bin32) {
+            //   #00000005 -> 5   #000000FF -> #FF   #00012345 -> #2345
+            if (value <= 9) {
+                *r++ = static_cast<char>('0' + value);
+            } else {
+                const size_t keep = std::memcmp(d + h + 5, "00", 2) == 0 ? 2 : 4;
+                *r++ = '#';
+                std::memcpy(r, d + h + 9 - keep, keep);
+                r += keep;
+                address |= out[w + 1] == '8' && out[w + 2] == 'C';
+            }
+        } else if (value > 65535) {
             // "#" and the value in hex without leading zeros
             int shift = 28;
             while ((u >> shift) == 0) shift -= 4;
             *r++ = '#';
             for (; shift >= 0; shift -= 4) *r++ = "0123456789ABCDEF"[(u >> shift) & 15];
             address |= out[w + 1] == '8' && out[w + 2] == 'C';  // (five digits at least)
+        } else if (value < 0 && w >= 2 && out[w - 2] == '+' && out[w - 1] == ' ') {
+            // "+ -" becomes "- "
+            out[w - 2] = '-';
+            r = std::to_chars(r, out + n, -value).ptr;
         } else {
             r = std::to_chars(r, out + n, value).ptr;  // at most 6 characters: room enough
-            negative |= value < 0;
         }
         w = static_cast<size_t>(r - out);
-        copied = h + 9;
     }
-    if (out) {
-        std::memcpy(out + w, d + copied, n - copied);
-        w += n - copied;
-    }
-    if (shape.plus_minus || negative) {
-        // "+ -" becomes "- " throughout, left to right (the text only shortens).
-        const char* from = out ? out : d;
-        const size_t m = out ? w : n;
-        size_t i = 0, o = 0;
-        char* to = out;
-        for (; i < m; ++i) {
-            if (i + 3 <= m && from[i] == '+' && from[i + 1] == ' ' && from[i + 2] == '-') {
-                if (!to) {
-                    to = out = take(n);
-                    std::memcpy(to, from, i);
-                }
-                to[o++] = '-';
-                to[o++] = ' ';
-                i += 2;
-                continue;
-            }
-            if (to) to[o] = from[i];
-            ++o;
-        }
-        w = o;
-    }
-    return out ? static_cast<long>(w) : static_cast<long>(n);
+    if (!out) return static_cast<long>(n);
+    std::memcpy(out + w, d + copied, n - copied);
+    return static_cast<long>(w + n - copied);
 }
 
 // Line k as it was read becomes line k as the sweeps see it, with its reference flag.
 // scratch is reused from line to line.
 void store_Line45(Text45& a, const Marks45* marks, long k, std::string& scratch, const Pass45Env& env) {
     const std::string_view line = a.line[static_cast<size_t>(k)];
-    Shape45 shape = marks && marks->covers(line) ? shape_Of(*marks, line) : shape_Of(line);
+    auto take = [&](size_t n) { return a.arena.take(n); };
     std::string_view result = line;
-    bool address = false;
-    // Most lines hold neither a stack slot nor a constant and stay as they stand.
-    if (shape.stek || shape.constants) {
-        char* out = nullptr;
-        const long w = shape.stek ? -1
-                                  : short_Constants(line, shape, [&](size_t n) { return a.arena.take(n); },
-                                                    out, address);
-        if (w >= 0) {
-            if (out) result = {out, static_cast<size_t>(w)};
-        } else {
-            // A halt names the line as it was read.
-            at_line(env.file, k, line, [&] { normal_Line(line, shape.stek, shape.constants != 0, scratch); });
-            // Without a "#" in the line as read there is none after the rewriting either.
-            address = shape.constants && has_Str(scratch, "#8C");
-            if (scratch != line) result = a.arena.keep(scratch);
+    bool address = false, full = false, stek = false, constants = false;
+    char* out = nullptr;
+    long w = 0;
+    if (marks && marks->covers(line)) {
+        const uint64_t hash = marks->bits(Marks45::kHash, line);
+        const uint64_t rare = marks->bits(Marks45::kRare, line);
+        constants = hash != 0;
+        if (rare) {
+            full = true;
+            stek = has_Str(line, "Stek");
+        } else if (hash) {
+            w = short_Constants(line, MaskPlaces{hash}, [&] { return marks->bits(Marks45::kBin32, line) != 0; },
+                                take, out, address);
+            full = w < 0;
         }
+    } else {
+        const Shape45 shape = shape_Of(line);
+        constants = shape.constants != 0;
+        stek = shape.stek;
+        if (shape.stek || shape.plus_minus || shape.constants > Shape45::kMaxConstants) {
+            full = constants || stek;
+        } else if (constants) {
+            w = short_Constants(line, ShapePlaces{shape}, [&] { return contains(line, "bin32("); }, take, out,
+                                address);
+            full = w < 0;
+        }
+    }
+    if (full) {
+        // A halt names the line as it was read.
+        at_line(env.file, k, line, [&] { normal_Line(line, stek, constants, scratch); });
+        // Without a "#" in the line as read there is none after the rewriting either.
+        address = constants && has_Str(scratch, "#8C");
+        if (scratch != line) result = a.arena.keep(scratch);
+    } else if (out) {
+        result = {out, static_cast<size_t>(w)};
     }
     // The line is rewritten before it is stored, so a line past the end of the array halts
     // in its rewriting first.
@@ -216,14 +237,43 @@ void sweep_All(Text45& a, const Pass45Env& env) {
 }
 
 // The lines of an output, each with CR LF, collected here and handed to the file a block
-// at a time: the same bytes as a write_Line per line.
+// at a time: the same bytes as a write_Line per line. Lines that follow each other in the
+// text they were read from, with CR LF between them, are copied from it as one run.
 class Block45 {
 public:
-    Block45(Files& files, int number) : files_(files), number_(number), buf_(new char[kSize]) {}
+    Block45(Files& files, int number, const std::string* source)
+        : files_(files), number_(number), buf_(new char[kSize]) {
+        if (source) {
+            lo_ = reinterpret_cast<uintptr_t>(source->data());
+            hi_ = lo_ + source->size();
+        }
+    }
     void line(std::string_view s) {
+        const auto p = reinterpret_cast<uintptr_t>(s.data());
+        if (run_ && p == run_end_ + 2 && p + s.size() <= hi_ && p >= lo_ + 2 && run_end_ >= lo_ &&
+            s.data()[-2] == '\r' && s.data()[-1] == '\n') {
+            run_end_ = p + s.size();
+            return;
+        }
+        end_Run();
+        run_ = reinterpret_cast<const char*>(p);
+        run_end_ = p + s.size();
+    }
+    void flush() {
+        end_Run();
+        if (used_) files_.write_Raw(number_, buf_.get(), used_);
+        used_ = 0;
+    }
+
+private:
+    void end_Run() {
+        if (!run_) return;
+        const std::string_view s(run_, run_end_ - reinterpret_cast<uintptr_t>(run_));
+        run_ = nullptr;
         if (s.size() + 2 > kSize - used_) {
-            flush();
-            if (s.size() + 2 > kSize) {  // a line longer than the block goes on its own
+            if (used_) files_.write_Raw(number_, buf_.get(), used_);
+            used_ = 0;
+            if (s.size() + 2 > kSize) {  // a run longer than the block goes on its own
                 files_.write_Raw(number_, s.data(), s.size());
                 files_.write_Raw(number_, "\r\n", 2);
                 return;
@@ -234,17 +284,15 @@ public:
         buf_[used_++] = '\r';
         buf_[used_++] = '\n';
     }
-    void flush() {
-        if (used_) files_.write_Raw(number_, buf_.get(), used_);
-        used_ = 0;
-    }
 
-private:
     static constexpr size_t kSize = 1 << 20;
     Files& files_;
     int number_;
     std::unique_ptr<char[]> buf_;
     size_t used_ = 0;
+    uintptr_t lo_ = 0, hi_ = 0;  // the text read
+    const char* run_ = nullptr;  // the run so far: run_ to run_end_
+    uintptr_t run_end_ = 0;
 };
 
 // A line as written: without the spaces around it.
@@ -381,7 +429,7 @@ bool cmd_dop_obr_4_5(Host& host) {
     host.set_text2("saving..");
     files.open_File(half.stage(5), 2, "output");
     const long n = a.last();
-    Block45 out(files, 2);
+    Block45 out(files, 2, a.source.get());
     for (long k = 0; k <= n; ++k) {
         if (k % 100 == 0) host.progress(k);
         const std::string_view s = trimmed(a.line[static_cast<size_t>(k)]);

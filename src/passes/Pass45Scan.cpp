@@ -28,8 +28,9 @@ Marks45::Marks45(std::string_view text)
         const __m128i x4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 4));
         const __m128i x5 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 5));
         store(kHash, eq(x0, '#'));
-        store(kStek, _mm_and_si128(_mm_and_si128(eq(x0, 'S'), eq(x1, 't')), _mm_and_si128(eq(x2, 'e'), eq(x3, 'k'))));
-        store(kPlusMinus, _mm_and_si128(_mm_and_si128(eq(x0, '+'), eq(x1, ' ')), eq(x2, '-')));
+        store(kRare, _mm_or_si128(
+                         _mm_and_si128(_mm_and_si128(eq(x0, 'S'), eq(x1, 't')), _mm_and_si128(eq(x2, 'e'), eq(x3, 'k'))),
+                         _mm_and_si128(_mm_and_si128(eq(x0, '+'), eq(x1, ' ')), eq(x2, '-'))));
         store(kBin32, _mm_and_si128(_mm_and_si128(_mm_and_si128(eq(x0, 'b'), eq(x1, 'i')),
                                                   _mm_and_si128(eq(x2, 'n'), eq(x3, '3'))),
                                     _mm_and_si128(eq(x4, '2'), eq(x5, '('))));
@@ -37,12 +38,13 @@ Marks45::Marks45(std::string_view text)
     }
 #endif
     // The rest one character at a time.
+    auto at = [&](size_t i, std::string_view t) {
+        return i + t.size() <= size_ && std::memcmp(d + i, t.data(), t.size()) == 0;
+    };
     for (; i < size_; ++i) {
-        for (int k = 0; k < kKinds; ++k) {
-            const std::string_view t = kText[k];
-            if (i + t.size() <= size_ && std::memcmp(d + i, t.data(), t.size()) == 0)
-                map_[k][i / 8] |= static_cast<unsigned char>(1u << (i % 8));
-        }
+        const bool hit[kKinds] = {d[i] == '#', at(i, "Stek") || at(i, "+ -"), at(i, "bin32("), at(i, "8C")};
+        for (int k = 0; k < kKinds; ++k)
+            if (hit[k]) map_[k][i / 8] |= static_cast<unsigned char>(1u << (i % 8));
     }
 }
 
