@@ -189,8 +189,8 @@ void store_Line45(Text45& a, const Marks45* marks, long k, std::string& scratch,
         const uint64_t rare = marks->bits(Marks45::kRare, line);
         constants = hash != 0;
         if (rare) {
-            full = true;
             stek = has_Str(line, "Stek");
+            full = constants || stek;  // (a "+ -" alone stays)
         } else if (hash) {
             w = short_Constants(line, MaskPlaces{hash}, [&] { return marks->bits(Marks45::kBin32, line) != 0; },
                                 take, out, address);
@@ -227,6 +227,7 @@ void store_Line45(Text45& a, const Marks45* marks, long k, std::string& scratch,
     }
     a.ref[static_cast<size_t>(k)] = address ? 1 : 0;
     a.line[static_cast<size_t>(k)] = result;
+    a.kind[static_cast<size_t>(k)] = kind_Of(result);
 }
 
 void sweep_All(Text45& a, const Pass45Env& env) {
@@ -315,8 +316,30 @@ std::string load_Line45(std::string_view line) {
     return std::string(a.line[1]);
 }
 
+Kind45 kind_Of(std::string_view s) {
+    if (s.size() < 2) return Kind45::plain;
+    if (s[1] == ':') {
+        switch (s[0]) {
+            case 'c': return Kind45::label_c;
+            case 'C': return Kind45::label_C;
+            case 'T': return Kind45::label_T;
+            case 't': return Kind45::label_t;
+            case 'm': return Kind45::label_m;
+            case 'M': return Kind45::label_M;
+            case 'n': return Kind45::label_n;
+            case 'S': return Kind45::label_S;
+            default: return Kind45::label;
+        }
+    }
+    if (s[0] != 'J') return Kind45::plain;
+    if (starts_with(s, "JUMP")) return starts_with(s, "JUMP #8C") ? Kind45::jump_addr : Kind45::jump;
+    return starts_with(s, "JMP #8C") ? Kind45::jmp_addr : Kind45::plain;
+}
+
 void load_Text45(Text45& a, const Pass45Env& env) {
     a.ref.assign(a.line.size(), 0);
+    a.kind.assign(a.line.size(), Kind45::plain);
+    if (!a.line.empty()) a.kind[0] = kind_Of(a.line[0]);
     if (a.source && !a.marks) a.marks = std::make_shared<const Marks45>(*a.source);
     const Marks45* marks = a.marks.get();
     std::string scratch;

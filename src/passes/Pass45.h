@@ -3,6 +3,7 @@
 // and marks where each routine ends, then writes the fifth stage file.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,25 @@ struct Pass45Env {
     std::string file;
 };
 
+// What the sweeps look for at the start of a line, one code per line, so that a sweep
+// walks the codes and reads only the lines that may concern it.
+enum class Kind45 : unsigned char {
+    plain,      // none of the below
+    jump,       // begins "JUMP" (and not "JUMP #8C")
+    jump_addr,  // begins "JUMP #8C"
+    jmp_addr,   // begins "JMP #8C"
+    label,      // ":" second, after a character not listed here
+    label_c,
+    label_C,
+    label_T,
+    label_t,
+    label_m,
+    label_M,
+    label_n,
+    label_S,
+};
+Kind45 kind_Of(std::string_view line);
+
 // The line array of the pass as the command runs it: line[0] stays empty, the file's
 // lines follow from index 1, so an index is the line number in the stage file. A line is
 // a view: into the file's text as read (source), or into arena once a sweep rewrote it.
@@ -33,6 +53,9 @@ struct Pass45Env {
 struct Text45 {
     std::vector<std::string_view> line{std::string_view()};
     std::vector<unsigned char> ref{0};
+    // kind[k] is the code of line k: the load and the sweeps keep it so, the sweeps make
+    // it when it has another size than line (a Text45 whose lines were set by hand).
+    std::vector<Kind45> kind;
     std::shared_ptr<const std::string> source;
     std::shared_ptr<const Marks45> marks;  // of source, made by the load
     TextArena arena;
@@ -41,14 +64,27 @@ struct Text45 {
     // Line k becomes the text of pieces, kept in the arena.
     void set(long k, std::initializer_list<std::string_view> pieces) {
         line[static_cast<size_t>(k)] = arena.join(pieces);
+        kept(k);
     }
     // Character i of line k becomes c (i is inside the line).
     void put_Char(long k, size_t i, char c) {
         std::string_view& s = line[static_cast<size_t>(k)];
         char* p = arena.take(s.size());
-        std::copy(s.begin(), s.end(), p);
+        std::memcpy(p, s.data(), s.size());
         p[i] = c;
         s = {p, s.size()};
+        kept(k);
+    }
+    // The codes of all lines, unless they are there.
+    void classify() {
+        if (kind.size() == line.size()) return;
+        kind.resize(line.size());
+        for (size_t k = 0; k < line.size(); ++k) kind[k] = kind_Of(line[k]);
+    }
+
+private:
+    void kept(long k) {
+        if (kind.size() == line.size()) kind[static_cast<size_t>(k)] = kind_Of(line[static_cast<size_t>(k)]);
     }
 };
 

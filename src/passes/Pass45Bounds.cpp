@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "passes/Pass45.h"
+#include "passes/Pass45Scan.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
 
@@ -32,9 +33,8 @@ constexpr std::string_view kInnerLabels[] = {
 constexpr size_t kMaxList = 500;   // label lines / distinct jump targets per routine
 constexpr long kMaxSpan = 2000;    // lines of a routine after its entry label
 
-bool entry_Label(std::string_view s) {
-    if (s.size() < 2 || s[1] != ':') return false;
-    return s[0] == 'C' || s[0] == 'c' || s[0] == 'T' || s[0] == 'S';
+bool entry_Label(Kind45 k) {
+    return k == Kind45::label_C || k == Kind45::label_c || k == Kind45::label_T || k == Kind45::label_S;
 }
 
 // Up to six characters as one key (the length in the top byte keeps short texts apart).
@@ -87,65 +87,74 @@ struct Routine {
 // " //???001000" before the end mark.
 void find_Bounds(Text45& a, const Pass45Env& env) {
     if (env.host) env.host->set_text2("определение границ");
+    a.classify();
     const long n = a.last();
     Routine r;
     r.labels.reserve(kMaxList);
     r.targets.reserve(kMaxList);
+    // Text1 shows the lines passed between routines, not those inside one.
+    scan45::Progress45 progress(env.host, 100);
 
     for (long i = 0; i <= n; ++i) {
-        if (env.host && i % 100 == 0) env.host->progress(i);
-        if (!entry_Label(at(a, i))) continue;
+        while (i <= n && !entry_Label(a.kind[static_cast<size_t>(i)])) ++i;
+        progress.upto(std::min(i, n));
+        if (i > n) break;
 
         const std::string name(mid(a.line[static_cast<size_t>(i)], 3, 6));
         r.clear();
         bool ends = false;
-        long k = i + 1;
-        for (; k <= n; ++k) {
-            std::string_view s = a.line[static_cast<size_t>(k)];
-            // Only lines with ":" second can be labels, and only lines that begin "J" jumps.
-            const bool label_shape = s.size() >= 2 && s[1] == ':';
-            if (label_shape) {
-                if (starts_with(s, "c:") || starts_with(s, "C:") || starts_with(s, "S:"))
+        // Only labels and jumps matter inside a routine: the other lines are passed over.
+        long k = scan45::next_Marked(a.kind, i + 1, n);
+        for (; k <= n; k = scan45::next_Marked(a.kind, k + 1, n)) {
+            const std::string_view s = a.line[static_cast<size_t>(k)];
+            const Kind45 kind = a.kind[static_cast<size_t>(k)];
+            switch (kind) {
+                case Kind45::label_c:
+                case Kind45::label_C:
+                case Kind45::label_S:
                     stop_At(StopKind::halt, "routine " + name + " has not ended where another routine begins",
                             env, k, s);
-                if (std::find(std::begin(kInnerLabels), std::end(kInnerLabels), s) != std::end(kInnerLabels)) {
-                    a.put_Char(k, 1, '_');
-                    s = a.line[static_cast<size_t>(k)];
-                }
-                if (starts_with(s, "T:"))
-                    stop_At(StopKind::halt, "a T: label inside routine " + name, env, k, s);
-            }
-
-            if (!label_shape && starts_with(s, "JUMP")) {
-                std::string_view x = at(a, k + 1);
-                if (x.empty()) x = at(a, k + 2);
-                if (x.empty() && k < n)
-                    stop_At(StopKind::halt, "the two lines after a jump are both empty", env, k, s);
-                const std::string_view next = left(x, 2);
-                if (next == "C:" || next == "c:") {
-                    ends = true;
-                    if (!r.resolved()) {
-                        a.set(k, {s, " //???", name});
-                        s = a.line[static_cast<size_t>(k)];
+                case Kind45::label_T:
+                    if (std::find(std::begin(kInnerLabels), std::end(kInnerLabels), s) == std::end(kInnerLabels))
+                        stop_At(StopKind::halt, "a T: label inside routine " + name, env, k, s);
+                    a.put_Char(k, 1, '_');  // an ordinary line now: no label of the routine
+                    break;
+                case Kind45::label:
+                case Kind45::label_t:
+                case Kind45::label_m:
+                case Kind45::label_M:
+                case Kind45::label_n:
+                    if (mid(s, 10) == "-----" && !r.add_Label(key_Of(mid(s, 3, 6))))
+                        stop_At(StopKind::runtime,
+                                "index out of range: routine " + name + " has more than 500 label lines", env,
+                                k, s);
+                    break;
+                case Kind45::jump:
+                case Kind45::jump_addr: {
+                    std::string_view x = at(a, k + 1);
+                    if (x.empty()) x = at(a, k + 2);
+                    if (x.empty() && k < n)
+                        stop_At(StopKind::halt, "the two lines after a jump are both empty", env, k, s);
+                    const std::string_view next = left(x, 2);
+                    if (next == "C:" || next == "c:") {
+                        ends = true;
+                        if (!r.resolved()) a.set(k, {s, " //???", name});
+                    } else if (next == "t:" || next == "m:") {
+                        ends = false;
+                    } else {
+                        ends = r.resolved();
                     }
-                } else if (next == "t:" || next == "m:") {
-                    ends = false;
-                } else {
-                    ends = r.resolved();
+                    if (k == n) ends = true;
+                    break;
                 }
-                if (k == n) ends = true;
-            }
-            if (label_shape && s[1] == ':' && mid(s, 10) == "-----") {  // (a T_ line is none)
-                if (!r.add_Label(key_Of(mid(s, 3, 6))))
-                    stop_At(StopKind::runtime,
-                            "index out of range: routine " + name + " has more than 500 label lines", env, k, s);
-            }
-            if (!label_shape && starts_with(s, "JMP #8C")) {
-                if (!r.add_Target(key_Of(mid(s, 8, 6))))
-                    stop_At(StopKind::runtime,
-                            "index out of range: routine " + name +
-                                " has more than 500 distinct conditional jump targets",
-                            env, k, s);
+                case Kind45::jmp_addr:
+                    if (!r.add_Target(key_Of(mid(s, 8, 6))))
+                        stop_At(StopKind::runtime,
+                                "index out of range: routine " + name +
+                                    " has more than 500 distinct conditional jump targets",
+                                env, k, s);
+                    break;
+                case Kind45::plain: break;
             }
             if (ends) break;
         }
@@ -165,6 +174,7 @@ void find_Bounds(Text45& a, const Pass45Env& env) {
                                         " comes a line that starts neither a routine nor a t: block",
                     env, i + 1, at(a, i + 1));
         // the loop goes on with i + 1
+        progress.skip_to(i + 1);
     }
 }
 

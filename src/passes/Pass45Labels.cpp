@@ -13,18 +13,8 @@ namespace w4 {
 
 namespace {
 
-// Line k of the array; every index above N reads as the empty text.
-std::string_view at(const Text45& a, long k) {
-    return k >= 0 && static_cast<size_t>(k) < a.line.size() ? a.line[static_cast<size_t>(k)] : std::string_view();
-}
-
-bool label_Kind(std::string_view s, char kind) { return s.size() >= 2 && s[0] == kind && s[1] == ':'; }
-
 void status(const Pass45Env& env, std::string_view text) {
     if (env.host) env.host->set_text2(text);
-}
-void progress(const Pass45Env& env, long k, long every) {
-    if (env.host && k % every == 0) env.host->progress(k);
 }
 
 // Six characters as one key.
@@ -90,7 +80,7 @@ LabelRefs index_Refs(const Text45& a) {
     LabelRefs refs;
     const long n = a.last();
     for (long k = 0; k <= n; ++k)
-        if (label_Kind(a.line[static_cast<size_t>(k)], 'T')) refs.lines.push_back(k);
+        if (a.kind[static_cast<size_t>(k)] == Kind45::label_T) refs.lines.push_back(k);
     if (refs.lines.empty()) return refs;
     refs.size_For(refs.lines.size());
     for (long k : refs.lines) {
@@ -156,13 +146,11 @@ RefCount scan_Refs(const Text45& a, std::string_view digits) {
 //   T:0025F0 -----          stays               (no reference, or a call and another one)
 void restore_Labels(Text45& a, const Pass45Env& env) {
     status(env, "восстановление потерных меток");
+    a.classify();
     LabelRefs refs = index_Refs(a);
-    const long n = a.last();
-    size_t next = 0;  // the next T: line in refs.lines
-    for (long k = 0; k <= n; ++k) {
-        progress(env, k, 100);
-        if (next == refs.lines.size() || refs.lines[next] != k) continue;
-        ++next;
+    scan45::Progress45 progress(env.host, 100);
+    for (long k : refs.lines) {
+        progress.upto(k);
         const std::string_view s = a.line[static_cast<size_t>(k)];
         RefCount c;
         if (s.size() >= 8) {
@@ -175,6 +163,7 @@ void restore_Labels(Text45& a, const Pass45Env& env) {
         else if (c.refs >= 1 && c.calls == 0)
             a.put_Char(k, 0, 'S');
     }
+    progress.upto(a.last());
 }
 
 // Drops a T: label that directly precedes another label; line 1 opens the half:
@@ -182,11 +171,13 @@ void restore_Labels(Text45& a, const Pass45Env& env) {
 //   T:001000 -----  ->  (emptied)          when the next line begins c: C: m: t: T: S:
 //   m:001000 -----
 void delete_Labels(Text45& a, const Pass45Env& env) {
-    static constexpr std::string_view kNextLabels[] = {"c:", "C:", "m:", "t:", "T:", "S:"};
     status(env, "удаление лишних меток");
+    a.classify();
+    scan45::Progress45 progress(env.host, 300);
     const long n = a.last();
     for (long k = 0; k <= n; ++k) {
-        progress(env, k, 300);
+        if (k != 1 && a.kind[static_cast<size_t>(k)] != Kind45::label_T) continue;
+        progress.upto(k);
         const std::string_view s = a.line[static_cast<size_t>(k)];
         if (k == 1) {
             if (s != "t:000000 -----" && s != "t:010000 -----") {
@@ -198,11 +189,18 @@ void delete_Labels(Text45& a, const Pass45Env& env) {
             a.put_Char(k, 0, 'C');
             continue;  // a t: line is no T: label
         }
-        if (!label_Kind(s, 'T')) continue;
-        const std::string_view next = left(at(a, k + 1), 2);
-        if (std::find(std::begin(kNextLabels), std::end(kNextLabels), next) != std::end(kNextLabels))
-            a.line[static_cast<size_t>(k)] = {};
+        // the next line as it stands: c: C: m: t: T: S:
+        switch (k < n ? a.kind[static_cast<size_t>(k + 1)] : Kind45::plain) {
+            case Kind45::label_c:
+            case Kind45::label_C:
+            case Kind45::label_m:
+            case Kind45::label_t:
+            case Kind45::label_T:
+            case Kind45::label_S: a.set(k, {}); break;
+            default: break;
+        }
     }
+    progress.upto(n);
 }
 
 // Marks the first jump after a local label when it goes back to that label:
@@ -211,34 +209,39 @@ void delete_Labels(Text45& a, const Pass45Env& env) {
 //   JMP #8C001040 if($v0 <> 0)          JMP #8C001040 if($v0 <> 0) //LOOP?
 // (an unconditional JUMP #8C001040 gets " //STOP?").
 void mark_Loops(Text45& a, const Pass45Env& env) {
-    static constexpr std::string_view kBlockLabels[] = {"M:", "m:", "t:", "n:"};
     status(env, "обнаружение зацикливания");
+    a.classify();
+    scan45::Progress45 progress(env.host, 500);
     std::string_view label;  // the local label that opened the current block; empty: none
     const long n = a.last();
-    for (long i = 0; i <= n; ++i) {
-        progress(env, i, 500);
+    for (long i = scan45::next_Marked(a.kind, 0, n); i <= n; i = scan45::next_Marked(a.kind, i + 1, n)) {
+        progress.upto(i);
         const std::string_view s = a.line[static_cast<size_t>(i)];
-        if (s.size() < 2) continue;
-        if (s[1] == ':') {  // a label line, or another line of that shape
-            const std::string_view kind = left(s, 2);
-            if (std::find(std::begin(kBlockLabels), std::end(kBlockLabels), kind) != std::end(kBlockLabels))
+        switch (a.kind[static_cast<size_t>(i)]) {
+            case Kind45::label_M:
+            case Kind45::label_m:
+            case Kind45::label_t:
+            case Kind45::label_n:
                 label = mid(s, 3, 6);  // the line stays as it is while it is the label
-            continue;
-        }
-        if (s[0] != 'J') continue;
-        if (starts_with(s, "JUMP #8C")) {
-            if (mid(s, 9, 6) == label) a.set(i, {s, " //STOP?"});
-            label = {};
-        } else if (starts_with(s, "JMP #8C")) {
-            if (mid(s, 8, 6) == label) {
-                // Whatever follows the condition's ")" is dropped. A line with no ")" there
-                // keeps its whole text.
-                const size_t p = instr(s, ")", 10);
-                a.set(i, {p != 0 ? s.substr(0, p) : s, " //LOOP?"});
-            }
-            label = {};
+                break;
+            case Kind45::jump_addr:
+                if (mid(s, 9, 6) == label) a.set(i, {s, " //STOP?"});
+                label = {};
+                break;
+            case Kind45::jmp_addr:
+                if (mid(s, 8, 6) == label) {
+                    // Whatever follows the condition's ")" is dropped. A line with no ")"
+                    // there keeps its whole text.
+                    const size_t p = instr(s, ")", 10);
+                    a.set(i, {p != 0 ? s.substr(0, p) : s, " //LOOP?"});
+                }
+                label = {};
+                break;
+            default:  // another label, or a JUMP without an address
+                break;
         }
     }
+    progress.upto(n);
 }
 
 }  // namespace w4

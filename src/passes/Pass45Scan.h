@@ -113,3 +113,44 @@ private:
 };
 
 }  // namespace w4
+
+#include "passes/Pass45.h"
+
+namespace w4::scan45 {
+
+// The first line from k on whose code is not plain; n + 1 when there is none (the codes
+// are read eight at a time).
+inline long next_Marked(const std::vector<Kind45>& kind, long k, long n) {
+    static_assert(sizeof(Kind45) == 1 && static_cast<int>(Kind45::plain) == 0);
+    const auto* p = reinterpret_cast<const unsigned char*>(kind.data());
+    for (; k + 8 <= n + 1; k += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + k, 8);
+        if (w) return k + std::countr_zero(w) / 8;
+    }
+    for (; k <= n; ++k)
+        if (p[k]) return k;
+    return n + 1;
+}
+
+// Text1 as a sweep that showed every line number divisible by `every` when it came to
+// that line would have shown it, for a sweep that comes only to some lines: upto(k)
+// shows the numbers up to k not shown yet; skip_to(k) passes over those below k.
+class Progress45 {
+public:
+    Progress45(Host* host, long every) : host_(host), every_(every) {}
+    void upto(long k) {
+        if (!host_) return;
+        for (; next_ <= k; next_ += every_) host_->progress(next_);
+    }
+    void skip_to(long k) {
+        if (k > next_) next_ = (k + every_ - 1) / every_ * every_;
+    }
+
+private:
+    Host* host_;
+    long every_;
+    long next_ = 0;
+};
+
+}  // namespace w4::scan45
