@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <memory>
 
 #include "passes/Pass45.h"
 #include "passes/Pass45Scan.h"
@@ -87,16 +88,17 @@ LabelRefs index_Refs(const Text45& a) {
         const std::string_view s = a.line[static_cast<size_t>(k)];
         if (s.size() >= 8) refs.add(key6(s.data() + 2));
     }
-    // The flagged lines, gathered without a branch per line.
-    std::vector<long> flagged(a.ref.size());
+    // The flagged lines, gathered without a branch per line (only the part used is touched).
+    const size_t lines = std::min(a.ref.size(), a.line.size());
+    const auto flagged = std::make_unique_for_overwrite<uint32_t[]>(lines);
     size_t count = 0;
-    for (size_t k = 0; k < a.ref.size() && k < a.line.size(); ++k) {
-        flagged[count] = static_cast<long>(k);
+    for (size_t k = 0; k < lines; ++k) {
+        flagged[count] = static_cast<uint32_t>(k);
         count += a.ref[k] != 0;
     }
-    flagged.resize(count);
     const Marks45* marks = a.marks.get();
-    for (long k : flagged) {
+    for (size_t f = 0; f < count; ++f) {
+        const long k = flagged[f];
         const std::string_view s = a.line[static_cast<size_t>(k)];
         const char* d = s.data();
         auto count = [&](size_t p) {  // "8C" at p, six characters after it
