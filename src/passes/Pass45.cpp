@@ -188,12 +188,18 @@ void store_Line45(Text45& a, const Marks45* marks, long k, std::string& scratch,
         const uint64_t hash = marks->bits(Marks45::kHash, line);
         const uint64_t rare = marks->bits(Marks45::kRare, line);
         constants = hash != 0;
-        if (rare) {
-            stek = has_Str(line, "Stek");
+        // Where a "Stek", "+ -" or "bin32(" may begin: which one stands there.
+        bool plus_minus = false, bin32 = false;
+        for (uint64_t m = rare; m; m &= m - 1) {
+            const std::string_view at = line.substr(static_cast<size_t>(std::countr_zero(m)));
+            stek |= starts_with(at, "Stek");
+            plus_minus |= starts_with(at, "+ -");
+            bin32 |= starts_with(at, "bin32(");
+        }
+        if (stek || plus_minus) {
             full = constants || stek;  // (a "+ -" alone stays)
         } else if (hash) {
-            w = short_Constants(line, MaskPlaces{hash}, [&] { return marks->bits(Marks45::kBin32, line) != 0; },
-                                take, out, address);
+            w = short_Constants(line, MaskPlaces{hash}, [&] { return bin32; }, take, out, address);
             full = w < 0;
         }
     } else {

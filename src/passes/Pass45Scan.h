@@ -81,10 +81,10 @@ namespace w4 {
 // that text takes its marks from here instead of searching itself.
 class Marks45 {
 public:
-    // kRare: "Stek" or "+ -" (the lines that take the full rewriting); a bit there may
-    // also stand for a "Ste" or "+ " at the end of a line.
-    enum Kind { kHash, kRare, kBin32, kAddress, kKinds };
-    static constexpr std::string_view kText[kKinds] = {"#", "+ ", "bin32(", "8C"};
+    // kRare: where a "Stek", "+ -" or "bin32(" may begin, that is a "St", "+ -" or "bi"
+    // (all rare in a stage file); the load looks at those places again.
+    enum Kind { kHash, kRare, kAddress, kKinds };
+    static constexpr std::string_view kText[kKinds] = {"#", "St", "8C"};
     // Lines longer than this search themselves.
     static constexpr size_t kMaxLine = 56;
 

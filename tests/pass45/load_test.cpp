@@ -208,14 +208,11 @@ TEST(Scan45, MarksOfATextAsASearchFindsThem) {
                 uint64_t want = 0;
                 for (size_t i = 0; i + std::string_view(kinds[k]).size() <= len; ++i)
                     if (line.substr(i, std::string_view(kinds[k]).size()) == kinds[k]) want |= uint64_t(1) << i;
-                const Marks45::Kind kind = k == 0 ? Marks45::kHash
-                                           : k <= 2 ? Marks45::kRare
-                                           : k == 3 ? Marks45::kBin32
-                                                    : Marks45::kAddress;
+                const Marks45::Kind kind = k == 0 ? Marks45::kHash : k <= 3 ? Marks45::kRare : Marks45::kAddress;
                 const uint64_t got = marks.bits(kind, line);
                 SCOPED_TRACE(std::string(line) + " / " + kinds[k]);
-                if (k == 1 || k == 2)
-                    EXPECT_EQ(got & want, want);  // "Stek" and "+ -" share one mark
+                if (kind == Marks45::kRare)
+                    EXPECT_EQ(got & want, want);  // "Stek", "+ -" and "bin32(" share one mark
                 else
                     EXPECT_EQ(got, want);
             }
