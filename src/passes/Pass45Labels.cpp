@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "passes/Pass45.h"
@@ -18,11 +19,13 @@ void status(const Pass45Env& env, std::string_view text) {
     if (env.host) env.host->set_text2(text);
 }
 
-// Six characters as one key.
+// Six characters as one key (48 bits: the characters in memory order).
 uint64_t key6(const char* p) {
-    uint64_t v = 0;
-    for (int i = 0; i < 6; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
+    uint32_t lo = 0;
+    uint16_t hi = 0;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + 4, 2);
+    return lo | static_cast<uint64_t>(hi) << 32;
 }
 
 struct RefCount {

@@ -4,8 +4,42 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define W4_MARKS_AVX2 1
+#endif
 
 namespace w4 {
+
+namespace {
+
+#if defined(W4_MARKS_AVX2)
+[[gnu::target("avx2")]] inline __m256i eq32(__m256i x, char c) { return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(c)); }
+
+// The marks of d[0, size) thirty-two characters at a time, where the processor has the
+// instructions for it; the position where it stopped.
+[[gnu::target("avx2")]] size_t marks_32(const char* d, size_t size, unsigned char* hash, unsigned char* rare,
+                                        unsigned char* address) {
+    size_t i = 0;
+    for (; i + 32 + 2 <= size; i += 32) {
+        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 1));
+        const __m256i x2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 2));
+        const __m256i st = _mm256_and_si256(eq32(x0, 'S'), eq32(x1, 't'));
+        const __m256i plus_minus = _mm256_and_si256(_mm256_and_si256(eq32(x0, '+'), eq32(x1, ' ')), eq32(x2, '-'));
+        const __m256i bi = _mm256_and_si256(eq32(x0, 'b'), eq32(x1, 'i'));
+        const auto h = static_cast<uint32_t>(_mm256_movemask_epi8(eq32(x0, '#')));
+        const auto r = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(st, plus_minus), bi)));
+        const auto a = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(eq32(x0, '8'), eq32(x1, 'C'))));
+        std::memcpy(hash + i / 8, &h, 4);
+        std::memcpy(rare + i / 8, &r, 4);
+        std::memcpy(address + i / 8, &a, 4);
+    }
+    return i;
+}
+#endif
+
+}  // namespace
 
 Marks45::Marks45(std::string_view text)
     : base_(reinterpret_cast<uintptr_t>(text.data())), size_(text.size()) {
@@ -13,6 +47,10 @@ Marks45::Marks45(std::string_view text)
     for (auto& m : map_) m.assign(size_ / 8 + 16, 0);
     const char* d = text.data();
     size_t i = 0;
+#if defined(W4_MARKS_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+        i = marks_32(d, size_, map_[kHash].data(), map_[kRare].data(), map_[kAddress].data());
+#endif
 #if defined(__SSE2__)
     // Sixteen characters at a time, with the two after them.
     auto eq = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
