@@ -322,26 +322,6 @@ std::string load_Line45(std::string_view line) {
     return std::string(a.line[1]);
 }
 
-Kind45 kind_Of(std::string_view s) {
-    if (s.size() < 2) return Kind45::plain;
-    if (s[1] == ':') {
-        switch (s[0]) {
-            case 'c': return Kind45::label_c;
-            case 'C': return Kind45::label_C;
-            case 'T': return Kind45::label_T;
-            case 't': return Kind45::label_t;
-            case 'm': return Kind45::label_m;
-            case 'M': return Kind45::label_M;
-            case 'n': return Kind45::label_n;
-            case 'S': return Kind45::label_S;
-            default: return Kind45::label;
-        }
-    }
-    if (s[0] != 'J') return Kind45::plain;
-    if (starts_with(s, "JUMP")) return starts_with(s, "JUMP #8C") ? Kind45::jump_addr : Kind45::jump;
-    return starts_with(s, "JMP #8C") ? Kind45::jmp_addr : Kind45::plain;
-}
-
 void load_Text45(Text45& a, const Pass45Env& env) {
     a.ref.assign(a.line.size(), 0);
     a.kind.assign(a.line.size(), Kind45::plain);

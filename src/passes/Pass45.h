@@ -43,7 +43,7 @@ enum class Kind45 : unsigned char {
     label_n,
     label_S,
 };
-Kind45 kind_Of(std::string_view line);
+inline Kind45 kind_Of(std::string_view line);
 
 // The line array of the pass as the command runs it: line[0] stays empty, the file's
 // lines follow from index 1, so an index is the line number in the stage file. A line is
@@ -125,5 +125,25 @@ std::vector<std::string> strings_Of(const Text45& a);
 
 // The four sweeps over a loaded array, then the lines to write (trimmed, empty ones dropped).
 std::vector<std::string> run_Sweeps45(Lines45& a, const Pass45Env& env = {});
+
+inline Kind45 kind_Of(std::string_view s) {
+    if (s.size() < 2) return Kind45::plain;
+    if (s[1] == ':') {
+        switch (s[0]) {
+            case 'c': return Kind45::label_c;
+            case 'C': return Kind45::label_C;
+            case 'T': return Kind45::label_T;
+            case 't': return Kind45::label_t;
+            case 'm': return Kind45::label_m;
+            case 'M': return Kind45::label_M;
+            case 'n': return Kind45::label_n;
+            case 'S': return Kind45::label_S;
+            default: return Kind45::label;
+        }
+    }
+    if (s[0] != 'J') return Kind45::plain;
+    if (s.substr(0, 4) == "JUMP") return s.substr(0, 8) == "JUMP #8C" ? Kind45::jump_addr : Kind45::jump;
+    return s.substr(0, 7) == "JMP #8C" ? Kind45::jmp_addr : Kind45::plain;
+}
 
 }  // namespace w4

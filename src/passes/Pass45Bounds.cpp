@@ -1,6 +1,7 @@
 // Pass 4-5, sweep 4: where each routine ends.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "passes/Pass45.h"
 #include "passes/Pass45Scan.h"
@@ -37,11 +38,20 @@ bool entry_Label(Kind45 k) {
     return k == Kind45::label_C || k == Kind45::label_c || k == Kind45::label_T || k == Kind45::label_S;
 }
 
-// Up to six characters as one key (the length in the top byte keeps short texts apart).
+// Up to six characters as one key: the characters in memory order, and the length above
+// them to keep short texts apart.
 uint64_t key_Of(std::string_view six) {
-    uint64_t v = six.size();
-    for (char c : six) v = (v << 8) | static_cast<unsigned char>(c);
-    return v;
+    uint64_t v = 0;
+    if (six.size() == 6) {
+        uint32_t lo = 0;
+        uint16_t hi = 0;
+        std::memcpy(&lo, six.data(), 4);
+        std::memcpy(&hi, six.data() + 4, 2);
+        v = lo | static_cast<uint64_t>(hi) << 32;
+    } else {
+        for (size_t i = 0; i < six.size(); ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(six[i])) << (8 * i);
+    }
+    return v | static_cast<uint64_t>(six.size()) << 48;
 }
 
 // The label and target lists of the routine being scanned. unresolved counts the
