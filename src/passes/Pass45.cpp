@@ -139,7 +139,7 @@ long short_Constants(std::string_view s, Places places, Bin32&& has_bin32, Take&
             continue;
         }
         if (!out) out = take(n);
-        std::memcpy(out + w, d + copied, h - copied);
+        scan45::copy_Short(out + w, d + copied, h - copied);
         w += h - copied;
         copied = h + 9;
         char* r = out + w;
@@ -171,7 +171,7 @@ long short_Constants(std::string_view s, Places places, Bin32&& has_bin32, Take&
         w = static_cast<size_t>(r - out);
     }
     if (!out) return static_cast<long>(n);
-    std::memcpy(out + w, d + copied, n - copied);
+    scan45::copy_Short(out + w, d + copied, n - copied);
     return static_cast<long>(w + n - copied);
 }
 

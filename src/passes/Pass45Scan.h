@@ -72,6 +72,22 @@ inline bool hex8_Value(const char* p, uint32_t& value) {
     return hex;
 }
 
+// n characters from s to d (which do not overlap), in a few wide moves: for the short
+// pieces of one line, where a library copy costs more than the copy.
+inline void copy_Short(char* d, const char* s, size_t n) {
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(d + i, s + i, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n > 0) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+    }
+}
+
 }  // namespace w4::scan45
 
 namespace w4 {
