@@ -83,8 +83,9 @@ struct LabelRefs {
 LabelRefs index_Refs(const Text45& a) {
     LabelRefs refs;
     const long n = a.last();
-    for (long k = 0; k <= n; ++k)
-        if (a.kind[static_cast<size_t>(k)] == Kind45::label_T) refs.lines.push_back(k);
+    for (long k = scan45::next_Of(a.kind, Kind45::label_T, 0, n); k <= n;
+         k = scan45::next_Of(a.kind, Kind45::label_T, k + 1, n))
+        refs.lines.push_back(k);
     if (refs.lines.empty()) return refs;
     refs.size_For(refs.lines.size());
     for (long k : refs.lines) {
@@ -180,8 +181,12 @@ void delete_Labels(Text45& a, const Pass45Env& env) {
     a.classify();
     scan45::Progress45 progress(env.host, 300);
     const long n = a.last();
-    for (long k = 0; k <= n; ++k) {
-        if (k != 1 && a.kind[static_cast<size_t>(k)] != Kind45::label_T) continue;
+    // The lines to look at from k on: line 1 and the T: lines.
+    auto next = [&](long k) {
+        if (k <= 1 && n >= 1) return k == 0 && a.kind[0] == Kind45::label_T ? 0L : 1L;
+        return scan45::next_Of(a.kind, Kind45::label_T, std::max(k, 2L), n);
+    };
+    for (long k = next(0); k <= n; k = next(k + 1)) {
         progress.upto(k);
         const std::string_view s = a.line[static_cast<size_t>(k)];
         if (k == 1) {

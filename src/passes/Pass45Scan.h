@@ -149,6 +149,14 @@ inline long next_Marked(const std::vector<Kind45>& kind, long k, long n) {
     return n + 1;
 }
 
+// The first line from k on whose code is `code`; n + 1 when there is none.
+inline long next_Of(const std::vector<Kind45>& kind, Kind45 code, long k, long n) {
+    if (k > n) return n + 1;
+    const auto* p = reinterpret_cast<const unsigned char*>(kind.data());
+    const void* hit = std::memchr(p + k, static_cast<int>(code), static_cast<size_t>(n + 1 - k));
+    return hit ? static_cast<const unsigned char*>(hit) - p : n + 1;
+}
+
 // Text1 as a sweep that showed every line number divisible by `every` when it came to
 // that line would have shown it, for a sweep that comes only to some lines: upto(k)
 // shows the numbers up to k not shown yet; skip_to(k) passes over those below k.
