@@ -1,12 +1,11 @@
 #include "passes/Pass45.h"
 
-#include <charconv>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
 #include "passes/Pass45Scan.h"
-
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
 #include "toolkit/HexTools.h"
@@ -91,10 +90,10 @@ bool hex_Char(char c) { return !not_Hex(c); }
 // first constant changes); its length, or -1 for a shape the full rewriting (dec_Const)
 // must see, which alone may halt. Each "#" must open eight hex digits, or four in a line
 // with "save_" or "load_" (they stay); ext? lines go the full way, and "break? #1C0"
-// stays. In a bin32( line (has_bin32()) a constant keeps its hex form. The constants are independent of each other: a
-// short form never makes or breaks what another one is judged by, and a "+ -" can only
-// appear where a negative short form follows "+ ". address: the result holds "#8C".
-// Unchanged: out stays null.
+// stays. In a bin32( line (has_bin32()) a constant keeps its hex form. The constants are
+// independent of each other: a short form never makes or breaks what another one is
+// judged by, and a "+ -" can only appear where a negative short form follows "+ ".
+// address: the result holds "#8C". Unchanged: out stays null.
 //   $v0 = $a0 + #00000010             ->  $v0 = $a0 + 16
 //   $sp = $sp + #FFFFFFF0             ->  $sp = $sp - 16
 //   $a0 = #00012345                   ->  $a0 = #12345
@@ -104,13 +103,13 @@ bool hex_Char(char c) { return !not_Hex(c); }
 template <class Places, class Bin32, class Take>
 long short_Constants(std::string_view s, Places places, Bin32&& has_bin32, Take&& take, char*& out,
                      bool& address) {
+    address = false;
+    out = nullptr;
     if (s.size() >= 4 && starts_with(s, "ext?")) return -1;
     if (s == "break? #1C0") return static_cast<long>(s.size());  // stays as it is
     const char* d = s.data();
     const size_t n = s.size();
     int save_load = -1, bin32 = -1;  // not looked for yet
-    address = false;
-    out = nullptr;
     size_t copied = 0, w = 0;  // s[0, copied) is out[0, w)
     for (size_t h; places.next(h);) {
         uint32_t u = 0;

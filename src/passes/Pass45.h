@@ -100,7 +100,8 @@ inline constexpr long kLines45 = 220000;
 
 // Stack slots and constants of one line as it is loaded.
 std::string load_Line45(std::string_view line);
-// Normalises lines 1..N as read, each in place, and sets their reference flags; with a
+// Normalises lines 1..N as read, each in place, and sets their reference flags and codes
+// (lines that are views into source take their marks from one walk over it); with a
 // host, Text1 counts the lines every 500. A 220001st line is an index error.
 void load_Text45(Text45& a, const Pass45Env& env = {});
 // The same over the file's lines as strings.

@@ -1,5 +1,6 @@
-// Pass 4-5: looking at the characters of a line eight at a time. A line is ~25 characters;
-// a library search per character sought costs more than the look itself.
+// Pass 4-5: the quick looks. The characters of a line eight at a time, the marks of a
+// stage file's text found in one walk, and walks over the line codes. A line is ~25
+// characters: a library search or copy per piece costs more than the look itself.
 #pragma once
 
 #include <bit>
@@ -7,6 +8,9 @@
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "passes/Pass45.h"
+#include "toolkit/Host.h"
 
 namespace w4::scan45 {
 
@@ -129,8 +133,6 @@ private:
 };
 
 }  // namespace w4
-
-#include "passes/Pass45.h"
 
 namespace w4::scan45 {
 
