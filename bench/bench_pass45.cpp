@@ -4,6 +4,7 @@
 //   bench_pass45 --lines 100000   ... of about that many lines (at most 220,000)
 //   bench_pass45 --input FILE     takes a 10000.asm.4 as it stands
 //   bench_pass45 --rescan         also times label repair by a rescan per T: label
+//   bench_pass45 --repeat N       the fastest of N runs of each (default 1)
 //
 // The pass runs in-process with a quiet host: once on files (load, sweeps, write), then
 // each step on its own in memory.
@@ -193,7 +194,7 @@ double ms(F&& f) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: bench_pass45 [--lines N] [--input FILE] [--rescan]\n");
+    std::fprintf(stderr, "usage: bench_pass45 [--lines N] [--input FILE] [--rescan] [--repeat N]\n");
     return 2;
 }
 
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
     size_t lines = 215000;
     std::string input;
     bool rescan = false;
+    int repeat = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--lines" && i + 1 < argc) {
@@ -210,6 +212,8 @@ int main(int argc, char** argv) {
             if (lines == 0 || lines > static_cast<size_t>(kLines45)) return usage();
         } else if (a == "--input" && i + 1 < argc) {
             input = argv[++i];
+        } else if (a == "--repeat" && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--rescan") {
             rescan = true;
         } else {
@@ -232,26 +236,48 @@ int main(int argc, char** argv) {
     try {
         write_all(dir / "10000.asm.4", stage4);
         QuietHost host(dir);
-        double whole = ms([&] { cmd_dop_obr_4_5(host); });
+        double whole = 1e99;
+        for (int r = 0; r < repeat; ++r) whole = std::min(whole, ms([&] { cmd_dop_obr_4_5(host); }));
         size_t written = read_all(dir / "10000.asm.5").size();
 
         Pass45Env env{nullptr, "10000.asm.4"};
-        Lines45 a;
-        double t_load = ms([&] { a = load_Lines45(stage4, env); });
+        // The steps over lines as views into the text of the file, as the command runs them.
+        std::string joined;
+        for (const auto& l : stage4) joined.append(l).append("\r\n");
+        auto text = std::make_shared<const std::string>(std::move(joined));
+        std::vector<std::string_view> views;
+        for (size_t p = 0; p < text->size();) {
+            const size_t e = text->find("\r\n", p);
+            views.emplace_back(text->data() + p, e - p);
+            p = e + 2;
+        }
+        Text45 a;
+        Lines45 copy;
         long flagged = 0;
-        for (unsigned char f : a.ref) flagged += f;
-        Lines45 copy = rescan ? a : Lines45{};
-        double t1 = ms([&] { restore_Labels(a, env); });
-        double t2 = ms([&] { delete_Labels(a.text, env); });
-        double t3 = ms([&] { mark_Loops(a.text, env); });
-        double t4 = ms([&] { find_Bounds(a.text, env); });
+        double t_load = 1e99, t1 = 1e99, t2 = 1e99, t3 = 1e99, t4 = 1e99;
+        for (int r = 0; r < repeat; ++r) {
+            a = Text45();
+            a.source = text;
+            a.line.insert(a.line.end(), views.begin(), views.end());
+            t_load = std::min(t_load, ms([&] { load_Text45(a, env); }));
+            flagged = 0;
+            for (unsigned char f : a.ref) flagged += f;
+            if (rescan) {
+                copy.text = strings_Of(a);
+                copy.ref = a.ref;
+            }
+            t1 = std::min(t1, ms([&] { restore_Labels(a, env); }));
+            t2 = std::min(t2, ms([&] { delete_Labels(a, env); }));
+            t3 = std::min(t3, ms([&] { mark_Loops(a, env); }));
+            t4 = std::min(t4, ms([&] { find_Bounds(a, env); }));
+        }
 
         std::printf("input: %zu lines, %ld T: labels, %ld lines with firmware addresses\n", stage4.size(),
                     t_labels, flagged);
         std::printf("dop obr 4-5 on files: %.1f ms (%zu lines written, %ld progress updates, \"%s\")\n", whole,
                     written, host.updates, host.last.c_str());
         long kinds[5] = {0, 0, 0, 0, 0};
-        for (const auto& l : a.text) {
+        for (std::string_view l : a.line) {
             kinds[0] += starts_with(l, "c:");
             kinds[1] += starts_with(l, "S:");
             kinds[2] += starts_with(l, "T:");

@@ -3,13 +3,18 @@
 // and marks where each routine ends, then writes the fifth stage file.
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "toolkit/Host.h"
+#include "toolkit/TextArena.h"
 
 namespace w4 {
+
+class Marks45;
 
 // "dop obr 4-5"
 bool cmd_dop_obr_4_5(Host& host);
@@ -21,9 +26,69 @@ struct Pass45Env {
     std::string file;
 };
 
-// The line array of the pass: text[0] stays empty, the file's lines follow from index 1,
-// so an index is the line number in the stage file. ref[k] is set where the loaded line
-// holds "#8C" (a firmware address); it is taken once at load and read by the first sweep.
+// What the sweeps look for at the start of a line, one code per line, so that a sweep
+// walks the codes and reads only the lines that may concern it.
+enum class Kind45 : unsigned char {
+    plain,      // none of the below
+    jump,       // begins "JUMP" (and not "JUMP #8C")
+    jump_addr,  // begins "JUMP #8C"
+    jmp_addr,   // begins "JMP #8C"
+    label,      // ":" second, after a character not listed here
+    label_c,
+    label_C,
+    label_T,
+    label_t,
+    label_m,
+    label_M,
+    label_n,
+    label_S,
+};
+inline Kind45 kind_Of(std::string_view line);
+
+// The line array of the pass as the command runs it: line[0] stays empty, the file's
+// lines follow from index 1, so an index is the line number in the stage file. A line is
+// a view: into the file's text as read (source), or into arena once a sweep rewrote it.
+// ref[k] is set where the loaded line holds "#8C" (a firmware address); it is taken once
+// at load and read by the first sweep.
+struct Text45 {
+    std::vector<std::string_view> line{std::string_view()};
+    std::vector<unsigned char> ref{0};
+    // kind[k] is the code of line k: the load and the sweeps keep it so, the sweeps make
+    // it when it has another size than line (a Text45 whose lines were set by hand).
+    std::vector<Kind45> kind;
+    std::shared_ptr<const std::string> source;
+    std::shared_ptr<const Marks45> marks;  // of source, made by the load
+    TextArena arena;
+
+    long last() const { return static_cast<long>(line.size()) - 1; }  // N
+    // Line k becomes the text of pieces, kept in the arena.
+    void set(long k, std::initializer_list<std::string_view> pieces) {
+        line[static_cast<size_t>(k)] = arena.join(pieces);
+        kept(k);
+    }
+    // Character i of line k becomes c (i is inside the line).
+    void put_Char(long k, size_t i, char c) {
+        std::string_view& s = line[static_cast<size_t>(k)];
+        char* p = arena.take(s.size());
+        std::memcpy(p, s.data(), s.size());
+        p[i] = c;
+        s = {p, s.size()};
+        kept(k);
+    }
+    // The codes of all lines, unless they are there.
+    void classify() {
+        if (kind.size() == line.size()) return;
+        kind.resize(line.size());
+        for (size_t k = 0; k < line.size(); ++k) kind[k] = kind_Of(line[k]);
+    }
+
+private:
+    void kept(long k) {
+        if (kind.size() == line.size()) kind[static_cast<size_t>(k)] = kind_Of(line[static_cast<size_t>(k)]);
+    }
+};
+
+// The same array with a string per line: what the tests and the benchmark build by hand.
 struct Lines45 {
     std::vector<std::string> text{std::string()};
     std::vector<unsigned char> ref{0};
@@ -35,17 +100,51 @@ inline constexpr long kLines45 = 220000;
 
 // Stack slots and constants of one line as it is loaded.
 std::string load_Line45(std::string_view line);
-// Takes the file's lines as read, each normalised in place, and sets their reference
-// flags; with a host, Text1 counts the lines every 500. A 220001st line is an index error.
+// Normalises lines 1..N as read, each in place, and sets their reference flags and codes
+// (lines that are views into source take their marks from one walk over it); with a
+// host, Text1 counts the lines every 500. A 220001st line is an index error.
+void load_Text45(Text45& a, const Pass45Env& env = {});
+// The same over the file's lines as strings.
 Lines45 load_Lines45(std::vector<std::string> file_lines, const Pass45Env& env = {});
 
 // The sweeps, in the order the pass runs them. The array holds index 0 (empty) to N.
+void restore_Labels(Text45& a, const Pass45Env& env = {});
+void delete_Labels(Text45& a, const Pass45Env& env = {});
+void mark_Loops(Text45& a, const Pass45Env& env = {});
+void find_Bounds(Text45& a, const Pass45Env& env = {});
+
+// The same sweeps over lines as strings.
 void restore_Labels(Lines45& a, const Pass45Env& env = {});
 void delete_Labels(std::vector<std::string>& text, const Pass45Env& env = {});
 void mark_Loops(std::vector<std::string>& text, const Pass45Env& env = {});
 void find_Bounds(std::vector<std::string>& text, const Pass45Env& env = {});
 
+// Lines as strings seen as views (which point into lines), and back.
+Text45 views_Of(const Lines45& lines);
+Text45 views_Of(const std::vector<std::string>& text);
+std::vector<std::string> strings_Of(const Text45& a);
+
 // The four sweeps over a loaded array, then the lines to write (trimmed, empty ones dropped).
 std::vector<std::string> run_Sweeps45(Lines45& a, const Pass45Env& env = {});
+
+inline Kind45 kind_Of(std::string_view s) {
+    if (s.size() < 2) return Kind45::plain;
+    if (s[1] == ':') {
+        switch (s[0]) {
+            case 'c': return Kind45::label_c;
+            case 'C': return Kind45::label_C;
+            case 'T': return Kind45::label_T;
+            case 't': return Kind45::label_t;
+            case 'm': return Kind45::label_m;
+            case 'M': return Kind45::label_M;
+            case 'n': return Kind45::label_n;
+            case 'S': return Kind45::label_S;
+            default: return Kind45::label;
+        }
+    }
+    if (s[0] != 'J') return Kind45::plain;
+    if (s.substr(0, 4) == "JUMP") return s.substr(0, 8) == "JUMP #8C" ? Kind45::jump_addr : Kind45::jump;
+    return s.substr(0, 7) == "JMP #8C" ? Kind45::jmp_addr : Kind45::plain;
+}
 
 }  // namespace w4

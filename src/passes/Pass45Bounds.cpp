@@ -1,8 +1,10 @@
 // Pass 4-5, sweep 4: where each routine ends.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "passes/Pass45.h"
+#include "passes/Pass45Scan.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
 
@@ -10,10 +12,9 @@ namespace w4 {
 
 namespace {
 
-const std::string kEmpty;
-
-const std::string& at(const std::vector<std::string>& text, long k) {
-    return k >= 0 && static_cast<size_t>(k) < text.size() ? text[static_cast<size_t>(k)] : kEmpty;
+// Line k of the array; every index above N reads as the empty text.
+std::string_view at(const Text45& a, long k) {
+    return k >= 0 && static_cast<size_t>(k) < a.line.size() ? a.line[static_cast<size_t>(k)] : std::string_view();
 }
 
 [[noreturn]] void stop_At(StopKind kind, std::string condition, const Pass45Env& env, long k,
@@ -33,15 +34,24 @@ constexpr std::string_view kInnerLabels[] = {
 constexpr size_t kMaxList = 500;   // label lines / distinct jump targets per routine
 constexpr long kMaxSpan = 2000;    // lines of a routine after its entry label
 
-bool entry_Label(std::string_view s) {
-    return starts_with(s, "C:") || starts_with(s, "c:") || starts_with(s, "T:") || starts_with(s, "S:");
+bool entry_Label(Kind45 k) {
+    return k == Kind45::label_C || k == Kind45::label_c || k == Kind45::label_T || k == Kind45::label_S;
 }
 
-// Up to six characters as one key (the length in the top byte keeps short texts apart).
+// Up to six characters as one key: the characters in memory order, and the length above
+// them to keep short texts apart.
 uint64_t key_Of(std::string_view six) {
-    uint64_t v = six.size();
-    for (char c : six) v = (v << 8) | static_cast<unsigned char>(c);
-    return v;
+    uint64_t v = 0;
+    if (six.size() == 6) {
+        uint32_t lo = 0;
+        uint16_t hi = 0;
+        std::memcpy(&lo, six.data(), 4);
+        std::memcpy(&hi, six.data() + 4, 2);
+        v = lo | static_cast<uint64_t>(hi) << 32;
+    } else {
+        for (size_t i = 0; i < six.size(); ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(six[i])) << (8 * i);
+    }
+    return v | static_cast<uint64_t>(six.size()) << 48;
 }
 
 // The label and target lists of the routine being scanned. unresolved counts the
@@ -85,62 +95,76 @@ struct Routine {
 //   c:001020 -----                     c:001020 -----
 // A routine that must close in front of the next one with a jump still leaving it gets
 // " //???001000" before the end mark.
-void find_Bounds(std::vector<std::string>& text, const Pass45Env& env) {
+void find_Bounds(Text45& a, const Pass45Env& env) {
     if (env.host) env.host->set_text2("определение границ");
-    const long n = static_cast<long>(text.size()) - 1;
+    a.classify();
+    const long n = a.last();
     Routine r;
     r.labels.reserve(kMaxList);
     r.targets.reserve(kMaxList);
+    // Text1 shows the lines passed between routines, not those inside one.
+    scan45::Progress45 progress(env.host, 100);
 
     for (long i = 0; i <= n; ++i) {
-        if (env.host && i % 100 == 0) env.host->progress(i);
-        if (!entry_Label(at(text, i))) continue;
+        while (i <= n && !entry_Label(a.kind[static_cast<size_t>(i)])) ++i;
+        progress.upto(std::min(i, n));
+        if (i > n) break;
 
-        const std::string name(mid(text[static_cast<size_t>(i)], 3, 6));
+        const std::string name(mid(a.line[static_cast<size_t>(i)], 3, 6));
         r.clear();
         bool ends = false;
-        long k = i + 1;
-        for (; k <= n; ++k) {
-            std::string& s = text[static_cast<size_t>(k)];
-            // Only lines with ":" second can be labels, and only lines that begin "J" jumps.
-            const bool label_shape = s.size() >= 2 && s[1] == ':';
-            if (label_shape) {
-                if (starts_with(s, "c:") || starts_with(s, "C:") || starts_with(s, "S:"))
+        // Only labels and jumps matter inside a routine: the other lines are passed over.
+        long k = scan45::next_Marked(a.kind, i + 1, n);
+        for (; k <= n; k = scan45::next_Marked(a.kind, k + 1, n)) {
+            const std::string_view s = a.line[static_cast<size_t>(k)];
+            const Kind45 kind = a.kind[static_cast<size_t>(k)];
+            switch (kind) {
+                case Kind45::label_c:
+                case Kind45::label_C:
+                case Kind45::label_S:
                     stop_At(StopKind::halt, "routine " + name + " has not ended where another routine begins",
                             env, k, s);
-                if (std::find(std::begin(kInnerLabels), std::end(kInnerLabels), s) != std::end(kInnerLabels))
-                    s[1] = '_';
-                if (starts_with(s, "T:"))
-                    stop_At(StopKind::halt, "a T: label inside routine " + name, env, k, s);
-            }
-
-            if (!label_shape && starts_with(s, "JUMP")) {
-                const std::string* x = &at(text, k + 1);
-                if (x->empty()) x = &at(text, k + 2);
-                if (x->empty() && k < n)
-                    stop_At(StopKind::halt, "the two lines after a jump are both empty", env, k, s);
-                const std::string_view next = left(*x, 2);
-                if (next == "C:" || next == "c:") {
-                    ends = true;
-                    if (!r.resolved()) s += " //???" + name;
-                } else if (next == "t:" || next == "m:") {
-                    ends = false;
-                } else {
-                    ends = r.resolved();
+                case Kind45::label_T:
+                    if (std::find(std::begin(kInnerLabels), std::end(kInnerLabels), s) == std::end(kInnerLabels))
+                        stop_At(StopKind::halt, "a T: label inside routine " + name, env, k, s);
+                    a.put_Char(k, 1, '_');  // an ordinary line now: no label of the routine
+                    break;
+                case Kind45::label:
+                case Kind45::label_t:
+                case Kind45::label_m:
+                case Kind45::label_M:
+                case Kind45::label_n:
+                    if (mid(s, 10) == "-----" && !r.add_Label(key_Of(mid(s, 3, 6))))
+                        stop_At(StopKind::runtime,
+                                "index out of range: routine " + name + " has more than 500 label lines", env,
+                                k, s);
+                    break;
+                case Kind45::jump:
+                case Kind45::jump_addr: {
+                    std::string_view x = at(a, k + 1);
+                    if (x.empty()) x = at(a, k + 2);
+                    if (x.empty() && k < n)
+                        stop_At(StopKind::halt, "the two lines after a jump are both empty", env, k, s);
+                    const std::string_view next = left(x, 2);
+                    if (next == "C:" || next == "c:") {
+                        ends = true;
+                        if (!r.resolved()) a.set(k, {s, " //???", name});
+                    } else if (next == "t:" || next == "m:") {
+                        ends = false;
+                    } else {
+                        ends = r.resolved();
+                    }
+                    if (k == n) ends = true;
+                    break;
                 }
-                if (k == n) ends = true;
-            }
-            if (label_shape && s[1] == ':' && mid(s, 10) == "-----") {  // (a T_ line is none)
-                if (!r.add_Label(key_Of(mid(s, 3, 6))))
-                    stop_At(StopKind::runtime,
-                            "index out of range: routine " + name + " has more than 500 label lines", env, k, s);
-            }
-            if (!label_shape && starts_with(s, "JMP #8C")) {
-                if (!r.add_Target(key_Of(mid(s, 8, 6))))
-                    stop_At(StopKind::runtime,
-                            "index out of range: routine " + name +
-                                " has more than 500 distinct conditional jump targets",
-                            env, k, s);
+                case Kind45::jmp_addr:
+                    if (!r.add_Target(key_Of(mid(s, 8, 6))))
+                        stop_At(StopKind::runtime,
+                                "index out of range: routine " + name +
+                                    " has more than 500 distinct conditional jump targets",
+                                env, k, s);
+                    break;
+                case Kind45::plain: break;
             }
             if (ends) break;
         }
@@ -149,17 +173,18 @@ void find_Bounds(std::vector<std::string>& text, const Pass45Env& env) {
             stop_At(StopKind::halt,
                     "routine " + name + " spans " + std::to_string(k - i) +
                         " lines after its entry label (at most 2000)",
-                    env, i, text[static_cast<size_t>(i)]);
-        if (k <= n) text[static_cast<size_t>(k)] += " //end_sub_" + name;
+                    env, i, a.line[static_cast<size_t>(i)]);
+        if (k <= n) a.set(k, {a.line[static_cast<size_t>(k)], " //end_sub_", name});
 
-        i = at(text, k + 1).empty() ? k + 1 : k;
-        const std::string_view next = left(at(text, i + 1), 2);
+        i = at(a, k + 1).empty() ? k + 1 : k;
+        const std::string_view next = left(at(a, i + 1), 2);
         if (next.empty() && i > n) break;
         if (!contains("c:C:T:t:S:", next))
             stop_At(StopKind::halt, "after the end of routine " + name +
                                         " comes a line that starts neither a routine nor a t: block",
-                    env, i + 1, at(text, i + 1));
+                    env, i + 1, at(a, i + 1));
         // the loop goes on with i + 1
+        progress.skip_to(i + 1);
     }
 }
 

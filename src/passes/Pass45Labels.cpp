@@ -1,9 +1,12 @@
 // Pass 4-5, sweeps 1 to 3: lost labels, extra labels, loop marks.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "passes/Pass45.h"
+#include "passes/Pass45Scan.h"
 #include "toolkit/My_Lib.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
@@ -12,25 +15,17 @@ namespace w4 {
 
 namespace {
 
-const std::string kEmpty;
-
-// Line k of the array; every index above N reads as the empty text.
-const std::string& at(const std::vector<std::string>& text, long k) {
-    return k >= 0 && static_cast<size_t>(k) < text.size() ? text[static_cast<size_t>(k)] : kEmpty;
-}
-
 void status(const Pass45Env& env, std::string_view text) {
     if (env.host) env.host->set_text2(text);
 }
-void progress(const Pass45Env& env, long k, long every) {
-    if (env.host && k % every == 0) env.host->progress(k);
-}
 
-// Six characters as one key.
+// Six characters as one key (48 bits: the characters in memory order).
 uint64_t key6(const char* p) {
-    uint64_t v = 0;
-    for (int i = 0; i < 6; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
+    uint32_t lo = 0;
+    uint16_t hi = 0;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + 4, 2);
+    return lo | static_cast<uint64_t>(hi) << 32;
 }
 
 struct RefCount {
@@ -39,78 +34,109 @@ struct RefCount {
 };
 
 // The counts of the T: labels, keyed by their six characters; only those are counted.
-// Most "8C" texts in the flagged lines name no T: label: a bit per hashed key turns
-// them away before the search.
+// Most "8C" texts in the flagged lines name no T: label: the table turns them away at
+// the first empty slot. An open table, at most a quarter full.
 struct LabelRefs {
     struct Entry {
-        uint64_t key = 0;
         RefCount c;
         long counted_at = -1;  // the line last counted, so that a line counts once
-        bool operator<(const Entry& o) const { return key < o.key; }
     };
-    std::vector<Entry> entries;  // sorted by key, one per key
-    std::vector<long> lines;     // the indexes of the T: lines, in order
-    std::vector<bool> maybe = std::vector<bool>(1 << 16);
+    std::vector<long> lines;      // the indexes of the T: lines, in order
+    std::vector<uint64_t> slot;   // key | kUsed, 0: empty
+    std::vector<Entry> entries;   // beside slot
+    int shift = 64;
 
-    static size_t bucket(uint64_t key) { return (key ^ (key >> 16) ^ (key >> 32)) & 0xFFFF; }
+    static constexpr uint64_t kUsed = uint64_t(1) << 63;  // keys have 48 bits
 
-    void add(uint64_t key) {
-        entries.push_back({key, {}, -1});
-        maybe[bucket(key)] = true;
+    size_t home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift); }
+
+    // Room for n keys.
+    void size_For(size_t n) {
+        size_t size = 64;
+        int bits = 6;
+        while (size < 4 * n) size <<= 1, ++bits;
+        slot.assign(size, 0);
+        entries.assign(size, Entry{});
+        shift = 64 - bits;
     }
-    void seal() {
-        std::sort(entries.begin(), entries.end());
-        entries.erase(std::unique(entries.begin(), entries.end(),
-                                  [](const Entry& x, const Entry& y) { return x.key == y.key; }),
-                      entries.end());
+    void add(uint64_t key) {
+        const size_t mask = slot.size() - 1;
+        for (size_t i = home(key);; i = (i + 1) & mask) {
+            if (slot[i] == (key | kUsed)) return;
+            if (slot[i] == 0) {
+                slot[i] = key | kUsed;
+                return;
+            }
+        }
     }
     Entry* find(uint64_t key) {
-        if (!maybe[bucket(key)]) return nullptr;
-        auto it = std::lower_bound(entries.begin(), entries.end(), Entry{key, {}, -1});
-        return it != entries.end() && it->key == key ? &*it : nullptr;
+        const size_t mask = slot.size() - 1;
+        for (size_t i = home(key);; i = (i + 1) & mask) {
+            if (slot[i] == (key | kUsed)) return &entries[i];
+            if (slot[i] == 0) return nullptr;
+        }
     }
 };
 
 // One pass over the flagged lines for every T: label at once: each six characters that
 // follow an "8C" and name a T: label count that line once, however often it holds them.
-LabelRefs index_Refs(const Lines45& a) {
+LabelRefs index_Refs(const Text45& a) {
     LabelRefs refs;
     const long n = a.last();
-    for (long k = 0; k <= n; ++k) {
-        const std::string& s = a.text[static_cast<size_t>(k)];
-        if (!starts_with(s, "T:")) continue;
+    for (long k = scan45::next_Of(a.kind, Kind45::label_T, 0, n); k <= n;
+         k = scan45::next_Of(a.kind, Kind45::label_T, k + 1, n))
         refs.lines.push_back(k);
+    if (refs.lines.empty()) return refs;
+    refs.size_For(refs.lines.size());
+    for (long k : refs.lines) {
+        const std::string_view s = a.line[static_cast<size_t>(k)];
         if (s.size() >= 8) refs.add(key6(s.data() + 2));
     }
-    if (refs.entries.empty()) return refs;
-    refs.seal();
-    for (long k = 0; k <= n; ++k) {
-        if (!a.ref[static_cast<size_t>(k)]) continue;
-        const std::string& s = a.text[static_cast<size_t>(k)];
+    // The flagged lines, gathered without a branch per line (only the part used is touched).
+    const size_t lines = std::min(a.ref.size(), a.line.size());
+    const auto flagged = std::make_unique_for_overwrite<uint32_t[]>(lines);
+    size_t count = 0;
+    for (size_t k = 0; k < lines; ++k) {
+        flagged[count] = static_cast<uint32_t>(k);
+        count += a.ref[k] != 0;
+    }
+    const Marks45* marks = a.marks.get();
+    for (size_t f = 0; f < count; ++f) {
+        const long k = flagged[f];
+        const std::string_view s = a.line[static_cast<size_t>(k)];
         const char* d = s.data();
-        for (size_t p = 0; p + 8 <= s.size(); ++p) {
-            if (std::memcmp(d + p, "8C", 2) != 0) continue;
-            LabelRefs::Entry* e = refs.find(key6(s.data() + p + 2));
-            if (!e || e->counted_at == k) continue;
+        auto count = [&](size_t p) {  // "8C" at p, six characters after it
+            LabelRefs::Entry* e = refs.find(key6(d + p + 2));
+            if (!e || e->counted_at == k) return;
             e->counted_at = k;
             ++e->c.refs;
+        };
+        if (s.size() < 8) {
+            // too short for "8C" and six characters
+        } else if (marks && marks->covers(s)) {
+            uint64_t at = marks->bits(Marks45::kAddress, s) & ((uint64_t(1) << (s.size() - 7)) - 1);
+            for (; at; at &= at - 1) count(static_cast<size_t>(std::countr_zero(at)));
+        } else {
+            scan45::for_each_Of(s, '8', [&](size_t p) {
+                if (p + 8 <= s.size() && d[p + 1] == 'C') count(p);
+            });
         }
         if (s.size() >= 14 && starts_with(s, "CALL #8C"))
-            if (LabelRefs::Entry* e = refs.find(key6(s.data() + 8))) ++e->c.calls;
+            if (LabelRefs::Entry* e = refs.find(key6(d + 8))) ++e->c.calls;
     }
     return refs;
 }
 
 // The counts of one label by a scan of the flagged lines: only for a "T:" line too short
 // to hold six digits, which the index does not key.
-RefCount scan_Refs(const Lines45& a, std::string_view digits) {
+RefCount scan_Refs(const Text45& a, std::string_view digits) {
     const std::string target = "8C" + std::string(digits);
     const std::string call = "CALL #" + target;
     RefCount c;
     const long n = a.last();
     for (long k = 0; k <= n; ++k) {
         if (!a.ref[static_cast<size_t>(k)]) continue;
-        const std::string& s = a.text[static_cast<size_t>(k)];
+        const std::string_view s = a.line[static_cast<size_t>(k)];
         if (!has_Str(s, target)) continue;
         ++c.refs;
         if (left(s, 14) == call) ++c.calls;
@@ -124,40 +150,45 @@ RefCount scan_Refs(const Lines45& a, std::string_view digits) {
 //   T:0025D4 -----      ->  c:0025D4 -----      (its one reference is CALL #8C0025D4)
 //   T:0025E0 -----      ->  S:0025E0 -----      (only $a0 = #8C0025E0 and such refer to it)
 //   T:0025F0 -----          stays               (no reference, or a call and another one)
-void restore_Labels(Lines45& a, const Pass45Env& env) {
+void restore_Labels(Text45& a, const Pass45Env& env) {
     status(env, "восстановление потерных меток");
+    a.classify();
     LabelRefs refs = index_Refs(a);
-    const long n = a.last();
-    size_t next = 0;  // the next T: line in refs.lines
-    for (long k = 0; k <= n; ++k) {
-        progress(env, k, 100);
-        if (next == refs.lines.size() || refs.lines[next] != k) continue;
-        ++next;
-        std::string& s = a.text[static_cast<size_t>(k)];
+    scan45::Progress45 progress(env.host, 100);
+    for (long k : refs.lines) {
+        progress.upto(k);
+        const std::string_view s = a.line[static_cast<size_t>(k)];
         RefCount c;
         if (s.size() >= 8) {
-            if (const LabelRefs::Entry* e = refs.find(key6(s.data() + 2))) c = e->c;
+            if (const LabelRefs::Entry* e = refs.find(key6(s.data() + 2))) c = e->c;  // (always found)
         } else {
             c = scan_Refs(a, mid(s, 3, 6));
         }
         if (c.refs == 1 && c.calls == 1)
-            s[0] = 'c';
+            a.put_Char(k, 0, 'c');
         else if (c.refs >= 1 && c.calls == 0)
-            s[0] = 'S';
+            a.put_Char(k, 0, 'S');
     }
+    progress.upto(a.last());
 }
 
 // Drops a T: label that directly precedes another label; line 1 opens the half:
 //   t:010000 -----  ->  C:010000 -----
 //   T:001000 -----  ->  (emptied)          when the next line begins c: C: m: t: T: S:
 //   m:001000 -----
-void delete_Labels(std::vector<std::string>& text, const Pass45Env& env) {
-    static constexpr std::string_view kNextLabels[] = {"c:", "C:", "m:", "t:", "T:", "S:"};
+void delete_Labels(Text45& a, const Pass45Env& env) {
     status(env, "удаление лишних меток");
-    const long n = static_cast<long>(text.size()) - 1;
-    for (long k = 0; k <= n; ++k) {
-        progress(env, k, 300);
-        std::string& s = text[static_cast<size_t>(k)];
+    a.classify();
+    scan45::Progress45 progress(env.host, 300);
+    const long n = a.last();
+    // The lines to look at from k on: line 1 and the T: lines.
+    auto next = [&](long k) {
+        if (k <= 1 && n >= 1) return k == 0 && a.kind[0] == Kind45::label_T ? 0L : 1L;
+        return scan45::next_Of(a.kind, Kind45::label_T, std::max(k, 2L), n);
+    };
+    for (long k = next(0); k <= n; k = next(k + 1)) {
+        progress.upto(k);
+        const std::string_view s = a.line[static_cast<size_t>(k)];
         if (k == 1) {
             if (s != "t:000000 -----" && s != "t:010000 -----") {
                 Stop st(StopKind::halt, "the first line must be the label \"t:000000 -----\" or "
@@ -165,14 +196,21 @@ void delete_Labels(std::vector<std::string>& text, const Pass45Env& env) {
                 st.at(env.file, k, s);
                 throw st;
             }
-            s[0] = 'C';
+            a.put_Char(k, 0, 'C');
             continue;  // a t: line is no T: label
         }
-        if (!starts_with(s, "T:")) continue;
-        const std::string_view next = left(at(text, k + 1), 2);
-        if (std::find(std::begin(kNextLabels), std::end(kNextLabels), next) != std::end(kNextLabels))
-            s.clear();
+        // the next line as it stands: c: C: m: t: T: S:
+        switch (k < n ? a.kind[static_cast<size_t>(k + 1)] : Kind45::plain) {
+            case Kind45::label_c:
+            case Kind45::label_C:
+            case Kind45::label_m:
+            case Kind45::label_t:
+            case Kind45::label_T:
+            case Kind45::label_S: a.set(k, {}); break;
+            default: break;
+        }
     }
+    progress.upto(n);
 }
 
 // Marks the first jump after a local label when it goes back to that label:
@@ -180,36 +218,40 @@ void delete_Labels(std::vector<std::string>& text, const Pass45Env& env) {
 //   $v0 = $v0 + 1                   ->  $v0 = $v0 + 1
 //   JMP #8C001040 if($v0 <> 0)          JMP #8C001040 if($v0 <> 0) //LOOP?
 // (an unconditional JUMP #8C001040 gets " //STOP?").
-void mark_Loops(std::vector<std::string>& text, const Pass45Env& env) {
-    static constexpr std::string_view kBlockLabels[] = {"M:", "m:", "t:", "n:"};
+void mark_Loops(Text45& a, const Pass45Env& env) {
     status(env, "обнаружение зацикливания");
-    std::string label;  // the local label that opened the current block; empty: none
-    const long n = static_cast<long>(text.size()) - 1;
-    for (long i = 0; i <= n; ++i) {
-        progress(env, i, 500);
-        std::string& s = text[static_cast<size_t>(i)];
-        if (s.size() < 2) continue;
-        if (s[1] == ':') {  // a label line, or another line of that shape
-            const std::string_view kind = left(s, 2);
-            if (std::find(std::begin(kBlockLabels), std::end(kBlockLabels), kind) != std::end(kBlockLabels))
-                label.assign(mid(s, 3, 6));
-            continue;
-        }
-        if (s[0] != 'J') continue;
-        if (starts_with(s, "JUMP #8C")) {
-            if (mid(s, 9, 6) == label) s += " //STOP?";
-            label.clear();
-        } else if (starts_with(s, "JMP #8C")) {
-            if (mid(s, 8, 6) == label) {
-                // Whatever follows the condition's ")" is dropped. A line with no ")" there
-                // keeps its whole text.
-                size_t p = instr(s, ")", 10);
-                if (p != 0) s.erase(p);
-                s += " //LOOP?";
-            }
-            label.clear();
+    a.classify();
+    scan45::Progress45 progress(env.host, 500);
+    std::string_view label;  // the local label that opened the current block; empty: none
+    const long n = a.last();
+    for (long i = scan45::next_Marked(a.kind, 0, n); i <= n; i = scan45::next_Marked(a.kind, i + 1, n)) {
+        progress.upto(i);
+        const std::string_view s = a.line[static_cast<size_t>(i)];
+        switch (a.kind[static_cast<size_t>(i)]) {
+            case Kind45::label_M:
+            case Kind45::label_m:
+            case Kind45::label_t:
+            case Kind45::label_n:
+                label = mid(s, 3, 6);  // the line stays as it is while it is the label
+                break;
+            case Kind45::jump_addr:
+                if (mid(s, 9, 6) == label) a.set(i, {s, " //STOP?"});
+                label = {};
+                break;
+            case Kind45::jmp_addr:
+                if (mid(s, 8, 6) == label) {
+                    // Whatever follows the condition's ")" is dropped. A line with no ")"
+                    // there keeps its whole text.
+                    const size_t p = instr(s, ")", 10);
+                    a.set(i, {p != 0 ? s.substr(0, p) : s, " //LOOP?"});
+                }
+                label = {};
+                break;
+            default:  // another label, or a JUMP without an address
+                break;
         }
     }
+    progress.upto(n);
 }
 
 }  // namespace w4

@@ -1,6 +1,8 @@
 // "dop obr 4-5" from the fourth stage file to the fifth.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "TestSupport.h"
 #include "passes/Pass45.h"
 #include "toolkit/Stop.h"
@@ -173,4 +175,34 @@ TEST(DopObr45, ProgressOfEachSweep) {
         {"saving..", steps(0, 1000, 100)},
     };
     EXPECT_EQ(host.groups, want);
+}
+
+TEST(DopObr45, OutputAsTheSweepsOverStringsGiveIt) {
+    // Lines that stay as read are copied from the file's text in runs: spaces around a
+    // line, lone LF ends, a CR inside a line and a last line without an end must still
+    // come out as one trimmed line each with CR LF, as the sweeps over strings give them.
+    std::mt19937 rng(45);
+    const std::vector<std::string> body = {
+        "$v0 = $a0",       "  $v0 = $a1",           "$v0 = $a2   ",        " $sp -= 24 ",
+        "$v0 = #00000010", "CALL #8C010000",        "a\rb",                "   ",
+        "",                "$a0 = load_wd32(Stek0010)", "$v0 = $v0 + #FFFFFFFF", "S(s14),$ra",
+    };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> lines = {"t:000000 -----"};
+        const int n = 1 + static_cast<int>(rng() % 60);
+        for (int i = 0; i < n; ++i) lines.push_back(body[rng() % body.size()]);
+        lines.push_back("JUMP (return)");
+        std::string file;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            file += lines[i];
+            if (i + 1 < lines.size() || round % 2) file += rng() % 3 ? "\r\n" : "\n";
+        }
+        RecordingHost host;
+        write_file(host.program("00000.asm.4"), file);
+        ASSERT_TRUE(cmd_dop_obr_4_5(host));
+
+        Lines45 a = load_Lines45(lines);
+        EXPECT_EQ(read_file(host.program("00000.asm.5")), crlf(run_Sweeps45(a)));
+    }
 }

@@ -1,0 +1,224 @@
+// The load of "dop obr 4-5" takes quick ways for the common line shapes: lines as views
+// into the file's text with marks found in one walk, and the short form of constants
+// written without the full rewriting. Both must give what the full rewriting of each line
+// gives, halts included.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <random>
+
+#include "TestSupport.h"
+#include "passes/Pass45.h"
+#include "passes/Pass45Scan.h"
+#include "toolkit/HexTools.h"
+#include "toolkit/My_Lib.h"
+#include "toolkit/Stop.h"
+#include "toolkit/Text.h"
+
+using namespace w4;
+using w4::test::stop_of;
+
+namespace {
+
+// A line as the full rewriting loads it: the stack slots, then every constant.
+struct Loaded {
+    std::string text;
+    bool ref = false;
+    std::optional<Stop> stop;
+};
+
+Loaded full_Load(const std::string& line) {
+    Loaded r;
+    r.text = line;
+    const bool constants = contains(line, "#"), stek = contains(line, "Stek");
+    r.stop = stop_of([&] {
+        if (!constants && !stek) return;
+        std::string w = line;
+        if (stek) {
+            replace_all(w, "Stek00", "Stek");
+            replace_all(w, "(Stek)", "(Stek00)");
+        }
+        r.text = constants ? dec_Const(w) : w;
+    });
+    r.ref = constants && contains(r.text, "#8C");
+    return r;
+}
+
+// Random lines from pieces of the shapes the load meets, odd ones among them.
+class LineMaker {
+public:
+    explicit LineMaker(unsigned seed) : rng_(seed) {}
+
+    std::string line() {
+        std::string s;
+        const int parts = 1 + static_cast<int>(rng_() % 5);
+        for (int i = 0; i < parts; ++i) s += piece();
+        return s;
+    }
+
+private:
+    std::string hex(int digits) {
+        std::string h;
+        for (int i = 0; i < digits; ++i) h += "0123456789ABCDEF"[rng_() % 16];
+        return h;
+    }
+    std::string constant() {
+        switch (rng_() % 12) {
+            case 0: return "#8C" + hex(6);
+            case 1: return "#0000" + hex(4);
+            case 2: return "#FFFF" + hex(4);
+            case 3: return "#000000" + hex(2);
+            case 4: return "#0000000" + hex(1);
+            case 5: return "#" + hex(8);
+            case 6: return "#" + hex(4);
+            case 7: return "#FFF" + hex(1);
+            case 8: return "#" + hex(static_cast<int>(rng_() % 10));  // any length
+            case 9: return "#0008C" + hex(3);                          // its short form holds "#8C"
+            case 10: return "#00" + hex(6);
+            default: return "#" + hex(8) + "a";                        // a lower-case letter after it
+        }
+    }
+    std::string piece() {
+        static const char* const kText[] = {
+            "$v0 = ", "$a0 + ", " + ", "+ ", " - ", "+ -", "bin32($v1,&,", "bin32(", ",1,0)", "iif($a0 < ",
+            " //(sign)", "save_wd32(", "load_wd32(", "load_byte(", "save_", "),$v0", "CALL ", "JUMP ",
+            " {$a0 = ", "}", "Stek00", "Stek0010", "(Stek)", "Stek", "ext? ", "break? ", "8C0025D4", " ",
+            "$sp", "#", "##", "T:0025D4 -----", "-",
+        };
+        if (rng_() % 3 == 0) return constant();
+        return kText[rng_() % (sizeof kText / sizeof kText[0])];
+    }
+
+    std::mt19937 rng_;
+};
+
+// Lines as the command holds them: views into one text, as the file was read.
+Text45 as_File(const std::vector<std::string>& lines) {
+    std::string joined;
+    std::vector<std::pair<size_t, size_t>> at;
+    for (const auto& l : lines) {
+        at.emplace_back(joined.size(), l.size());
+        joined += l;
+        joined += "\r\n";
+    }
+    Text45 a;
+    a.source = std::make_shared<const std::string>(std::move(joined));
+    for (auto [p, n] : at) a.line.emplace_back(a.source->data() + p, n);
+    return a;
+}
+
+void expect_Same(const std::string& in, const Loaded& want, std::string_view text, bool ref,
+                 const std::optional<Stop>& stop) {
+    SCOPED_TRACE(in);
+    ASSERT_EQ(stop.has_value(), want.stop.has_value()) << (stop ? stop->what() : want.stop->what());
+    if (want.stop) {
+        EXPECT_EQ(stop->kind(), want.stop->kind());
+        EXPECT_EQ(stop->condition(), want.stop->condition());
+        EXPECT_EQ(stop->text(), in);  // the line as it was read
+        return;
+    }
+    EXPECT_EQ(text, want.text);
+    EXPECT_EQ(ref, want.ref);
+}
+
+}  // namespace
+
+TEST(Load45Quick, EveryLineAsTheFullRewritingLoadsIt) {
+    LineMaker make(4545);
+    int changed = 0, halted = 0;
+    for (int round = 0; round < 40000; ++round) {
+        const std::string in = make.line();
+        const Loaded want = full_Load(in);
+        changed += want.text != in;
+        halted += want.stop.has_value();
+
+        // each line on its own
+        std::string out;
+        std::optional<Stop> stop = stop_of([&] { out = load_Line45(in); });
+        Lines45 one;
+        if (!stop) one = load_Lines45({in});
+        expect_Same(in, want, out, !stop && one.ref[1] != 0, stop);
+
+        // as a line of the file's text, with its marks
+        Text45 a = as_File({"t:010000 -----", in, "JUMP (return)"});
+        stop = stop_of([&] { load_Text45(a); });
+        expect_Same(in, want, stop ? "" : a.line[2], !stop && a.ref[2] != 0, stop);
+        if (stop) {
+            EXPECT_EQ(stop->line(), 2);
+        }
+        if (HasFatalFailure()) return;
+    }
+    // the fixture reaches both outcomes often
+    EXPECT_GT(changed, 5000);
+    EXPECT_GT(halted, 1000);
+}
+
+TEST(Load45Quick, LongLinesAndTheEndOfTheText) {
+    // Lines too long for the marks, and constants right at the end of the text.
+    const std::vector<std::string> lines = {
+        "t:010000 -----",
+        "CALL #8C001234 {$a0 = #00000005} {$a1 = #FFFFFFF0} {$a2 = #00012345} {$a3 = #8C191C70}",
+        "$v0 = #00000001 + #00000002 + #00000003 + #00000004 + #00000005 + #00000006 + #00000007 + #00000008 + "
+        "#00000009 + #0000000A",
+        "$v0 = $a0 + #FFFFFFF0",
+        "$v0 = #00000010",
+    };
+    Text45 a = as_File(lines);
+    load_Text45(a);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        const Loaded want = full_Load(lines[i]);
+        EXPECT_EQ(a.line[i + 1], want.text);
+        EXPECT_EQ(a.ref[i + 1] != 0, want.ref);
+    }
+}
+
+TEST(Scan45, HexDigitsEightAtATime) {
+    std::mt19937 rng(8);
+    const std::string digits = "0123456789ABCDEF";
+    for (int t = 0; t < 200000; ++t) {
+        char b[8];
+        for (char& c : b) c = rng() % 3 ? digits[rng() % 16] : static_cast<char>(rng() % 256);
+        uint32_t want = 0;
+        bool hex = true;
+        for (char c : b) {
+            hex = hex && !not_Hex(c);
+            want = want << 4 | static_cast<uint32_t>(hex_digit(c) & 15);
+        }
+        uint32_t got = 0;
+        ASSERT_EQ(scan45::hex8_Value(b, got), hex) << std::string(b, 8);
+        if (hex) {
+            ASSERT_EQ(got, want) << std::string(b, 8);
+        }
+    }
+}
+
+TEST(Scan45, MarksOfATextAsASearchFindsThem) {
+    const std::string text = "Stek+ -bin32(8C#Ste\r\nk8+ #8C\r\n+ -Stek bin32(bin32 8C8C##" + std::string(40, 'x') +
+                             "Stek+ -#8C bin32(";
+    Marks45 marks(text);
+    const char* kinds[] = {"#", "Stek", "+ -", "bin32(", "8C"};
+    // every piece of the text up to the longest a line may be
+    for (size_t from = 0; from < text.size(); ++from) {
+        for (size_t len = 0; from + len <= text.size() && len <= Marks45::kMaxLine; ++len) {
+            const std::string_view line(text.data() + from, len);
+            ASSERT_TRUE(marks.covers(line));
+            for (int k = 0; k < 5; ++k) {
+                uint64_t want = 0;
+                for (size_t i = 0; i + std::string_view(kinds[k]).size() <= len; ++i)
+                    if (line.substr(i, std::string_view(kinds[k]).size()) == kinds[k]) want |= uint64_t(1) << i;
+                const Marks45::Kind kind = k == 0 ? Marks45::kHash : k <= 3 ? Marks45::kRare : Marks45::kAddress;
+                const uint64_t got = marks.bits(kind, line);
+                SCOPED_TRACE(std::string(line) + " / " + kinds[k]);
+                if (kind == Marks45::kRare)
+                    EXPECT_EQ(got & want, want);  // "Stek", "+ -" and "bin32(" share one mark
+                else
+                    EXPECT_EQ(got, want);
+            }
+        }
+    }
+    EXPECT_FALSE(marks.covers(std::string_view(text.data(), Marks45::kMaxLine + 1)));
+    const std::string other = "#8C";
+    EXPECT_FALSE(marks.covers(other));
+}
