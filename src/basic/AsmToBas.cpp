@@ -243,9 +243,205 @@ CharSet asm_to_Bas_in_place(std::string& s, std::string& scratch, CharSet presen
     return present;
 }
 
+namespace {
+
+// The line rules of the token table (rows 0-15) are words; rows 16-19 only touch "$", "#"
+// and what follows an apostrophe. Most lines hold a word rule at most once or twice, far
+// apart, and then applying the rules one after the other is the same as replacing every
+// match at once, in one walk. The walk is taken only where that is certain:
+// - no two matches overlap or touch (one rule's match never eats into another's);
+// - no put-in text completes a later rule with the text around it. Only three can:
+//     "JUMP Stek", "JUMP $sp -=", "CALL $sp +=" (put in "$sp" after "JUMP " / "CALL "),
+//     "$sp -=----" (put in "$sp = $sp -" before "----" is " -----"),
+//     "JUMP (return)reak" (put in "exit sub" before "reak" is "break").
+// Rows 16-19 look at no text before a character and never past an apostrophe's "#00", and
+// no word rule begins with or puts in "#" or "&" right after an apostrophe: so the walk
+// writes each put-in text in its final form and turns the characters between as it goes.
+// Any other line goes through the rules one by one.
+constexpr size_t kWordRules = 16;
+
+// p at i of s, compared character by character (p is a short literal).
+template <size_t N>
+bool at(std::string_view s, size_t i, const char (&p)[N]) {
+    constexpr size_t n = N - 1;
+    if (s.size() - i < n) return false;
+    for (size_t k = 0; k < n; ++k)
+        if (s[i + k] != p[k]) return false;
+    return true;
+}
+
+// The row of the word rule matching at i, or -1.
+int word_Rule_At(std::string_view s, size_t i) {
+    switch (s[i]) {
+        case 'S':
+            if (at(s, i, "S(s")) return 0;
+            if (at(s, i, "Stek")) return 2;
+            return -1;
+        case 'L':
+            return at(s, i, "L(s") ? 1 : -1;
+        case '$':
+            if (!at(s, i, "$sp ")) return -1;
+            if (at(s, i + 4, "-=")) return 3;
+            if (at(s, i + 4, "+=")) return 4;
+            return -1;
+        case '/':
+            return at(s, i, "//") ? 5 : -1;
+        case 'm':
+            return at(s, i, "m:") ? 6 : -1;
+        case 'M':
+            return at(s, i, "M:") ? 7 : -1;
+        case 't':
+            return at(s, i, "t:") ? 8 : -1;
+        case ' ':
+            return at(s, i, " -----") ? 9 : -1;
+        case 'J':
+            if (!at(s, i, "JUMP ")) return -1;
+            if (at(s, i + 5, "#8C")) return 10;
+            if (at(s, i + 5, "$")) return 11;
+            if (at(s, i + 5, "(return)")) return 13;
+            return -1;
+        case 'C':
+            if (!at(s, i, "CALL ")) return -1;
+            if (at(s, i + 5, "$")) return 12;
+            if (at(s, i + 5, "#")) return 14;
+            return -1;
+        case 'b':
+            return at(s, i, "break") ? 15 : -1;
+        default:
+            return -1;
+    }
+}
+
+// What the walk looks at: the first characters of the word rules, and those of rows 16-19.
+enum : uint8_t { kWordStart = 1, kCharRule = 2 };
+constexpr std::array<uint8_t, 256> kWalk = [] {
+    std::array<uint8_t, 256> t{};
+    for (size_t k = 0; k < kWordRules; ++k) t[static_cast<unsigned char>(kBasTokens[k].first[0])] |= kWordStart;
+    for (char c : {'$', '#', '\''}) t[static_cast<unsigned char>(c)] |= kCharRule;
+    return t;
+}();
+
+// Rows 16-19 on the characters at i, appended to out; gives the position after them.
+//   "$" -> "R", "#" -> "&h"; "'#" and "'&h" -> "'#", losing a "00" right after.
+size_t put_Char_Rule(std::string_view s, size_t i, std::string& out) {
+    const char c = s[i];
+    if (c == '$') {
+        out.push_back('R');
+        return i + 1;
+    }
+    if (c == '#') {
+        out.append("&h", 2);
+        return i + 1;
+    }
+    size_t j = i + 1;  // an apostrophe
+    if (at(s, i, "'#"))
+        j = i + 2;
+    else if (at(s, i, "'&h"))
+        j = i + 3;
+    if (j == i + 1) {
+        out.push_back('\'');
+        return j;
+    }
+    out.append("'#", 2);
+    return at(s, j, "00") ? j + 2 : j;
+}
+
+// Rows 16-19 on a whole text.
+void put_Chars(std::string_view s, std::string& out) {
+    size_t from = 0;
+    for (size_t i = 0; i < s.size();) {
+        if (!(kWalk[static_cast<unsigned char>(s[i])] & kCharRule)) {
+            ++i;
+            continue;
+        }
+        out.append(s.data() + from, i - from);
+        i = from = put_Char_Rule(s, i, out);
+    }
+    out.append(s.data() + from, s.size() - from);
+}
+
+// The put-in text of each word rule after rows 16-19.
+const std::array<std::string, kWordRules>& final_Puts() {
+    static const std::array<std::string, kWordRules> puts = [] {
+        std::array<std::string, kWordRules> p;
+        for (size_t k = 0; k < kWordRules; ++k) put_Chars(kBasTokens[k].second, p[k]);
+        return p;
+    }();
+    return puts;
+}
+
+// The one walk, appended to out; false (out as it was) when the line needs the rules one
+// by one. fired gets a bit per row that matched.
+bool walk_Line(std::string_view s, std::string& out, uint32_t& fired) {
+    const auto& puts = final_Puts();
+    const size_t start = out.size();
+    size_t from = 0;      // s[from, i) is still to copy as it stands
+    size_t hit_end = 0;   // just after the last word match
+    bool any_hit = false;
+    for (size_t i = 0; i < s.size();) {
+        const uint8_t w = kWalk[static_cast<unsigned char>(s[i])];
+        if (!w) {
+            ++i;
+            continue;
+        }
+        if (w & kWordStart) {
+            const int r = word_Rule_At(s, i);
+            if (r >= 0) {
+                const size_t len = kBasTokens[r].first.size();
+                const bool ok = !(any_hit && i <= hit_end) &&
+                                !(r >= 2 && r <= 4 && i >= 5 && (at(s, i - 5, "JUMP ") || at(s, i - 5, "CALL "))) &&
+                                !(r == 3 && at(s, i + len, "----")) && !(r == 13 && at(s, i + len, "reak"));
+                if (!ok) {
+                    out.resize(start);
+                    return false;
+                }
+                if (i >= from) out.append(s.data() + from, i - from);
+                out.append(puts[r]);
+                fired |= uint32_t{1} << r;
+                any_hit = true;
+                hit_end = i + len;
+                from = hit_end;
+                ++i;  // the characters inside the match are looked at for an overlapping one
+                continue;
+            }
+        }
+        if (i < from || !(w & kCharRule)) {
+            ++i;
+            continue;
+        }
+        out.append(s.data() + from, i - from);
+        i = from = put_Char_Rule(s, i, out);
+    }
+    if (s.size() > from) out.append(s.data() + from, s.size() - from);
+    return true;
+}
+
+}  // namespace
+
+uint32_t asm_to_Bas_append(std::string_view in, std::string& out, std::string& scratch) {
+    const std::string_view s = trim_view(in);
+    const size_t start = out.size();
+    uint32_t fired = 0;
+    if (!walk_Line(s, out, fired)) {  // the rules one by one
+        scratch.assign(s);
+        std::string other;
+        asm_to_Bas_in_place(scratch, other, CharSet(scratch));
+        out.append(scratch);
+        return ~uint32_t{0};
+    }
+    // a rule may leave a space at either end:  m:001250 -----  ->  n_001250:
+    size_t b = out.size();
+    while (b > start && out[b - 1] == ' ') --b;
+    out.resize(b);
+    size_t a = start;
+    while (a < out.size() && out[a] == ' ') ++a;
+    if (a > start) out.erase(start, a - start);
+    return fired;
+}
+
 std::string asm_to_Bas(std::string_view in) {
-    std::string s(trim_view(in)), scratch;
-    asm_to_Bas_in_place(s, scratch, CharSet(s));
+    std::string s, scratch;
+    asm_to_Bas_append(in, s, scratch);
     return s;
 }
 

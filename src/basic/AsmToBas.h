@@ -71,6 +71,10 @@ std::span<const std::pair<std::string_view, std::string_view>> bas_Tokens();
 std::string conv_Bin32(std::string_view line);
 // Any line; never fails.
 std::string asm_to_Bas(std::string_view line);
+// The same, appended to out; scratch is a buffer kept between lines. Gives the rows of the
+// token table that may have matched (bit k for row k; every bit where the rules went one by
+// one).
+uint32_t asm_to_Bas_append(std::string_view line, std::string& out, std::string& scratch);
 // The same in place; scratch is a buffer kept between lines, present holds every character
 // of line (and maybe more). Gives the characters that may occur in the result.
 CharSet asm_to_Bas_in_place(std::string& line, std::string& scratch, CharSet present);

@@ -4,6 +4,7 @@
 
 #include "basic/AsmToBas.h"
 #include "toolkit/File_IO.h"
+#include "toolkit/TextArena.h"
 #include "toolkit/Half.h"
 #include "toolkit/My_Lib.h"
 #include "toolkit/Stop.h"
@@ -15,15 +16,6 @@ namespace {
 
 constexpr std::string_view kOutName = "all_out.bas";
 constexpr std::string_view kRule = "'------------------";
-
-// The texts every line is searched for.
-constexpr Needle kEndMark("//end_sub");
-constexpr Needle kComplement("~");
-constexpr Needle kRfe("rfe");
-constexpr Needle kExt("ext");
-constexpr Needle kStopMark("//STOP?");
-constexpr Needle kGotoDead("goto n_002484");
-constexpr Needle kCallUncached("call sAC010000");
 
 // Header kinds: a called routine is an "s" sub, any other entry a "t" sub.
 struct HeaderKind {
@@ -71,63 +63,117 @@ void split_Hl(std::string& line, BasText& out) {
     line = "$lo = int(" + l + " / " + m + ")" + comment;
 }
 
-}  // namespace
+constexpr std::array<uint8_t, 256> kBasChars = [] {
+    std::array<uint8_t, 256> t{};
+    t['~'] = kHasTilde;
+    t['/'] = kHasSlash;
+    t['x'] = kHasX;
+    t['f'] = kHasF;
+    t['['] = kHasBrace;
+    t['{'] = kHasBrace;
+    t['b'] = kHasB;
+    t['g'] = kHasG;
+    t['A'] = kHasUpperA;
+    return t;
+}();
 
-void split_Line(BasEntries& e, std::string& line, long line_no) {
-    const bool square = line.find('[') != std::string::npos;
-    const bool brace = square || line.find('{') != std::string::npos;
-    check_Room(e, brace ? 2 : 1);
-    if (brace) {
-        if (square) {
-            replace_all(line, "[", "{");
-            replace_all(line, "]", "}");
-        }
-        const size_t p = line.find('{');
-        std::string part = trim(std::string_view(line).substr(p));
-        line = trim(std::string_view(line).substr(0, p));
-        replace_all(part, "}", ":");
-        replace_all(part, "{", ":");
-        if (size_t q = part.find("//"); q != std::string::npos) {
-            line += " ";
-            line.append(part, q, std::string::npos);
-            part.erase(q);
-        }
-        e.text.push_back(std::move(part));
-        e.from.push_back(line_no);
-    }
-    e.text.push_back(std::move(line));
-    e.from.push_back(line_no);
+// A brace part, "[" and "]" already read as "{" and "}": both braces become ":".
+char part_Char(char c, bool square) {
+    if (c == '{' || c == '}' || c == '[' || (square && c == ']')) return ':';
+    return c;
 }
 
-void split_Line(BasEntries& e, std::string&& line, long line_no) { split_Line(e, line, line_no); }
+// Stores a line; with stage set, line is a view into e.stage and a line without a brace part
+// is stored as that view.
+void store_Line(BasEntries& e, std::string_view line, long line_no, bool stage) {
+    const uint8_t chars = bas_Chars(line);
+    const bool brace = chars & kHasBrace;
+    check_Room(e, brace ? 2 : 1);
+    if (!brace) {
+        e.text.push_back(stage ? line : e.arena.keep(line));
+        e.from.push_back(line_no);
+        e.chars.push_back(chars);
+        return;
+    }
+    // With a "[", "[" and "]" count as "{" and "}" everywhere in the line.
+    //   $v0 = $a0 ] x [$v1 = 1]  ->  ":$v1 = 1:", "$v0 = $a0 } x"
+    const bool square = line.find('[') != std::string_view::npos;
+    const size_t p = line.find_first_of(square ? "[{" : "{");
+    const std::string_view rest = trim_view(line.substr(0, p));
+    const std::string_view tail = trim_view(line.substr(p));
+    // A comment inside or behind the brace part goes to the end of the line.
+    const size_t q = tail.find("//");
+    const std::string_view part = tail.substr(0, q);
+    const std::string_view comment = q == std::string_view::npos ? std::string_view() : tail.substr(q);
+
+    char* w = e.arena.take(part.size());
+    for (size_t k = 0; k < part.size(); ++k) w[k] = part_Char(part[k], square);
+    e.text.push_back(std::string_view(w, part.size()));
+    e.from.push_back(line_no);
+    e.chars.push_back(chars);
+
+    const size_t n = rest.size() + (comment.empty() ? 0 : 1 + comment.size());
+    w = e.arena.take(n);
+    for (size_t k = 0; k < rest.size(); ++k) w[k] = square && rest[k] == ']' ? '}' : rest[k];
+    if (!comment.empty()) {
+        w[rest.size()] = ' ';
+        for (size_t k = 0; k < comment.size(); ++k) w[rest.size() + 1 + k] = part_Char(comment[k], square);
+    }
+    e.text.push_back(std::string_view(w, n));
+    e.from.push_back(line_no);
+    e.chars.push_back(chars);  // the characters of both are among those of the line read
+}
+
+}  // namespace
+
+uint8_t bas_Chars(std::string_view line) {
+    uint8_t m = 0;
+    for (char c : line) m |= kBasChars[static_cast<unsigned char>(c)];
+    return m;
+}
+
+void split_Line(BasEntries& e, std::string_view line, long line_no) { store_Line(e, line, line_no, false); }
 
 BasEntries split_Braces(const std::vector<std::string>& lines) {
     BasEntries e;
     e.text.reserve(lines.size() + lines.size() / 8 + 1);
     e.from.reserve(e.text.capacity());
-    for (size_t i = 0; i < lines.size(); ++i) split_Line(e, std::string(lines[i]), static_cast<long>(i + 1));
+    e.chars.reserve(e.text.capacity());
+    for (size_t i = 0; i < lines.size(); ++i) split_Line(e, lines[i], static_cast<long>(i + 1));
     return e;
 }
 
 void rewrite_Bin32(BasEntries& e, Host* host, std::string_view file) {
     for (size_t i = 0; i < e.text.size(); ++i) {
         if (host && i % 1000 == 0) host->progress(static_cast<long>(i));
-        if (!contains(e.text[i], "bin32")) continue;
-        at_line(file, e.from[i], e.text[i], [&] { e.text[i] = conv_Bin32(e.text[i]); });
+        if (!(e.chars[i] & kHasB) || !contains(e.text[i], "bin32")) continue;
+        at_line(file, e.from[i], e.text[i], [&] {
+            const std::string r = conv_Bin32(e.text[i]);
+            e.text[i] = e.arena.keep(r);
+            e.chars[i] = bas_Chars(r);
+        });
     }
 }
 
-// The tests before the translation look at a CharSet of the line first (most lines hold
-// none of "~", "rfe", "ext", "//"); a change of the line renews it.
+// Most lines go from their entry straight into the output: only a line that one of the
+// rules before the translation changes is copied into a buffer first. The rare characters
+// of each entry decide which searches a line needs at all.
 void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view file) {
     out.add("Option Explicit");
     bool open = false;
     std::string sub;  // the six digits of the last header
-    std::string line, scratch, mark;
+    std::string work, scratch, mark;
     for (size_t i = 1; i < e.text.size(); ++i) {
         if (host && i % 200 == 0) host->progress(static_cast<long>(i));
-        line.assign(e.text[i]);
         at_line(file, e.from[i], e.text[i], [&] {
+            std::string_view line = e.text[i];
+            uint8_t chars = e.chars[i];
+            bool in_work = false;  // line is a view of work
+            auto own = [&]() -> std::string& {
+                if (!in_work) work.assign(line);
+                in_work = true;
+                return work;
+            };
             // C:001234 -----  ->  sub s8C001234()
             if (line.size() >= 2 && line[1] == ':')
                 for (const auto& h : kHeaders) {
@@ -135,35 +181,38 @@ void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view
                     if (open) halt("a routine begins before the one above it has ended (no end mark)");
                     sub.assign(mid(line, 3, 6));
                     out.add(h.sub, sub, "()");
-                    line.clear();
+                    line = {};
                     open = true;
                     break;
                 }
-            CharSet present;
-            present.add(line);
-            auto has = [&](const Needle& n) { return holds(line, present, n); };
             // JUMP (return) //end_sub_001234  ->  (nothing left: the sub ends)
-            if (has(kEndMark)) {
+            if ((chars & kHasSlash) && contains(line, "//end_sub")) {
                 mark.assign("//end_sub_").append(sub);
                 if (!contains(line, mark))
                     halt("an end mark that does not name the routine it stands in (" + sub + ")");
-                replace_all_via(line, mark, "", scratch);
-                replace_all_via(line, "JUMP (return)", "", scratch);
-                trim_in_place(line);
+                std::string& w = own();
+                replace_all_via(w, mark, "", scratch);
+                replace_all_via(w, "JUMP (return)", "", scratch);
+                trim_in_place(w);
+                line = w;
                 open = false;
             }
             if (!line.empty()) {
-                // $v0 = ~$a0  ->  $v0 = bin_dop($a0)
-                if (match_Mask(line, "$** = ~$**")) {
-                    replace_all_via(line, "~", "bin_dop(", scratch);
-                    line += ")";
-                    present.add(std::string_view("bin_dop()"));
+                if (chars & kHasTilde) {
+                    // $v0 = ~$a0  ->  $v0 = bin_dop($a0)
+                    if (match_Mask(line, "$** = ~$**")) {
+                        std::string& w = own();
+                        replace_all_via(w, "~", "bin_dop(", scratch);
+                        w += ")";
+                        line = w;
+                    }
+                    if (contains(line, "~")) halt("a complement \"~\" of a form other than $xx = ~$yy");
                 }
-                if (has(kComplement)) halt("a complement \"~\" of a form other than $xx = ~$yy");
                 if (starts_with(line, "$hl")) {
-                    split_Hl(line, out);
-                    present = CharSet{};
-                    present.add(line);
+                    std::string& w = own();
+                    split_Hl(w, out);
+                    line = w;
+                    chars = bas_Chars(w);
                 }
                 // JMP #8C001250 if($v0 <> 0)  ->  if($v0 <> 0)then goto n_001250
                 if (starts_with(line, "JMP #8C")) {
@@ -171,21 +220,32 @@ void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view
                     size_t q = p ? instr(line, ")", p) : 0;
                     if (q == 0) runtime_stop("a conditional jump without its condition if(...)");
                     scratch.assign(mid(line, p, q - p + 1)).append(left(line, 13)).append(mid(line, q + 1));
-                    line.swap(scratch);
-                    replace_all_via(line, "JMP #8C", "then goto n_", scratch);
-                    present.add(std::string_view("then goto n_"));
+                    work.swap(scratch);
+                    in_work = true;
+                    replace_all_via(work, "JMP #8C", "then goto n_", scratch);
+                    line = work;
+                    chars |= kHasG;
                 }
                 auto put_before = [&](std::string_view p) {
-                    line.insert(0, p);
-                    present.add(p);
+                    std::string& w = own();
+                    w.insert(0, p);
+                    line = w;
                 };
-                if (has(kRfe)) put_before("stop: '");
-                if (has(kExt)) put_before("stop: '");
-                if (has(kStopMark)) put_before("stop: ");  // the statement stays live
-                const CharSet after = asm_to_Bas_in_place(line, scratch, present);
-                if (holds(line, after, kGotoDead)) line.insert(0, "stop: '");
-                if (holds(line, after, kCallUncached)) line.insert(0, "stop: '");
-                out.add(line);
+                if ((chars & kHasF) && contains(line, "rfe")) put_before("stop: '");
+                if ((chars & kHasX) && contains(line, "ext")) put_before("stop: '");
+                if ((chars & kHasSlash) && contains(line, "//STOP?")) put_before("stop: ");  // the statement stays live
+                // The translation goes straight into the output; a mark for the line goes
+                // before it there.
+                const size_t start = out.bytes.size();
+                const uint32_t fired = asm_to_Bas_append(line, out.bytes, scratch);
+                const std::string_view put = std::string_view(out.bytes).substr(start);
+                // the rows that put in a "goto": "JUMP #8C" and "JUMP $"
+                const bool may_goto = (chars & kHasG) || (fired & ((uint32_t{1} << 10) | (uint32_t{1} << 11)));
+                int marks = 0;
+                if (may_goto && contains(put, "goto n_002484")) ++marks;
+                if ((chars & kHasUpperA) && contains(put, "call sAC010000")) ++marks;
+                if (marks) out.bytes.insert(start, std::string_view("stop: 'stop: '").substr(0, 7 * marks));
+                out.bytes.append("\r\n", 2);
             }
             if (!open) {
                 out.add("end sub '", sub);
@@ -249,17 +309,24 @@ bool cmd_to_basic_5(Host& host) {
     BasEntries e;
     e.text.reserve(kBasEntriesMax + 1);  // address space only: pages are taken as lines come
     e.from.reserve(kBasEntriesMax + 1);
-    for (long n = 0; n < kBasReadMax; ++n) {
-        if (n % 500 == 0) host.progress(n);
-        try {
-            if (files.eof(1)) break;
-        } catch (Stop& s) {
-            s.in_file(name);
-            throw;
-        }
-        std::string line = files.read_Line(1);
-        at_line(name, n + 1, line, [&] { split_Line(e, line, n + 1); });  // moves line in
+    e.chars.reserve(kBasEntriesMax + 1);
+    // Text1 counts the lines read every 500, from 0 to the end of the file.
+    host.progress(0);
+    TextLines stage;
+    try {
+        if (!files.eof(1)) stage = files.read_Text(1, kBasReadMax);
+    } catch (Stop& s) {
+        s.in_file(name);
+        throw;
     }
+    e.stage = stage.text;
+    for (size_t n = 0; n < stage.lines.size(); ++n) {
+        if (n % 500 == 0 && n > 0) host.progress(static_cast<long>(n));
+        const long line_no = static_cast<long>(n + 1);
+        at_line(name, line_no, stage.lines[n], [&] { store_Line(e, stage.lines[n], line_no, true); });
+    }
+    if (const size_t n = stage.lines.size(); n > 0 && n % 500 == 0 && n < static_cast<size_t>(kBasReadMax))
+        host.progress(static_cast<long>(n));
     files.close(1);
 
     rewrite_Bin32(e, &host, name);

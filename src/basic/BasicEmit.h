@@ -10,20 +10,42 @@
 //                                           '------------------
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "toolkit/Host.h"
+#include "toolkit/TextArena.h"
 
 namespace w4 {
 
 // The emitter's line array. Entry 0 stays empty; each entry remembers the 1-based line
-// of the stage file it came from (a brace part and its line share one), for reports.
+// of the stage file it came from (a brace part and its line share one), for reports, and
+// the few rare characters that may occur in it (a character not marked is certainly absent).
+// Entries are views: into the stage text the array shares, or into its own arena for text
+// the sweeps made.
 struct BasEntries {
-    std::vector<std::string> text{std::string()};
+    std::vector<std::string_view> text{std::string_view()};
     std::vector<long> from{0};
+    std::vector<uint8_t> chars{0};
+    std::shared_ptr<const std::string> stage;  // what views into the stage text point at
+    TextArena arena;
 };
+
+// The rare characters marked in BasEntries::chars.
+enum BasChar : uint8_t {
+    kHasTilde = 1,     // "~"
+    kHasSlash = 2,     // "/": "//end_sub", "//STOP?"
+    kHasX = 4,         // "x": "ext"
+    kHasF = 8,         // "f": "rfe"
+    kHasBrace = 16,    // "[" or "{"
+    kHasB = 32,        // "b": "bin32"
+    kHasG = 64,        // "g": "goto n_002484"
+    kHasUpperA = 128,  // "A": "call sAC010000"
+};
+uint8_t bas_Chars(std::string_view line);
 
 // Highest entry index of the line array; most lines the read sweep reads.
 constexpr size_t kBasEntriesMax = 250000;
@@ -31,9 +53,8 @@ constexpr long kBasReadMax = 290001;
 
 // Stores one stage-file line, its brace part first:
 //   JUMP (return) [$v0 = 1] //end_sub_001234  ->  ":$v0 = 1: ", "JUMP (return) //end_sub_001234"
-// The first form moves line into the array; on a stop (the array is full) line is untouched.
-void split_Line(BasEntries& e, std::string& line, long line_no);
-void split_Line(BasEntries& e, std::string&& line, long line_no);
+// The text is kept in the array's arena; on a stop (the array is full) nothing is stored.
+void split_Line(BasEntries& e, std::string_view line, long line_no);
 // The read sweep's line rules over lines already read.
 BasEntries split_Braces(const std::vector<std::string>& lines);
 

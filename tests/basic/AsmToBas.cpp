@@ -118,10 +118,12 @@ TEST(AsmToBas, TranslatesTokensInOrder) {
 TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
     const char* pieces[] = {"S(s", "L(s", "Stek", "$sp -=", "$sp +=", "//", "m:", "M:", "t:", " -----", "JUMP #8C",
                             "JUMP $", "CALL $", "JUMP (return)", "CALL #", "break", "$", "#", "'", "&h", "00", "1F",
-                            " ", "sp", "(", "s", "=", "-", "v0", ":", "/", "S", "JUMP ", "CALL", "e", "k"};
+                            " ", "sp", "(", "s", "=", "-", "v0", ":", "/", "S", "JUMP ", "CALL", "e", "k",
+                            // what a put-in text may complete: "JUMP Stek", "$sp -=----", "JUMP (return)reak"
+                            "----", "reak", "-=", "+=", "#8C", "(return)", "'#", "'&h", "CALL "};
     std::mt19937 rng(12345);
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), count(0, 7);
-    for (int n = 0; n < 20000; ++n) {
+    for (int n = 0; n < 100000; ++n) {
         std::string in;
         for (size_t k = count(rng); k > 0; --k) in += pieces[pick(rng)];
         std::string want = trim(in);
