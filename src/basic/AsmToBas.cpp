@@ -1,6 +1,8 @@
 #include "basic/AsmToBas.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <utility>
 
@@ -107,7 +109,7 @@ int32_t signed16(std::string_view four) {
 
 }  // namespace
 
-std::string conv_Bin32(std::string_view in) {
+std::string conv_Bin32_by_Steps(std::string_view in) {
     std::string s(in);
 
     // An arithmetic shift carries the comment "//(sign)": the comment goes, the operator
@@ -206,6 +208,93 @@ std::string conv_Bin32(std::string_view in) {
     return s;
 }
 
+namespace {
+
+bool lower_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+bool upper_hex(char c) { return digit(c) || (c >= 'A' && c <= 'F'); }
+// "$" and two of a-z, 0-9.
+bool plain_Reg(std::string_view r) {
+    return r.size() == 3 && r[0] == '$' && lower_or_digit(r[1]) && lower_or_digit(r[2]);
+}
+
+// conv_Bin32 for the shape nearly every bit operation has, written at once; empty for any
+// other line. The shape: "$xx = bin32(X,OP,Y)", maybe " //(sign)" after a ">>", where X is a
+// register ending in a digit, $fp or $at; OP one of & | ^ << >>; Y a register, one or two
+// decimal digits, or "#" and 2, 4 or 8 upper-case hex digits (no shift by a constant in "#").
+// In that shape every replacement of the steps meets only the text it was made for.
+//   $v0 = bin32($a0,&,#FF)  ->  $v0 = and_FF($a0)
+std::string conv_Bin32_Plain(std::string_view in) {
+    constexpr std::string_view kSign = " //(sign)";
+    bool sign = false;
+    if (ends_with(in, kSign)) {
+        in.remove_suffix(kSign.size());
+        sign = true;
+    }
+    if (in.size() < 20 || !plain_Reg(in.substr(0, 3)) || in.substr(3, 9) != " = bin32(" || in.back() != ')')
+        return {};
+    const std::string_view dest = in.substr(0, 3), args = in.substr(12, in.size() - 13);
+    const size_t c1 = args.find(','), c2 = c1 == std::string_view::npos ? c1 : args.find(',', c1 + 1);
+    if (c2 == std::string_view::npos) return {};  // x, OP and y are checked whole below
+    const std::string_view x = args.substr(0, c1), ops = args.substr(c1 + 1, c2 - c1 - 1), y = args.substr(c2 + 1);
+    if (!(x == "$fp" || x == "$at" || (x.size() == 3 && x[0] == '$' && x[1] >= 'a' && x[1] <= 'z' && digit(x[2]))))
+        return {};
+    std::string_view quoted;
+    char op;
+    if (ops == "&" || ops == "|" || ops == "^") {
+        quoted = ops;
+        op = ops[0];
+    } else if (ops == "<<") {
+        quoted = "<<";
+        op = '<';
+    } else if (ops == ">>") {
+        quoted = sign ? ">>A" : ">>";
+        op = sign ? 'A' : '>';
+    } else {
+        return {};
+    }
+    if (sign && op != 'A') return {};
+    const bool shift = op == '<' || op == '>' || op == 'A';
+
+    std::string out(dest);
+    out += " = ";
+    auto call = [&](std::string_view name, std::string_view second) {
+        out.append(name).append(x).append(",\"").append(quoted).append("\",").append(second).append(")");
+    };
+    if (plain_Reg(y)) {
+        call("bin32r(", y);
+        return out;
+    }
+    if ((y.size() == 1 || y.size() == 2) && digit(y[0]) && digit(y.back())) {
+        const int n = y.size() == 1 ? y[0] - '0' : (y[0] - '0') * 10 + (y[1] - '0');
+        if (!shift || n > 16) {
+            call("bin32(", y);
+            return out;
+        }
+        // Shifts by at most 16 become arithmetic that stops on a negative operand.
+        out.append(op == '<' ? "(" : "int(").append(x).append(op == '<' ? " * " : " / ");
+        out.append(std::to_string(1L << n)).append(") : if(").append(x).append(" < 0) then stop");
+        return out;
+    }
+    if (shift || y.size() < 3 || y[0] != '#' || !(y.size() == 3 || y.size() == 5 || y.size() == 9)) return {};
+    for (char c : y.substr(1))
+        if (!upper_hex(c)) return {};
+    const std::string_view digits = y.substr(1);
+    if (op == '&' && (digits == "0F" || digits == "FF" || digits == "FFFF")) {
+        out.append("and_").append(digits).append("(").append(x).append(")");
+        return out;
+    }
+    out.append("bin32s(").append(x).append(",\"").append(quoted).append("\",\"").append(digits).append("\")");
+    return out;
+}
+
+}  // namespace
+
+std::string conv_Bin32(std::string_view in) {
+    std::string s = conv_Bin32_Plain(in);
+    return s.empty() ? conv_Bin32_by_Steps(in) : s;
+}
+
 bool replace_all_via(std::string& s, std::string_view from, std::string_view to, std::string& scratch) {
     if (from.empty()) return false;
     size_t p = s.find(from);
@@ -270,94 +359,117 @@ bool at(std::string_view s, size_t i, const char (&p)[N]) {
     return true;
 }
 
-// The row of the word rule matching at i, or -1.
-int word_Rule_At(std::string_view s, size_t i) {
+// Each word rule is found by one character of it, the anchor, chosen rare in the lines:
+//   "S(s" "Stek" by "S", "L(s" by "L", "CALL $" "CALL #" by the first "L", "$sp -=" "$sp +="
+//   by "p", "//" by the first "/", "m:" "M:" "t:" by ":", " -----" by the first "-", the
+//   "JUMP" rules by "J", "break" by "k".
+// The row of the word rule whose anchor stands at i, or -1; start gets where it begins.
+int rule_By_Anchor(std::string_view s, size_t i, size_t& start) {
+    start = i;
     switch (s[i]) {
         case 'S':
             if (at(s, i, "S(s")) return 0;
             if (at(s, i, "Stek")) return 2;
             return -1;
         case 'L':
-            return at(s, i, "L(s") ? 1 : -1;
-        case '$':
-            if (!at(s, i, "$sp ")) return -1;
-            if (at(s, i + 4, "-=")) return 3;
-            if (at(s, i + 4, "+=")) return 4;
+            if (at(s, i, "L(s")) return 1;
+            if (i < 2 || !at(s, i - 2, "CALL ")) return -1;
+            start = i - 2;
+            if (at(s, i + 3, "$")) return 12;
+            if (at(s, i + 3, "#")) return 14;
+            return -1;
+        case 'p':
+            if (i < 2 || !at(s, i - 2, "$sp ")) return -1;
+            start = i - 2;
+            if (at(s, i + 2, "-=")) return 3;
+            if (at(s, i + 2, "+=")) return 4;
             return -1;
         case '/':
             return at(s, i, "//") ? 5 : -1;
-        case 'm':
-            return at(s, i, "m:") ? 6 : -1;
-        case 'M':
-            return at(s, i, "M:") ? 7 : -1;
-        case 't':
-            return at(s, i, "t:") ? 8 : -1;
-        case ' ':
-            return at(s, i, " -----") ? 9 : -1;
+        case ':':
+            if (i < 1) return -1;
+            start = i - 1;
+            switch (s[i - 1]) {
+                case 'm': return 6;
+                case 'M': return 7;
+                case 't': return 8;
+                default: return -1;
+            }
+        case '-':
+            if (i < 1 || s[i - 1] != ' ' || !at(s, i, "-----")) return -1;
+            start = i - 1;
+            return 9;
         case 'J':
             if (!at(s, i, "JUMP ")) return -1;
             if (at(s, i + 5, "#8C")) return 10;
             if (at(s, i + 5, "$")) return 11;
             if (at(s, i + 5, "(return)")) return 13;
             return -1;
-        case 'C':
-            if (!at(s, i, "CALL ")) return -1;
-            if (at(s, i + 5, "$")) return 12;
-            if (at(s, i + 5, "#")) return 14;
-            return -1;
-        case 'b':
-            return at(s, i, "break") ? 15 : -1;
+        case 'k':
+            if (i < 4 || !at(s, i - 4, "break")) return -1;
+            start = i - 4;
+            return 15;
         default:
             return -1;
     }
 }
 
-// What the walk looks at: the first characters of the word rules, and those of rows 16-19.
-enum : uint8_t { kWordStart = 1, kCharRule = 2 };
+// Per character: the rare characters the emitter asks about, and whether the walk stops
+// at it (an anchor, or the apostrophe of rows 18-19).
+constexpr uint8_t kStopHere = 128;
 constexpr std::array<uint8_t, 256> kWalk = [] {
     std::array<uint8_t, 256> t{};
-    for (size_t k = 0; k < kWordRules; ++k) t[static_cast<unsigned char>(kBasTokens[k].first[0])] |= kWordStart;
-    for (char c : {'$', '#', '\''}) t[static_cast<unsigned char>(c)] |= kCharRule;
+    t['~'] = kCharTilde;
+    t['/'] = kCharSlash | kStopHere;
+    t['x'] = kCharX;
+    t['f'] = kCharF;
+    t['g'] = kCharG;
+    t['A'] = kCharUpperA;
+    for (char c : {'S', 'L', 'p', ':', '-', 'J', 'k', '\''}) t[static_cast<unsigned char>(c)] |= kStopHere;
+    return t;
+}();
+// The character an anchor needs right after it, where it needs one: most "-" of a line are
+// a subtraction, not " -----".
+constexpr std::array<char, 256> kAnchorNext = [] {
+    std::array<char, 256> t{};
+    t['p'] = ' ';
+    t['-'] = '-';
+    t['/'] = '/';
+    t['J'] = 'U';
+    return t;
+}();
+// Each character as the walk writes it: "$" is "R" (row 16); "#" is "&" and the "h" after
+// it (row 17), which the walk always writes and keeps only after "&".
+constexpr std::array<char, 256> kOutChar = [] {
+    std::array<char, 256> t{};
+    for (size_t c = 0; c < 256; ++c) t[c] = static_cast<char>(c);
+    t['$'] = 'R';
+    t['#'] = '&';
+    return t;
+}();
+constexpr std::array<uint8_t, 256> kOutLength = [] {
+    std::array<uint8_t, 256> t{};
+    for (size_t c = 0; c < 256; ++c) t[c] = 1;
+    t['#'] = 2;
     return t;
 }();
 
-// Rows 16-19 on the characters at i, appended to out; gives the position after them.
-//   "$" -> "R", "#" -> "&h"; "'#" and "'&h" -> "'#", losing a "00" right after.
-size_t put_Char_Rule(std::string_view s, size_t i, std::string& out) {
-    const char c = s[i];
-    if (c == '$') {
-        out.push_back('R');
-        return i + 1;
-    }
-    if (c == '#') {
-        out.append("&h", 2);
-        return i + 1;
-    }
-    size_t j = i + 1;  // an apostrophe
-    if (at(s, i, "'#"))
-        j = i + 2;
-    else if (at(s, i, "'&h"))
-        j = i + 3;
-    if (j == i + 1) {
-        out.push_back('\'');
-        return j;
-    }
-    out.append("'#", 2);
-    return at(s, j, "00") ? j + 2 : j;
-}
-
 // Rows 16-19 on a whole text.
 void put_Chars(std::string_view s, std::string& out) {
-    size_t from = 0;
-    for (size_t i = 0; i < s.size();) {
-        if (!(kWalk[static_cast<unsigned char>(s[i])] & kCharRule)) {
-            ++i;
-            continue;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '$') {
+            out.push_back('R');
+        } else if (c == '#') {
+            out.append("&h", 2);
+        } else if (c == '\'' && (at(s, i, "'#") || at(s, i, "'&h"))) {
+            out.append("'#", 2);
+            i += s[i + 1] == '#' ? 1 : 2;
+            if (at(s, i + 1, "00")) i += 2;
+        } else {
+            out.push_back(c);
         }
-        out.append(s.data() + from, i - from);
-        i = from = put_Char_Rule(s, i, out);
     }
-    out.append(s.data() + from, s.size() - from);
 }
 
 // The put-in text of each word rule after rows 16-19.
@@ -370,72 +482,88 @@ const std::array<std::string, kWordRules>& final_Puts() {
     return puts;
 }
 
-// The one walk, appended to out; false (out as it was) when the line needs the rules one
-// by one. fired gets a bit per row that matched.
-bool walk_Line(std::string_view s, std::string& out, uint32_t& fired) {
+// The one walk, written into buf from its start (room for six times the line: no put-in
+// text is more than six times its rule); gives the length written, or npos when the line
+// needs the rules one by one. fired gets a bit per row that matched, chars the rare
+// characters of the line.
+size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars) {
     const auto& puts = final_Puts();
-    const size_t start = out.size();
-    size_t from = 0;      // s[from, i) is still to copy as it stands
-    size_t hit_end = 0;   // just after the last word match
+    size_t w = 0;
+    size_t skip_to = 0;  // the characters before it belong to a match: not written
     bool any_hit = false;
-    for (size_t i = 0; i < s.size();) {
-        const uint8_t w = kWalk[static_cast<unsigned char>(s[i])];
-        if (!w) {
-            ++i;
+    uint8_t m = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const uint8_t t = kWalk[c];
+        m |= t;
+        buf[w] = kOutChar[c];
+        buf[w + 1] = 'h';
+        const bool outside = i >= skip_to;
+        w += outside ? kOutLength[c] : 0;
+        if (!(t & kStopHere)) continue;
+        if (const char next = kAnchorNext[c]; next && (i + 1 == s.size() || s[i + 1] != next)) continue;
+        if (c == '\'') {  // never inside a match: no word rule holds one
+            size_t j = i + 1;
+            if (at(s, i, "'#"))
+                j = i + 2;
+            else if (at(s, i, "'&h"))
+                j = i + 3;
+            if (j == i + 1) continue;
+            buf[w++] = '#';
+            if (at(s, j, "00")) j += 2;
+            i = j - 1;  // "#", "&h", "00": none of them rare or an anchor
             continue;
         }
-        if (w & kWordStart) {
-            const int r = word_Rule_At(s, i);
-            if (r >= 0) {
-                const size_t len = kBasTokens[r].first.size();
-                const bool ok = !(any_hit && i <= hit_end) &&
-                                !(r >= 2 && r <= 4 && i >= 5 && (at(s, i - 5, "JUMP ") || at(s, i - 5, "CALL "))) &&
-                                !(r == 3 && at(s, i + len, "----")) && !(r == 13 && at(s, i + len, "reak"));
-                if (!ok) {
-                    out.resize(start);
-                    return false;
-                }
-                if (i >= from) out.append(s.data() + from, i - from);
-                out.append(puts[r]);
-                fired |= uint32_t{1} << r;
-                any_hit = true;
-                hit_end = i + len;
-                from = hit_end;
-                ++i;  // the characters inside the match are looked at for an overlapping one
-                continue;
-            }
-        }
-        if (i < from || !(w & kCharRule)) {
-            ++i;
-            continue;
-        }
-        out.append(s.data() + from, i - from);
-        i = from = put_Char_Rule(s, i, out);
+        size_t start;
+        const int r = rule_By_Anchor(s, i, start);
+        if (r < 0) continue;
+        const size_t len = kBasTokens[r].first.size();
+        if ((any_hit && start <= skip_to) ||
+            (r >= 2 && r <= 4 && start >= 5 && (at(s, start - 5, "JUMP ") || at(s, start - 5, "CALL "))) ||
+            (r == 3 && at(s, start + len, "----")) || (r == 13 && at(s, start + len, "reak")))
+            return std::string_view::npos;
+        // The characters of the match up to the anchor went out one for one: take them back.
+        w -= i - start + 1;
+        const std::string& put = puts[r];
+        std::memcpy(buf + w, put.data(), put.size());
+        w += put.size();
+        fired |= uint32_t{1} << r;
+        any_hit = true;
+        skip_to = start + len;  // the rest of the match is still looked at for an overlapping one
     }
-    if (s.size() > from) out.append(s.data() + from, s.size() - from);
-    return true;
+    chars = m;
+    return w;
 }
 
 }  // namespace
 
-uint32_t asm_to_Bas_append(std::string_view in, std::string& out, std::string& scratch) {
+uint8_t line_Chars(std::string_view line) {
+    uint8_t m = 0;
+    for (char c : line) m |= kWalk[static_cast<unsigned char>(c)];
+    return static_cast<uint8_t>(m & ~kStopHere);
+}
+
+uint32_t asm_to_Bas_append(std::string_view in, std::string& out, std::string& scratch, uint8_t* chars) {
     const std::string_view s = trim_view(in);
-    const size_t start = out.size();
+    const size_t need = 6 * s.size() + 8;
+    if (scratch.size() < need) scratch.resize(std::max(need, size_t{256}));
     uint32_t fired = 0;
-    if (!walk_Line(s, out, fired)) {  // the rules one by one
+    uint8_t m = 0;
+    size_t w = walk_Line(s, scratch.data(), fired, m);
+    if (w == std::string_view::npos) {  // the rules one by one
         scratch.assign(s);
         std::string other;
         asm_to_Bas_in_place(scratch, other, CharSet(scratch));
         out.append(scratch);
+        if (chars) *chars = line_Chars(s);
         return ~uint32_t{0};
     }
+    if (chars) *chars = static_cast<uint8_t>(m & ~kStopHere);
     // a rule may leave a space at either end:  m:001250 -----  ->  n_001250:
-    size_t b = out.size();
-    while (b > start && out[b - 1] == ' ') --b;
-    out.resize(b);
-    size_t a = start;
-    while (a < out.size() && out[a] == ' ') ++a;
-    if (a > start) out.erase(start, a - start);
+    size_t a = 0;
+    while (w > 0 && scratch[w - 1] == ' ') --w;
+    while (a < w && scratch[a] == ' ') ++a;
+    out.append(scratch.data() + a, w - a);
     return fired;
 }
 

@@ -1,5 +1,6 @@
 #include "basic/BasicEmit.h"
 
+#include <algorithm>
 #include <array>
 
 #include "basic/AsmToBas.h"
@@ -63,42 +64,26 @@ void split_Hl(std::string& line, BasText& out) {
     line = "$lo = int(" + l + " / " + m + ")" + comment;
 }
 
-constexpr std::array<uint8_t, 256> kBasChars = [] {
-    std::array<uint8_t, 256> t{};
-    t['~'] = kHasTilde;
-    t['/'] = kHasSlash;
-    t['x'] = kHasX;
-    t['f'] = kHasF;
-    t['['] = kHasBrace;
-    t['{'] = kHasBrace;
-    t['b'] = kHasB;
-    t['g'] = kHasG;
-    t['A'] = kHasUpperA;
-    return t;
-}();
-
 // A brace part, "[" and "]" already read as "{" and "}": both braces become ":".
 char part_Char(char c, bool square) {
     if (c == '{' || c == '}' || c == '[' || (square && c == ']')) return ':';
     return c;
 }
 
-// Stores a line; with stage set, line is a view into e.stage and a line without a brace part
-// is stored as that view.
-void store_Line(BasEntries& e, std::string_view line, long line_no, bool stage) {
-    const uint8_t chars = bas_Chars(line);
-    const bool brace = chars & kHasBrace;
+// Stores a line. With stage set, line is a view into e.stage, and a line without a brace
+// part is stored as that view. brace and bin32 say whether line holds "[" or "{", "bin32".
+void store_Line(BasEntries& e, std::string_view line, long line_no, bool stage, bool brace, bool bin32) {
     check_Room(e, brace ? 2 : 1);
     if (!brace) {
         e.text.push_back(stage ? line : e.arena.keep(line));
         e.from.push_back(line_no);
-        e.chars.push_back(chars);
+        e.bin32.push_back(bin32);
         return;
     }
     // With a "[", "[" and "]" count as "{" and "}" everywhere in the line.
     //   $v0 = $a0 ] x [$v1 = 1]  ->  ":$v1 = 1:", "$v0 = $a0 } x"
-    const bool square = line.find('[') != std::string_view::npos;
-    const size_t p = line.find_first_of(square ? "[{" : "{");
+    const size_t square_at = line.find('['), p = std::min(square_at, line.find('{'));
+    const bool square = square_at != std::string_view::npos;
     const std::string_view rest = trim_view(line.substr(0, p));
     const std::string_view tail = trim_view(line.substr(p));
     // A comment inside or behind the brace part goes to the end of the line.
@@ -110,7 +95,7 @@ void store_Line(BasEntries& e, std::string_view line, long line_no, bool stage) 
     for (size_t k = 0; k < part.size(); ++k) w[k] = part_Char(part[k], square);
     e.text.push_back(std::string_view(w, part.size()));
     e.from.push_back(line_no);
-    e.chars.push_back(chars);
+    e.bin32.push_back(bin32);
 
     const size_t n = rest.size() + (comment.empty() ? 0 : 1 + comment.size());
     w = e.arena.take(n);
@@ -121,24 +106,44 @@ void store_Line(BasEntries& e, std::string_view line, long line_no, bool stage) 
     }
     e.text.push_back(std::string_view(w, n));
     e.from.push_back(line_no);
-    e.chars.push_back(chars);  // the characters of both are among those of the line read
+    e.bin32.push_back(bin32);
+}
+
+// Where a text holds a or b, in order.
+std::vector<size_t> positions_Of(std::string_view text, char a, char b) {
+    std::vector<size_t> at;
+    for (char c : {a, b}) {
+        const size_t half = at.size();
+        for (size_t p = text.find(c); p != std::string_view::npos; p = text.find(c, p + 1)) at.push_back(p);
+        std::inplace_merge(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(half), at.end());
+    }
+    return at;
+}
+// Where a text holds find, in order.
+std::vector<size_t> places_Of(std::string_view text, std::string_view find) {
+    std::vector<size_t> at;
+    for (size_t p = text.find(find); p != std::string_view::npos; p = text.find(find, p + 1)) at.push_back(p);
+    return at;
+}
+
+// Whether the next of the sorted places at[k...] lies in [from, to); k moves past those before to.
+bool next_In(const std::vector<size_t>& at, size_t& k, size_t from, size_t to) {
+    while (k < at.size() && at[k] < from) ++k;
+    return k < at.size() && at[k] < to;
 }
 
 }  // namespace
 
-uint8_t bas_Chars(std::string_view line) {
-    uint8_t m = 0;
-    for (char c : line) m |= kBasChars[static_cast<unsigned char>(c)];
-    return m;
+void split_Line(BasEntries& e, std::string_view line, long line_no) {
+    const bool brace = line.find('[') != std::string_view::npos || line.find('{') != std::string_view::npos;
+    store_Line(e, line, line_no, false, brace, contains(line, "bin32"));
 }
-
-void split_Line(BasEntries& e, std::string_view line, long line_no) { store_Line(e, line, line_no, false); }
 
 BasEntries split_Braces(const std::vector<std::string>& lines) {
     BasEntries e;
     e.text.reserve(lines.size() + lines.size() / 8 + 1);
     e.from.reserve(e.text.capacity());
-    e.chars.reserve(e.text.capacity());
+    e.bin32.reserve(e.text.capacity());
     for (size_t i = 0; i < lines.size(); ++i) split_Line(e, lines[i], static_cast<long>(i + 1));
     return e;
 }
@@ -146,107 +151,147 @@ BasEntries split_Braces(const std::vector<std::string>& lines) {
 void rewrite_Bin32(BasEntries& e, Host* host, std::string_view file) {
     for (size_t i = 0; i < e.text.size(); ++i) {
         if (host && i % 1000 == 0) host->progress(static_cast<long>(i));
-        if (!(e.chars[i] & kHasB) || !contains(e.text[i], "bin32")) continue;
-        at_line(file, e.from[i], e.text[i], [&] {
-            const std::string r = conv_Bin32(e.text[i]);
-            e.text[i] = e.arena.keep(r);
-            e.chars[i] = bas_Chars(r);
-        });
+        if (!e.bin32[i] || !contains(e.text[i], "bin32")) continue;
+        at_line(file, e.from[i], e.text[i], [&] { e.text[i] = e.arena.keep(conv_Bin32(e.text[i])); });
     }
 }
 
-// Most lines go from their entry straight into the output: only a line that one of the
-// rules before the translation changes is copied into a buffer first. The rare characters
-// of each entry decide which searches a line needs at all.
+namespace {
+
+// The rules of the write sweep for a line that is no header, before and after its
+// translation, appended to out.
+class LineWriter {
+public:
+    LineWriter(BasText& out, bool& open, const std::string& sub) : out_(out), open_(open), sub_(sub) {}
+
+    // Most lines hold none of the marks the rules before the translation look for: they are
+    // translated straight into the output, and the rare characters found on the way say
+    // whether that holds. Any other line is taken back and goes through every rule.
+    void write(std::string_view line) {
+        if (!starts_with(line, "$hl") && !starts_with(line, "JMP #8C")) {
+            const size_t start = out_.bytes.size();
+            uint8_t chars = 0;
+            const uint32_t fired = asm_to_Bas_append(line, out_.bytes, scratch_, &chars);
+            if (!needs_Rules(line, chars)) {
+                finish(start, chars, fired);
+                return;
+            }
+            out_.bytes.resize(start);
+        }
+        write_With_Rules(line);
+    }
+
+private:
+    // Whether a rule before the translation changes the line or halts.
+    static bool needs_Rules(std::string_view line, uint8_t chars) {
+        return (chars & kCharTilde) || ((chars & kCharSlash) && (contains(line, "//end_sub") || contains(line, "//STOP?"))) ||
+               ((chars & kCharF) && contains(line, "rfe")) || ((chars & kCharX) && contains(line, "ext"));
+    }
+
+    // The line as translated into out from start on: the marks after the translation, the
+    // line end.
+    void finish(size_t start, uint8_t chars, uint32_t fired) {
+        const std::string_view put = std::string_view(out_.bytes).substr(start);
+        // the rows that put in a "goto": "JUMP #8C" and "JUMP $"
+        const bool may_goto = (chars & kCharG) || (fired & ((uint32_t{1} << 10) | (uint32_t{1} << 11)));
+        int marks = 0;
+        if (may_goto && contains(put, "goto n_002484")) ++marks;
+        if ((chars & kCharUpperA) && contains(put, "call sAC010000")) ++marks;
+        if (marks) out_.bytes.insert(start, std::string_view("stop: 'stop: '").substr(0, 7 * marks));
+        out_.bytes.append("\r\n", 2);
+    }
+
+    void write_With_Rules(std::string_view entry) {
+        std::string_view line = entry;
+        uint8_t chars = line_Chars(line);
+        bool in_work = false;  // line is a view of work_
+        auto own = [&]() -> std::string& {
+            if (!in_work) work_.assign(line);
+            in_work = true;
+            return work_;
+        };
+        // JUMP (return) //end_sub_001234  ->  (nothing left: the sub ends)
+        if ((chars & kCharSlash) && contains(line, "//end_sub")) {
+            mark_.assign("//end_sub_").append(sub_);
+            if (!contains(line, mark_)) halt("an end mark that does not name the routine it stands in (" + sub_ + ")");
+            std::string& w = own();
+            replace_all_via(w, mark_, "", scratch_);
+            replace_all_via(w, "JUMP (return)", "", scratch_);
+            trim_in_place(w);
+            line = w;
+            open_ = false;
+        }
+        if (line.empty()) return;
+        if (chars & kCharTilde) {
+            // $v0 = ~$a0  ->  $v0 = bin_dop($a0)
+            if (match_Mask(line, "$** = ~$**")) {
+                std::string& w = own();
+                replace_all_via(w, "~", "bin_dop(", scratch_);
+                w += ")";
+                line = w;
+            }
+            if (contains(line, "~")) halt("a complement \"~\" of a form other than $xx = ~$yy");
+        }
+        if (starts_with(line, "$hl")) {
+            std::string& w = own();
+            split_Hl(w, out_);
+            line = w;
+            chars = line_Chars(w);
+        }
+        // JMP #8C001250 if($v0 <> 0)  ->  if($v0 <> 0)then goto n_001250
+        if (starts_with(line, "JMP #8C")) {
+            size_t p = instr(line, "if(", 10);
+            size_t q = p ? instr(line, ")", p) : 0;
+            if (q == 0) runtime_stop("a conditional jump without its condition if(...)");
+            scratch_.assign(mid(line, p, q - p + 1)).append(left(line, 13)).append(mid(line, q + 1));
+            work_.swap(scratch_);
+            in_work = true;
+            replace_all_via(work_, "JMP #8C", "then goto n_", scratch_);
+            line = work_;
+            chars |= kCharG;
+        }
+        auto put_before = [&](std::string_view p) {
+            std::string& w = own();
+            w.insert(0, p);
+            line = w;
+        };
+        if ((chars & kCharF) && contains(line, "rfe")) put_before("stop: '");
+        if ((chars & kCharX) && contains(line, "ext")) put_before("stop: '");
+        if ((chars & kCharSlash) && contains(line, "//STOP?")) put_before("stop: ");  // the statement stays live
+        const size_t start = out_.bytes.size();
+        const uint32_t fired = asm_to_Bas_append(line, out_.bytes, scratch_);
+        finish(start, chars, fired);
+    }
+
+    BasText& out_;
+    bool& open_;
+    const std::string& sub_;
+    std::string work_, scratch_, mark_;
+};
+
+}  // namespace
+
 void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view file) {
     out.add("Option Explicit");
     bool open = false;
     std::string sub;  // the six digits of the last header
-    std::string work, scratch, mark;
+    LineWriter writer(out, open, sub);
     for (size_t i = 1; i < e.text.size(); ++i) {
         if (host && i % 200 == 0) host->progress(static_cast<long>(i));
         at_line(file, e.from[i], e.text[i], [&] {
-            std::string_view line = e.text[i];
-            uint8_t chars = e.chars[i];
-            bool in_work = false;  // line is a view of work
-            auto own = [&]() -> std::string& {
-                if (!in_work) work.assign(line);
-                in_work = true;
-                return work;
-            };
+            const std::string_view line = e.text[i];
             // C:001234 -----  ->  sub s8C001234()
+            bool header = false;
             if (line.size() >= 2 && line[1] == ':')
                 for (const auto& h : kHeaders) {
                     if (!starts_with(line, h.prefix)) continue;
                     if (open) halt("a routine begins before the one above it has ended (no end mark)");
                     sub.assign(mid(line, 3, 6));
                     out.add(h.sub, sub, "()");
-                    line = {};
-                    open = true;
+                    open = header = true;
                     break;
                 }
-            // JUMP (return) //end_sub_001234  ->  (nothing left: the sub ends)
-            if ((chars & kHasSlash) && contains(line, "//end_sub")) {
-                mark.assign("//end_sub_").append(sub);
-                if (!contains(line, mark))
-                    halt("an end mark that does not name the routine it stands in (" + sub + ")");
-                std::string& w = own();
-                replace_all_via(w, mark, "", scratch);
-                replace_all_via(w, "JUMP (return)", "", scratch);
-                trim_in_place(w);
-                line = w;
-                open = false;
-            }
-            if (!line.empty()) {
-                if (chars & kHasTilde) {
-                    // $v0 = ~$a0  ->  $v0 = bin_dop($a0)
-                    if (match_Mask(line, "$** = ~$**")) {
-                        std::string& w = own();
-                        replace_all_via(w, "~", "bin_dop(", scratch);
-                        w += ")";
-                        line = w;
-                    }
-                    if (contains(line, "~")) halt("a complement \"~\" of a form other than $xx = ~$yy");
-                }
-                if (starts_with(line, "$hl")) {
-                    std::string& w = own();
-                    split_Hl(w, out);
-                    line = w;
-                    chars = bas_Chars(w);
-                }
-                // JMP #8C001250 if($v0 <> 0)  ->  if($v0 <> 0)then goto n_001250
-                if (starts_with(line, "JMP #8C")) {
-                    size_t p = instr(line, "if(", 10);
-                    size_t q = p ? instr(line, ")", p) : 0;
-                    if (q == 0) runtime_stop("a conditional jump without its condition if(...)");
-                    scratch.assign(mid(line, p, q - p + 1)).append(left(line, 13)).append(mid(line, q + 1));
-                    work.swap(scratch);
-                    in_work = true;
-                    replace_all_via(work, "JMP #8C", "then goto n_", scratch);
-                    line = work;
-                    chars |= kHasG;
-                }
-                auto put_before = [&](std::string_view p) {
-                    std::string& w = own();
-                    w.insert(0, p);
-                    line = w;
-                };
-                if ((chars & kHasF) && contains(line, "rfe")) put_before("stop: '");
-                if ((chars & kHasX) && contains(line, "ext")) put_before("stop: '");
-                if ((chars & kHasSlash) && contains(line, "//STOP?")) put_before("stop: ");  // the statement stays live
-                // The translation goes straight into the output; a mark for the line goes
-                // before it there.
-                const size_t start = out.bytes.size();
-                const uint32_t fired = asm_to_Bas_append(line, out.bytes, scratch);
-                const std::string_view put = std::string_view(out.bytes).substr(start);
-                // the rows that put in a "goto": "JUMP #8C" and "JUMP $"
-                const bool may_goto = (chars & kHasG) || (fired & ((uint32_t{1} << 10) | (uint32_t{1} << 11)));
-                int marks = 0;
-                if (may_goto && contains(put, "goto n_002484")) ++marks;
-                if ((chars & kHasUpperA) && contains(put, "call sAC010000")) ++marks;
-                if (marks) out.bytes.insert(start, std::string_view("stop: 'stop: '").substr(0, 7 * marks));
-                out.bytes.append("\r\n", 2);
-            }
+            if (!header && !line.empty()) writer.write(line);
             if (!open) {
                 out.add("end sub '", sub);
                 out.add(kRule);
@@ -309,7 +354,7 @@ bool cmd_to_basic_5(Host& host) {
     BasEntries e;
     e.text.reserve(kBasEntriesMax + 1);  // address space only: pages are taken as lines come
     e.from.reserve(kBasEntriesMax + 1);
-    e.chars.reserve(kBasEntriesMax + 1);
+    e.bin32.reserve(kBasEntriesMax + 1);
     // Text1 counts the lines read every 500, from 0 to the end of the file.
     host.progress(0);
     TextLines stage;
@@ -320,10 +365,18 @@ bool cmd_to_basic_5(Host& host) {
         throw;
     }
     e.stage = stage.text;
+    // The few lines with a brace part or a bit operation, found in the whole text at once.
+    const std::string_view text = *stage.text;
+    const std::vector<size_t> braces = positions_Of(text, '[', '{'), bins = places_Of(text, "bin32");
+    size_t next_brace = 0, next_bin = 0;
     for (size_t n = 0; n < stage.lines.size(); ++n) {
         if (n % 500 == 0 && n > 0) host.progress(static_cast<long>(n));
+        const std::string_view line = stage.lines[n];
+        const size_t from = static_cast<size_t>(line.data() - text.data()), to = from + line.size();
+        const bool brace = next_In(braces, next_brace, from, to);
+        const bool bin32 = line.size() >= 5 && next_In(bins, next_bin, from, to - 4);
         const long line_no = static_cast<long>(n + 1);
-        at_line(name, line_no, stage.lines[n], [&] { store_Line(e, stage.lines[n], line_no, true); });
+        at_line(name, line_no, line, [&] { store_Line(e, line, line_no, true, brace, bin32); });
     }
     if (const size_t n = stage.lines.size(); n > 0 && n % 500 == 0 && n < static_cast<size_t>(kBasReadMax))
         host.progress(static_cast<long>(n));

@@ -23,29 +23,15 @@ namespace w4 {
 
 // The emitter's line array. Entry 0 stays empty; each entry remembers the 1-based line
 // of the stage file it came from (a brace part and its line share one), for reports, and
-// the few rare characters that may occur in it (a character not marked is certainly absent).
-// Entries are views: into the stage text the array shares, or into its own arena for text
-// the sweeps made.
+// whether it may hold "bin32" (an entry not marked certainly does not). Entries are views:
+// into the stage text the array shares, or into its own arena for text the sweeps made.
 struct BasEntries {
     std::vector<std::string_view> text{std::string_view()};
     std::vector<long> from{0};
-    std::vector<uint8_t> chars{0};
+    std::vector<uint8_t> bin32{0};
     std::shared_ptr<const std::string> stage;  // what views into the stage text point at
     TextArena arena;
 };
-
-// The rare characters marked in BasEntries::chars.
-enum BasChar : uint8_t {
-    kHasTilde = 1,     // "~"
-    kHasSlash = 2,     // "/": "//end_sub", "//STOP?"
-    kHasX = 4,         // "x": "ext"
-    kHasF = 8,         // "f": "rfe"
-    kHasBrace = 16,    // "[" or "{"
-    kHasB = 32,        // "b": "bin32"
-    kHasG = 64,        // "g": "goto n_002484"
-    kHasUpperA = 128,  // "A": "call sAC010000"
-};
-uint8_t bas_Chars(std::string_view line);
 
 // Highest entry index of the line array; most lines the read sweep reads.
 constexpr size_t kBasEntriesMax = 250000;

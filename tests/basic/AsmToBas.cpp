@@ -52,6 +52,38 @@ TEST(ConvBin32, RewritesEachOperandForm) {
     }
 }
 
+// The common shape is written at once: it must come out as the steps make it, also next to
+// that shape (other operands, spaces, comments, a sign mark where it does not belong).
+TEST(ConvBin32, AgreesWithTheStepsOnEveryShape) {
+    const char* dests[] = {"$v0", "$sp", "$V0", "$v0 "};
+    const char* xs[] = {"$a0", "$t5", "$fp", "$at", "$sp", "$ra", "$gp", "$00", "$aa", "#0010", "#8000", "#FF", "7", "$a0 "};
+    const char* ops[] = {"&", "|", "^", "<<", ">>", "<", "&&", "+"};
+    const char* ys[] = {"$a0", "$sp", "$00", "0", "2", "9", "16", "17", "31", "02", "100", "A", "#0F", "#FF", "#FFFF",
+                        "#1234", "#12340000", "#123", "#ff", "#FFFFF", "$a0 ", ""};
+    const char* tails[] = {"", " //(sign)", "  //(sign)", "//(sign)", " sign"};
+    for (const char* d : dests)
+        for (const char* x : xs)
+            for (const char* op : ops)
+                for (const char* y : ys)
+                    for (const char* t : tails) {
+                        const std::string in = std::string(d) + " = bin32(" + x + "," + op + "," + y + ")" + t;
+                        std::string want, got;
+                        bool want_halt = false, got_halt = false;
+                        try {
+                            want = conv_Bin32_by_Steps(in);
+                        } catch (const Stop&) {
+                            want_halt = true;
+                        }
+                        try {
+                            got = conv_Bin32(in);
+                        } catch (const Stop&) {
+                            got_halt = true;
+                        }
+                        ASSERT_EQ(got_halt, want_halt) << in;
+                        ASSERT_EQ(got, want) << in;
+                    }
+}
+
 TEST(ConvBin32, HaltsOnShapesItWasNotBuiltFor) {
     const char* rows[] = {
         "$v0 = bin32($a0,<<,2) sign",        // "sign" without the comment
@@ -120,7 +152,9 @@ TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
                             "JUMP $", "CALL $", "JUMP (return)", "CALL #", "break", "$", "#", "'", "&h", "00", "1F",
                             " ", "sp", "(", "s", "=", "-", "v0", ":", "/", "S", "JUMP ", "CALL", "e", "k",
                             // what a put-in text may complete: "JUMP Stek", "$sp -=----", "JUMP (return)reak"
-                            "----", "reak", "-=", "+=", "#8C", "(return)", "'#", "'&h", "CALL "};
+                            "----", "reak", "-=", "+=", "#8C", "(return)", "'#", "'&h", "CALL ",
+                            // the rare characters the emitter asks about
+                            "~", "x", "f", "g", "A"};
     std::mt19937 rng(12345);
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), count(0, 7);
     for (int n = 0; n < 100000; ++n) {
@@ -130,6 +164,17 @@ TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
         for (const auto& [from, to] : bas_Tokens()) replace_all(want, from, to);
         trim_in_place(want);
         ASSERT_EQ(asm_to_Bas(in), want) << "input \"" << in << "\"";
+        // the rare characters come with the translation, for lines that take the walk or not
+        const std::string_view t = trim_view(in);
+        uint8_t chars = 0;
+        for (auto [c, bit] : {std::pair{'~', kCharTilde}, {'/', kCharSlash}, {'x', kCharX}, {'f', kCharF},
+                              {'g', kCharG}, {'A', kCharUpperA}})
+            if (t.find(c) != std::string_view::npos) chars |= bit;
+        std::string out = "kept ", scratch;
+        uint8_t got = 0xFF;
+        asm_to_Bas_append(in, out, scratch, &got);
+        ASSERT_EQ(out, "kept " + want) << "input \"" << in << "\"";
+        ASSERT_EQ(got, chars) << "input \"" << in << "\"";
     }
 }
 
