@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <utility>
 
@@ -423,9 +426,7 @@ constexpr std::array<uint8_t, 256> kWalk = [] {
     t['/'] = kCharSlash | kStopHere;
     t['x'] = kCharX;
     t['f'] = kCharF;
-    t['g'] = kCharG;
-    t['A'] = kCharUpperA;
-    for (char c : {'S', 'L', 'p', ':', '-', 'J', 'k', '\''}) t[static_cast<unsigned char>(c)] |= kStopHere;
+    for (char c : {'S', 'L', 'p', ':', '-', 'J', 'k', '\'', 'g', 'A'}) t[static_cast<unsigned char>(c)] |= kStopHere;
     return t;
 }();
 // The character an anchor needs right after it, where it needs one: most "-" of a line are
@@ -482,54 +483,160 @@ const std::array<std::string, kWordRules>& final_Puts() {
     return puts;
 }
 
-// The one walk, written into buf from its start (room for six times the line: no put-in
-// text is more than six times its rule); gives the length written, or npos when the line
-// needs the rules one by one. fired gets a bit per row that matched, chars the rare
+#if defined(__SSE2__)
+// Sixteen characters of a line at once: the chunk from i, and the number r of them that are
+// the line's (the rest read as zero, which no rule looks for).
+struct Chunk {
+    __m128i v;
+    size_t r;
+};
+Chunk load_Chunk(std::string_view s, size_t i) {
+    const size_t r = std::min<size_t>(16, s.size() - i);
+    const char* p = s.data() + i;
+    if (r == 16) return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16};
+    // Two overlapping reads of fixed size, put together in registers: nothing is read past
+    // the line, and nothing goes through memory on the way.
+    auto read = [p](size_t at, auto v) {
+        std::memcpy(&v, p + at, sizeof v);
+        return static_cast<uint64_t>(v);
+    };
+    uint64_t lo, hi = 0;
+    if (r >= 8) {
+        lo = read(0, uint64_t{});
+        if (r > 8) hi = read(r - 8, uint64_t{}) >> ((16 - r) * 8);
+    } else if (r >= 4) {
+        lo = read(0, uint32_t{}) | read(r - 4, uint32_t{}) << ((r - 4) * 8);
+    } else {
+        lo = read(0, uint8_t{});
+        if (r > 1) lo |= read(1, uint8_t{}) << 8;
+        if (r > 2) lo |= read(2, uint8_t{}) << 16;
+    }
+    return {_mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo)), r};
+}
+inline __m128i eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+inline int bits(__m128i v) { return _mm_movemask_epi8(v); }
+#endif
+
+// The one walk, written into buf from its start (room for six times the line and 64: no
+// put-in text is more than six times its rule); gives the length written, or npos when the
+// line needs the rules one by one. fired gets a bit per row that matched, chars the rare
 // characters of the line.
+//
+// Up to the next anchor or apostrophe, sixteen characters go at a time: their "$" and "#"
+// turned at once, the rare characters told by a compare each. The character there, and the
+// rest of a match, go one by one.
 size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars) {
     const auto& puts = final_Puts();
+    const size_t n = s.size();
     size_t w = 0;
     size_t skip_to = 0;  // the characters before it belong to a match: not written
     bool any_hit = false;
     uint8_t m = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
+
+    // One character at i, written unless inside a match; false when the line needs the rules
+    // one by one.
+    auto step = [&](size_t& i) {
         const auto c = static_cast<unsigned char>(s[i]);
         const uint8_t t = kWalk[c];
-        m |= t;
+        m |= t & (kCharTilde | kCharSlash | kCharX | kCharF);
         buf[w] = kOutChar[c];
         buf[w + 1] = 'h';
         const bool outside = i >= skip_to;
         w += outside ? kOutLength[c] : 0;
-        if (!(t & kStopHere)) continue;
-        if (const char next = kAnchorNext[c]; next && (i + 1 == s.size() || s[i + 1] != next)) continue;
+        ++i;
+        if (!(t & kStopHere)) return true;
+        const size_t at_c = i - 1;
+        if (c == 'g' || c == 'A') {
+            if (c == 'g' ? at(s, i, "o") : at_c > 0 && s[at_c - 1] == 's') m |= c == 'g' ? kCharGo : kCharSA;
+            return true;
+        }
+        if (const char next = kAnchorNext[c]; next && (i == n || s[i] != next)) return true;
         if (c == '\'') {  // never inside a match: no word rule holds one
-            size_t j = i + 1;
-            if (at(s, i, "'#"))
-                j = i + 2;
-            else if (at(s, i, "'&h"))
-                j = i + 3;
-            if (j == i + 1) continue;
+            size_t j = i;
+            if (at(s, at_c, "'#"))
+                j = at_c + 2;
+            else if (at(s, at_c, "'&h"))
+                j = at_c + 3;
+            if (j == i) return true;
             buf[w++] = '#';
             if (at(s, j, "00")) j += 2;
-            i = j - 1;  // "#", "&h", "00": none of them rare or an anchor
-            continue;
+            i = j;  // "#", "&h", "00": none of them rare or an anchor
+            return true;
         }
         size_t start;
-        const int r = rule_By_Anchor(s, i, start);
-        if (r < 0) continue;
+        const int r = rule_By_Anchor(s, at_c, start);
+        if (r < 0) return true;
         const size_t len = kBasTokens[r].first.size();
         if ((any_hit && start <= skip_to) ||
             (r >= 2 && r <= 4 && start >= 5 && (at(s, start - 5, "JUMP ") || at(s, start - 5, "CALL "))) ||
             (r == 3 && at(s, start + len, "----")) || (r == 13 && at(s, start + len, "reak")))
-            return std::string_view::npos;
+            return false;
         // The characters of the match up to the anchor went out one for one: take them back.
-        w -= i - start + 1;
+        w -= at_c - start + 1;
         const std::string& put = puts[r];
         std::memcpy(buf + w, put.data(), put.size());
         w += put.size();
         fired |= uint32_t{1} << r;
         any_hit = true;
         skip_to = start + len;  // the rest of the match is still looked at for an overlapping one
+        return true;
+    };
+
+    size_t i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+        if (i >= skip_to) {
+            const auto [v, r] = load_Chunk(s, i);
+            const __m128i next = _mm_srli_si128(v, 1);  // the character after each; none after the last
+            const __m128i minus = eq(v, '-'), p = eq(v, 'p'), slash = eq(v, '/'), j = eq(v, 'J');
+            const __m128i anchors = _mm_or_si128(
+                _mm_or_si128(_mm_or_si128(eq(v, 'S'), eq(v, 'L')), _mm_or_si128(eq(v, ':'), eq(v, 'k'))),
+                _mm_or_si128(_mm_or_si128(_mm_and_si128(minus, eq(next, '-')), _mm_and_si128(p, eq(next, ' '))),
+                             _mm_or_si128(_mm_and_si128(slash, eq(next, '/')), _mm_and_si128(j, eq(next, 'U')))));
+            unsigned stop = static_cast<unsigned>(bits(_mm_or_si128(anchors, eq(v, '\''))));
+            // the last of a full chunk has its next character outside it: that one goes alone
+            if (r == 16) stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(minus, p), _mm_or_si128(slash, j)))) & 0x8000u;
+            const size_t k = stop ? static_cast<size_t>(__builtin_ctz(stop)) : r;  // lanes before it go now
+            const unsigned lanes = (1u << k) - 1;
+            const __m128i tilde = eq(v, '~'), x = eq(v, 'x'), f = eq(v, 'f'), g = eq(v, 'g'), upper_a = eq(v, 'A');
+            if (bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(tilde, slash), _mm_or_si128(x, f)), _mm_or_si128(g, upper_a))) &
+                lanes) {
+                auto any = [&](__m128i e) { return (static_cast<unsigned>(bits(e)) & lanes) != 0; };
+                if (any(tilde)) m |= kCharTilde;
+                if (any(slash)) m |= kCharSlash;
+                if (any(x)) m |= kCharX;
+                if (any(f)) m |= kCharF;
+                // "go", and "sA" (with the characters just outside the chunk)
+                if (any(_mm_and_si128(g, eq(next, 'o'))) ||
+                    (k == 16 && (bits(g) & 0x8000) && i + 16 < n && s[i + 16] == 'o'))
+                    m |= kCharGo;
+                if (any(_mm_and_si128(upper_a, eq(_mm_slli_si128(v, 1), 's'))) ||
+                    ((bits(upper_a) & lanes & 1) && i > 0 && s[i - 1] == 's'))
+                    m |= kCharSA;
+            }
+            const __m128i hash = eq(v, '#');
+            const __m128i out = _mm_add_epi8(_mm_add_epi8(v, _mm_and_si128(eq(v, '$'), _mm_set1_epi8('R' - '$'))),
+                                             _mm_and_si128(hash, _mm_set1_epi8('&' - '#')));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w), out);
+            unsigned hashes = static_cast<unsigned>(bits(hash)) & lanes;
+            if (hashes) {  // each "&" gets its "h": what follows moves one on
+                alignas(16) char tmp[32] = {};
+                _mm_store_si128(reinterpret_cast<__m128i*>(tmp), out);
+                size_t shift = 0;
+                for (; hashes; hashes &= hashes - 1, ++shift) {
+                    const size_t h = static_cast<size_t>(__builtin_ctz(hashes));
+                    buf[w + h + shift + 1] = 'h';
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w + h + shift + 2),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp + h + 1)));
+                }
+                w += shift;
+            }
+            w += k;
+            i += k;
+            if (!stop) continue;
+        }
+#endif
+        if (!step(i)) return std::string_view::npos;
     }
     chars = m;
     return w;
@@ -539,13 +646,18 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars)
 
 uint8_t line_Chars(std::string_view line) {
     uint8_t m = 0;
-    for (char c : line) m |= kWalk[static_cast<unsigned char>(c)];
-    return static_cast<uint8_t>(m & ~kStopHere);
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        m |= kWalk[static_cast<unsigned char>(c)] & (kCharTilde | kCharSlash | kCharX | kCharF);
+        if (c == 'g' && at(line, i + 1, "o")) m |= kCharGo;
+        if (c == 'A' && i > 0 && line[i - 1] == 's') m |= kCharSA;
+    }
+    return m;
 }
 
 uint32_t asm_to_Bas_append(std::string_view in, std::string& out, std::string& scratch, uint8_t* chars) {
     const std::string_view s = trim_view(in);
-    const size_t need = 6 * s.size() + 8;
+    const size_t need = 6 * s.size() + 64;
     if (scratch.size() < need) scratch.resize(std::max(need, size_t{256}));
     uint32_t fired = 0;
     uint8_t m = 0;
@@ -558,7 +670,7 @@ uint32_t asm_to_Bas_append(std::string_view in, std::string& out, std::string& s
         if (chars) *chars = line_Chars(s);
         return ~uint32_t{0};
     }
-    if (chars) *chars = static_cast<uint8_t>(m & ~kStopHere);
+    if (chars) *chars = m;
     // a rule may leave a space at either end:  m:001250 -----  ->  n_001250:
     size_t a = 0;
     while (w > 0 && scratch[w - 1] == ' ') --w;

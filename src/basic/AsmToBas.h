@@ -80,8 +80,8 @@ enum LineChar : uint8_t {
     kCharSlash = 2,    // "/": "//end_sub", "//STOP?"
     kCharX = 4,        // "x": "ext"
     kCharF = 8,        // "f": "rfe"
-    kCharG = 16,       // "g": "goto n_002484"
-    kCharUpperA = 32,  // "A": "call sAC010000"
+    kCharGo = 16,      // "go": "goto n_002484"
+    kCharSA = 32,      // "sA": "call sAC010000"
 };
 uint8_t line_Chars(std::string_view line);
 

@@ -72,7 +72,7 @@ char part_Char(char c, bool square) {
 
 // Stores a line. With stage set, line is a view into e.stage, and a line without a brace
 // part is stored as that view. brace and bin32 say whether line holds "[" or "{", "bin32".
-void store_Line(BasEntries& e, std::string_view line, long line_no, bool stage, bool brace, bool bin32) {
+void store_Line(BasEntries& e, std::string_view line, int32_t line_no, bool stage, bool brace, bool bin32) {
     check_Room(e, brace ? 2 : 1);
     if (!brace) {
         e.text.push_back(stage ? line : e.arena.keep(line));
@@ -136,7 +136,7 @@ bool next_In(const std::vector<size_t>& at, size_t& k, size_t from, size_t to) {
 
 void split_Line(BasEntries& e, std::string_view line, long line_no) {
     const bool brace = line.find('[') != std::string_view::npos || line.find('{') != std::string_view::npos;
-    store_Line(e, line, line_no, false, brace, contains(line, "bin32"));
+    store_Line(e, line, static_cast<int32_t>(line_no), false, brace, contains(line, "bin32"));
 }
 
 BasEntries split_Braces(const std::vector<std::string>& lines) {
@@ -177,8 +177,10 @@ public:
                 return;
             }
             out_.bytes.resize(start);
+            write_With_Rules(line, chars);
+            return;
         }
-        write_With_Rules(line);
+        write_With_Rules(line, line_Chars(line));
     }
 
 private:
@@ -192,18 +194,20 @@ private:
     // line end.
     void finish(size_t start, uint8_t chars, uint32_t fired) {
         const std::string_view put = std::string_view(out_.bytes).substr(start);
-        // the rows that put in a "goto": "JUMP #8C" and "JUMP $"
-        const bool may_goto = (chars & kCharG) || (fired & ((uint32_t{1} << 10) | (uint32_t{1} << 11)));
+        // A "goto" comes from the line or from the rows "JUMP #8C" and "JUMP $"; "call sA"
+        // from the line or the row "CALL #".
+        const bool may_goto = (chars & kCharGo) || (fired & ((uint32_t{1} << 10) | (uint32_t{1} << 11)));
+        const bool may_call = (chars & kCharSA) || (fired & (uint32_t{1} << 14));
         int marks = 0;
         if (may_goto && contains(put, "goto n_002484")) ++marks;
-        if ((chars & kCharUpperA) && contains(put, "call sAC010000")) ++marks;
+        if (may_call && contains(put, "call sAC010000")) ++marks;
         if (marks) out_.bytes.insert(start, std::string_view("stop: 'stop: '").substr(0, 7 * marks));
         out_.bytes.append("\r\n", 2);
     }
 
-    void write_With_Rules(std::string_view entry) {
+    // chars: the rare characters of the line.
+    void write_With_Rules(std::string_view entry, uint8_t chars) {
         std::string_view line = entry;
-        uint8_t chars = line_Chars(line);
         bool in_work = false;  // line is a view of work_
         auto own = [&]() -> std::string& {
             if (!in_work) work_.assign(line);
@@ -248,7 +252,7 @@ private:
             in_work = true;
             replace_all_via(work_, "JMP #8C", "then goto n_", scratch_);
             line = work_;
-            chars |= kCharG;
+            chars |= kCharGo;
         }
         auto put_before = [&](std::string_view p) {
             std::string& w = own();
@@ -278,6 +282,7 @@ void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view
     LineWriter writer(out, open, sub);
     for (size_t i = 1; i < e.text.size(); ++i) {
         if (host && i % 200 == 0) host->progress(static_cast<long>(i));
+        out.pass_On();
         at_line(file, e.from[i], e.text[i], [&] {
             const std::string_view line = e.text[i];
             // C:001234 -----  ->  sub s8C001234()
@@ -375,7 +380,7 @@ bool cmd_to_basic_5(Host& host) {
         const size_t from = static_cast<size_t>(line.data() - text.data()), to = from + line.size();
         const bool brace = next_In(braces, next_brace, from, to);
         const bool bin32 = line.size() >= 5 && next_In(bins, next_bin, from, to - 4);
-        const long line_no = static_cast<long>(n + 1);
+        const auto line_no = static_cast<int32_t>(n + 1);
         at_line(name, line_no, line, [&] { store_Line(e, line, line_no, true, brace, bin32); });
     }
     if (const size_t n = stage.lines.size(); n > 0 && n % 500 == 0 && n < static_cast<size_t>(kBasReadMax))
@@ -386,7 +391,8 @@ bool cmd_to_basic_5(Host& host) {
 
     files.open_Path(host.folders().current / kOutName, 2, "output");
     BasText out;
-    out.bytes.reserve(e.text.size() * 32);
+    out.bytes.reserve(BasText::kPassAt + (1 << 16));
+    out.sink = [&](std::string_view b) { files.write_Raw(2, b.data(), b.size()); };
     try {
         write_Basic(e, out, &host, name);
     } catch (const Stop&) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,7 +28,7 @@ namespace w4 {
 // into the stage text the array shares, or into its own arena for text the sweeps made.
 struct BasEntries {
     std::vector<std::string_view> text{std::string_view()};
-    std::vector<long> from{0};
+    std::vector<int32_t> from{0};
     std::vector<uint8_t> bin32{0};
     std::shared_ptr<const std::string> stage;  // what views into the stage text point at
     TextArena arena;
@@ -49,19 +50,30 @@ BasEntries split_Braces(const std::vector<std::string>& lines);
 void rewrite_Bin32(BasEntries& e, Host* host, std::string_view file);
 
 // Output lines kept as the bytes of the text file: each line followed by CR LF.
+// With a sink, the bytes are handed on each time a line end brings them past a megabyte,
+// and bytes holds only what came after: the buffer stays small and is used again.
 struct BasText {
     std::string bytes;
+    std::function<void(std::string_view)> sink;
     template <class... Parts>
     void add(const Parts&... parts) {
         (bytes.append(std::string_view(parts)), ...);
         bytes.append("\r\n", 2);
     }
+    // Hands the bytes to the sink when there are enough of them (call between lines).
+    void pass_On() {
+        if (sink && bytes.size() >= kPassAt) {
+            sink(bytes);
+            bytes.clear();
+        }
+    }
     // The lines without their ends.
     std::vector<std::string> lines() const;
+    static constexpr size_t kPassAt = 1 << 20;
 };
 
 // The whole BASIC text, from "Option Explicit" to the last "end sub". On a halt, out holds
-// the lines written before it.
+// the lines written before it (after those handed to its sink).
 void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view file);
 // The same, line by line.
 void write_Basic(const BasEntries& e, std::vector<std::string>& out, Host* host, std::string_view file);

@@ -154,7 +154,9 @@ TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
                             // what a put-in text may complete: "JUMP Stek", "$sp -=----", "JUMP (return)reak"
                             "----", "reak", "-=", "+=", "#8C", "(return)", "'#", "'&h", "CALL ",
                             // the rare characters the emitter asks about
-                            "~", "x", "f", "g", "A"};
+                            "~", "x", "f", "g", "A", "o", "goto n_002484", "sAC",
+                            // long runs of plain text, for lines of more than sixteen characters
+                            "$t0 = load_wd32(", "$a1 + #001C) ", "123456789012345"};
     std::mt19937 rng(12345);
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), count(0, 7);
     for (int n = 0; n < 100000; ++n) {
@@ -167,8 +169,8 @@ TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
         // the rare characters come with the translation, for lines that take the walk or not
         const std::string_view t = trim_view(in);
         uint8_t chars = 0;
-        for (auto [c, bit] : {std::pair{'~', kCharTilde}, {'/', kCharSlash}, {'x', kCharX}, {'f', kCharF},
-                              {'g', kCharG}, {'A', kCharUpperA}})
+        for (auto [c, bit] : {std::pair<std::string_view, uint8_t>{"~", kCharTilde}, {"/", kCharSlash}, {"x", kCharX},
+                              {"f", kCharF}, {"go", kCharGo}, {"sA", kCharSA}})
             if (t.find(c) != std::string_view::npos) chars |= bit;
         std::string out = "kept ", scratch;
         uint8_t got = 0xFF;
