@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(W4_NO_SIMD)
 #include <emmintrin.h>
 #endif
 #include <cstdint>
@@ -425,8 +425,7 @@ constexpr std::array<uint8_t, 256> kWalk = [] {
     t['~'] = kCharTilde;
     t['/'] = kCharSlash | kStopHere;
     t['x'] = kCharX;
-    t['f'] = kCharF;
-    for (char c : {'S', 'L', 'p', ':', '-', 'J', 'k', '\'', 'g', 'A'}) t[static_cast<unsigned char>(c)] |= kStopHere;
+    for (char c : {'S', 'L', 'p', ':', '-', 'J', 'k', '\'', 'g', 'A', 'f'}) t[static_cast<unsigned char>(c)] |= kStopHere;
     return t;
 }();
 // The character an anchor needs right after it, where it needs one: most "-" of a line are
@@ -483,7 +482,7 @@ const std::array<std::string, kWordRules>& final_Puts() {
     return puts;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(W4_NO_SIMD)
 // Sixteen characters of a line at once: the chunk from i, and the number r of them that are
 // the line's (the rest read as zero, which no rule looks for).
 struct Chunk {
@@ -535,10 +534,10 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars)
 
     // One character at i, written unless inside a match; false when the line needs the rules
     // one by one.
-    auto step = [&](size_t& i) {
+    auto step = [&](size_t& i) __attribute__((always_inline)) {
         const auto c = static_cast<unsigned char>(s[i]);
         const uint8_t t = kWalk[c];
-        m |= t & (kCharTilde | kCharSlash | kCharX | kCharF);
+        m |= t & (kCharTilde | kCharSlash | kCharX);
         buf[w] = kOutChar[c];
         buf[w + 1] = 'h';
         const bool outside = i >= skip_to;
@@ -546,8 +545,12 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars)
         ++i;
         if (!(t & kStopHere)) return true;
         const size_t at_c = i - 1;
-        if (c == 'g' || c == 'A') {
-            if (c == 'g' ? at(s, i, "o") : at_c > 0 && s[at_c - 1] == 's') m |= c == 'g' ? kCharGo : kCharSA;
+        if (c == 'g') {
+            if (at(s, i, "o")) m |= kCharGo;
+            return true;
+        }
+        if (c == 'A' || c == 'f') {
+            if (at_c > 0 && s[at_c - 1] == (c == 'A' ? 's' : 'r')) m |= c == 'A' ? kCharSA : kCharF;
             return true;
         }
         if (const char next = kAnchorNext[c]; next && (i == n || s[i] != next)) return true;
@@ -584,18 +587,29 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars)
 
     size_t i = 0;
     while (i < n) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(W4_NO_SIMD)
         if (i >= skip_to) {
             const auto [v, r] = load_Chunk(s, i);
             const __m128i next = _mm_srli_si128(v, 1);  // the character after each; none after the last
-            const __m128i minus = eq(v, '-'), p = eq(v, 'p'), slash = eq(v, '/'), j = eq(v, 'J');
-            const __m128i anchors = _mm_or_si128(
-                _mm_or_si128(_mm_or_si128(eq(v, 'S'), eq(v, 'L')), _mm_or_si128(eq(v, ':'), eq(v, 'k'))),
-                _mm_or_si128(_mm_or_si128(_mm_and_si128(minus, eq(next, '-')), _mm_and_si128(p, eq(next, ' '))),
-                             _mm_or_si128(_mm_and_si128(slash, eq(next, '/')), _mm_and_si128(j, eq(next, 'U')))));
-            unsigned stop = static_cast<unsigned>(bits(_mm_or_si128(anchors, eq(v, '\''))));
-            // the last of a full chunk has its next character outside it: that one goes alone
-            if (r == 16) stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(minus, p), _mm_or_si128(slash, j)))) & 0x8000u;
+            const __m128i prev = _mm_slli_si128(v, 1);  // the character before each; the first's is outside
+            // Anchors with the neighbour their rule needs: "S(" "St", "L(" "LL" (the first of
+            // "CALL"), "p ", "//", "m:" "M:" "t:", "--", "JU", "ak".
+            const __m128i big_s = eq(v, 'S'), big_l = eq(v, 'L'), p = eq(v, 'p'), slash = eq(v, '/'),
+                          colon = eq(v, ':'), minus = eq(v, '-'), j = eq(v, 'J'), k_ = eq(v, 'k');
+            const __m128i with_next = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(big_s, _mm_or_si128(eq(next, '('), eq(next, 't'))),
+                             _mm_and_si128(big_l, _mm_or_si128(eq(next, '('), eq(next, 'L')))),
+                _mm_or_si128(_mm_or_si128(_mm_and_si128(p, eq(next, ' ')), _mm_and_si128(slash, eq(next, '/'))),
+                             _mm_or_si128(_mm_and_si128(minus, eq(next, '-')), _mm_and_si128(j, eq(next, 'U')))));
+            const __m128i with_prev =
+                _mm_or_si128(_mm_and_si128(colon, _mm_or_si128(_mm_or_si128(eq(prev, 'm'), eq(prev, 'M')), eq(prev, 't'))),
+                             _mm_and_si128(k_, eq(prev, 'a')));
+            unsigned stop = static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(with_next, with_prev), eq(v, '\''))));
+            // A neighbour outside the chunk is not known here: that character goes alone.
+            if (r == 16)
+                stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(big_s, big_l), _mm_or_si128(p, slash)),
+                                                                _mm_or_si128(minus, j)))) & 0x8000u;
+            if (i > 0) stop |= static_cast<unsigned>(bits(_mm_or_si128(colon, k_))) & 1u;
             const size_t k = stop ? static_cast<size_t>(__builtin_ctz(stop)) : r;  // lanes before it go now
             const unsigned lanes = (1u << k) - 1;
             const __m128i tilde = eq(v, '~'), x = eq(v, 'x'), f = eq(v, 'f'), g = eq(v, 'g'), upper_a = eq(v, 'A');
@@ -605,21 +619,20 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars)
                 if (any(tilde)) m |= kCharTilde;
                 if (any(slash)) m |= kCharSlash;
                 if (any(x)) m |= kCharX;
-                if (any(f)) m |= kCharF;
-                // "go", and "sA" (with the characters just outside the chunk)
+                // "go", "sA", "rf" (with the characters just outside the chunk)
                 if (any(_mm_and_si128(g, eq(next, 'o'))) ||
                     (k == 16 && (bits(g) & 0x8000) && i + 16 < n && s[i + 16] == 'o'))
                     m |= kCharGo;
-                if (any(_mm_and_si128(upper_a, eq(_mm_slli_si128(v, 1), 's'))) ||
-                    ((bits(upper_a) & lanes & 1) && i > 0 && s[i - 1] == 's'))
+                if (any(_mm_and_si128(upper_a, eq(prev, 's'))) || ((bits(upper_a) & lanes & 1) && i > 0 && s[i - 1] == 's'))
                     m |= kCharSA;
+                if (any(_mm_and_si128(f, eq(prev, 'r'))) || ((bits(f) & lanes & 1) && i > 0 && s[i - 1] == 'r'))
+                    m |= kCharF;
             }
             const __m128i hash = eq(v, '#');
             const __m128i out = _mm_add_epi8(_mm_add_epi8(v, _mm_and_si128(eq(v, '$'), _mm_set1_epi8('R' - '$'))),
                                              _mm_and_si128(hash, _mm_set1_epi8('&' - '#')));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w), out);
-            unsigned hashes = static_cast<unsigned>(bits(hash)) & lanes;
-            if (hashes) {  // each "&" gets its "h": what follows moves one on
+            if (unsigned hashes = static_cast<unsigned>(bits(hash)) & lanes) {  // each "&" gets its "h"
                 alignas(16) char tmp[32] = {};
                 _mm_store_si128(reinterpret_cast<__m128i*>(tmp), out);
                 size_t shift = 0;
@@ -632,8 +645,16 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars)
                 w += shift;
             }
             w += k;
+            const size_t chunk = i;
             i += k;
             if (!stop) continue;
+            if (!step(i)) return std::string_view::npos;
+            // The rest of a match that ends in this chunk holds no anchor: pass over it.
+            if (skip_to > i && skip_to - chunk <= r) {
+                const unsigned inside = ((1u << (skip_to - chunk)) - 1) & ~((1u << (i - chunk)) - 1);
+                if (!(stop & inside)) i = skip_to;
+            }
+            continue;
         }
 #endif
         if (!step(i)) return std::string_view::npos;
@@ -648,15 +669,16 @@ uint8_t line_Chars(std::string_view line) {
     uint8_t m = 0;
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
-        m |= kWalk[static_cast<unsigned char>(c)] & (kCharTilde | kCharSlash | kCharX | kCharF);
+        m |= kWalk[static_cast<unsigned char>(c)] & (kCharTilde | kCharSlash | kCharX);
         if (c == 'g' && at(line, i + 1, "o")) m |= kCharGo;
         if (c == 'A' && i > 0 && line[i - 1] == 's') m |= kCharSA;
+        if (c == 'f' && i > 0 && line[i - 1] == 'r') m |= kCharF;
     }
     return m;
 }
 
 uint32_t asm_to_Bas_append(std::string_view in, std::string& out, std::string& scratch, uint8_t* chars) {
-    const std::string_view s = trim_view(in);
+    const std::string_view s = in.empty() || (in.front() != ' ' && in.back() != ' ') ? in : trim_view(in);
     const size_t need = 6 * s.size() + 64;
     if (scratch.size() < need) scratch.resize(std::max(need, size_t{256}));
     uint32_t fired = 0;

@@ -79,7 +79,7 @@ enum LineChar : uint8_t {
     kCharTilde = 1,    // "~"
     kCharSlash = 2,    // "/": "//end_sub", "//STOP?"
     kCharX = 4,        // "x": "ext"
-    kCharF = 8,        // "f": "rfe"
+    kCharF = 8,        // "rf": "rfe"
     kCharGo = 16,      // "go": "goto n_002484"
     kCharSA = 32,      // "sA": "call sAC010000"
 };

@@ -168,7 +168,27 @@ public:
     // translated straight into the output, and the rare characters found on the way say
     // whether that holds. Any other line is taken back and goes through every rule.
     void write(std::string_view line) {
-        if (!starts_with(line, "$hl") && !starts_with(line, "JMP #8C")) {
+        // JMP #8C001250 if($v0 <> 0)  ->  if($v0 <> 0)then goto n_001250, as the rules below
+        // would make it; the line goes on through every rule unless it holds no mark at all.
+        if (starts_with(line, "JMP #8C")) {
+            const size_t p = instr(line, "if(", 10);
+            const size_t q = p ? instr(line, ")", p) : 0;
+            if (q) {
+                jump_.assign(mid(line, p, q - p + 1)).append(left(line, 13)).append(mid(line, q + 1));
+                replace_all_via(jump_, "JMP #8C", "then goto n_", scratch_);
+                const size_t start = out_.bytes.size();
+                uint8_t chars = 0;
+                const uint32_t fired = asm_to_Bas_append(jump_, out_.bytes, scratch_, &chars);
+                if (!(chars & (kCharTilde | kCharSlash | kCharX | kCharF))) {
+                    finish(start, chars, fired);
+                    return;
+                }
+                out_.bytes.resize(start);
+            }
+            write_With_Rules(line, line_Chars(line));
+            return;
+        }
+        if (!starts_with(line, "$hl")) {
             const size_t start = out_.bytes.size();
             uint8_t chars = 0;
             const uint32_t fired = asm_to_Bas_append(line, out_.bytes, scratch_, &chars);
@@ -270,7 +290,7 @@ private:
     BasText& out_;
     bool& open_;
     const std::string& sub_;
-    std::string work_, scratch_, mark_;
+    std::string work_, scratch_, mark_, jump_;
 };
 
 }  // namespace
@@ -371,7 +391,7 @@ bool cmd_to_basic_5(Host& host) {
     }
     e.stage = stage.text;
     // The few lines with a brace part or a bit operation, found in the whole text at once.
-    const std::string_view text = *stage.text;
+    const std::string_view text = stage.text ? std::string_view(*stage.text) : std::string_view();  // none when empty
     const std::vector<size_t> braces = positions_Of(text, '[', '{'), bins = places_Of(text, "bin32");
     size_t next_brace = 0, next_bin = 0;
     for (size_t n = 0; n < stage.lines.size(); ++n) {

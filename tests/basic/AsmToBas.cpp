@@ -154,7 +154,7 @@ TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
                             // what a put-in text may complete: "JUMP Stek", "$sp -=----", "JUMP (return)reak"
                             "----", "reak", "-=", "+=", "#8C", "(return)", "'#", "'&h", "CALL ",
                             // the rare characters the emitter asks about
-                            "~", "x", "f", "g", "A", "o", "goto n_002484", "sAC",
+                            "~", "x", "f", "r", "g", "A", "o", "goto n_002484", "sAC",
                             // long runs of plain text, for lines of more than sixteen characters
                             "$t0 = load_wd32(", "$a1 + #001C) ", "123456789012345"};
     std::mt19937 rng(12345);
@@ -170,7 +170,7 @@ TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
         const std::string_view t = trim_view(in);
         uint8_t chars = 0;
         for (auto [c, bit] : {std::pair<std::string_view, uint8_t>{"~", kCharTilde}, {"/", kCharSlash}, {"x", kCharX},
-                              {"f", kCharF}, {"go", kCharGo}, {"sA", kCharSA}})
+                              {"rf", kCharF}, {"go", kCharGo}, {"sA", kCharSA}})
             if (t.find(c) != std::string_view::npos) chars |= bit;
         std::string out = "kept ", scratch;
         uint8_t got = 0xFF;
@@ -178,6 +178,31 @@ TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
         ASSERT_EQ(out, "kept " + want) << "input \"" << in << "\"";
         ASSERT_EQ(got, chars) << "input \"" << in << "\"";
     }
+}
+
+// The walk looks at sixteen characters at a time: every rule and rare pair, at every place
+// around the edges of those chunks, comes out as the table applied rule by rule makes it.
+TEST(AsmToBas, AgreesWithTheTableAtEveryColumn) {
+    const char* pieces[] = {"S(s", "L(s", "Stek", "$sp -=", "$sp +=", "//", "m:", "M:", "t:", " -----", "JUMP #8C",
+                            "JUMP $", "CALL $", "JUMP (return)", "CALL #", "break", "'#00", "'&h", "#", "$",
+                            "go", "sA", "rf", "~", "x", "--", "p ", "JU", "ak"};
+    for (size_t pad = 0; pad < 40; ++pad)
+        for (const char* p : pieces)
+            for (const char* after : {"", "y", "#0"}) {
+                const std::string in = std::string(pad, 'a') + p + after;
+                std::string want = trim(in);
+                for (const auto& [from, to] : bas_Tokens()) replace_all(want, from, to);
+                trim_in_place(want);
+                uint8_t chars = 0;
+                for (auto [c, bit] : {std::pair<std::string_view, uint8_t>{"~", kCharTilde}, {"/", kCharSlash},
+                                      {"x", kCharX}, {"rf", kCharF}, {"go", kCharGo}, {"sA", kCharSA}})
+                    if (trim_view(in).find(c) != std::string::npos) chars |= bit;
+                std::string out, scratch;
+                uint8_t got = 0xFF;
+                asm_to_Bas_append(in, out, scratch, &got);
+                ASSERT_EQ(out, want) << "input \"" << in << "\"";
+                ASSERT_EQ(got, chars) << "input \"" << in << "\"";
+            }
 }
 
 TEST(ReplaceAllVia, ReplacesAsReplaceAllDoes) {

@@ -248,6 +248,13 @@ TEST_F(ToBasicCommand, ShowsProgressOfEachSweep) {
               (Lines{"0", "500", "1000", "0", "1000", "200", "400", "600", "800", "1000", "1200"}));
 }
 
+TEST_F(ToBasicCommand, AnEmptyStageFileGivesTheFrameAlone) {
+    write_file(host.program("00000.asm.5"), "");
+    EXPECT_TRUE(cmd_to_basic_5(host));
+    EXPECT_EQ(read_file(host.cwd("all_out.bas")), crlf({"Option Explicit", "end sub"}));
+    EXPECT_EQ(host.text1_history, (Lines{"0", "0"}));
+}
+
 TEST_F(ToBasicCommand, Check2ReadsTheFileNamedInText3) {
     host.c2 = true;
     host.t3 = "mine.asm";
