@@ -677,27 +677,41 @@ uint8_t line_Chars(std::string_view line) {
     return m;
 }
 
-uint32_t asm_to_Bas_append(std::string_view in, std::string& out, std::string& scratch, uint8_t* chars) {
+std::string_view asm_to_Bas_into(std::string_view in, char* out, std::string& scratch, uint32_t* fired,
+                                 uint8_t* chars) {
     const std::string_view s = in.empty() || (in.front() != ' ' && in.back() != ' ') ? in : trim_view(in);
-    const size_t need = 6 * s.size() + 64;
-    if (scratch.size() < need) scratch.resize(std::max(need, size_t{256}));
-    uint32_t fired = 0;
+    uint32_t f = 0;
     uint8_t m = 0;
-    size_t w = walk_Line(s, scratch.data(), fired, m);
+    size_t w = walk_Line(s, out, f, m);
     if (w == std::string_view::npos) {  // the rules one by one
         scratch.assign(s);
         std::string other;
         asm_to_Bas_in_place(scratch, other, CharSet(scratch));
-        out.append(scratch);
+        if (fired) *fired = ~uint32_t{0};
         if (chars) *chars = line_Chars(s);
-        return ~uint32_t{0};
+        return scratch;
     }
+    if (fired) *fired = f;
     if (chars) *chars = m;
     // a rule may leave a space at either end:  m:001250 -----  ->  n_001250:
     size_t a = 0;
-    while (w > 0 && scratch[w - 1] == ' ') --w;
-    while (a < w && scratch[a] == ' ') ++a;
-    out.append(scratch.data() + a, w - a);
+    while (w > 0 && out[w - 1] == ' ') --w;
+    while (a < w && out[a] == ' ') ++a;
+    return {out + a, w - a};
+}
+
+uint32_t asm_to_Bas_append(std::string_view in, std::string& out, std::string& scratch, uint8_t* chars) {
+    const size_t at = out.size();
+    out.resize(at + bas_Room(in.size()));
+    uint32_t fired = 0;
+    const std::string_view put = asm_to_Bas_into(in, out.data() + at, scratch, &fired, chars);
+    if (put.data() == scratch.data()) {
+        out.resize(at);
+        out.append(put);
+    } else {
+        std::memmove(out.data() + at, put.data(), put.size());  // after a space taken off the front
+        out.resize(at + put.size());
+    }
     return fired;
 }
 

@@ -176,27 +176,27 @@ public:
             if (q) {
                 jump_.assign(mid(line, p, q - p + 1)).append(left(line, 13)).append(mid(line, q + 1));
                 replace_all_via(jump_, "JMP #8C", "then goto n_", scratch_);
-                const size_t start = out_.bytes.size();
+                const size_t start = out_.size();
                 uint8_t chars = 0;
-                const uint32_t fired = asm_to_Bas_append(jump_, out_.bytes, scratch_, &chars);
+                const uint32_t fired = translate(jump_, &chars);
                 if (!(chars & (kCharTilde | kCharSlash | kCharX | kCharF))) {
                     finish(start, chars, fired);
                     return;
                 }
-                out_.bytes.resize(start);
+                out_.cut(start);
             }
             write_With_Rules(line, line_Chars(line));
             return;
         }
         if (!starts_with(line, "$hl")) {
-            const size_t start = out_.bytes.size();
+            const size_t start = out_.size();
             uint8_t chars = 0;
-            const uint32_t fired = asm_to_Bas_append(line, out_.bytes, scratch_, &chars);
+            const uint32_t fired = translate(line, &chars);
             if (!needs_Rules(line, chars)) {
                 finish(start, chars, fired);
                 return;
             }
-            out_.bytes.resize(start);
+            out_.cut(start);
             write_With_Rules(line, chars);
             return;
         }
@@ -204,6 +204,15 @@ public:
     }
 
 private:
+    // The translation of line written straight into the output.
+    uint32_t translate(std::string_view line, uint8_t* chars) {
+        uint32_t fired = 0;
+        const std::string_view put = asm_to_Bas_into(line, out_.room(bas_Room(line.size())), scratch_, &fired, chars);
+        if (put.data() == scratch_.data()) out_.put(put);  // went through the rules one by one
+        else out_.grow(put.size());
+        return fired;
+    }
+
     // Whether a rule before the translation changes the line or halts.
     static bool needs_Rules(std::string_view line, uint8_t chars) {
         return (chars & kCharTilde) || ((chars & kCharSlash) && (contains(line, "//end_sub") || contains(line, "//STOP?"))) ||
@@ -213,7 +222,7 @@ private:
     // The line as translated into out from start on: the marks after the translation, the
     // line end.
     void finish(size_t start, uint8_t chars, uint32_t fired) {
-        const std::string_view put = std::string_view(out_.bytes).substr(start);
+        const std::string_view put = out_.bytes().substr(start);
         // A "goto" comes from the line or from the rows "JUMP #8C" and "JUMP $"; "call sA"
         // from the line or the row "CALL #".
         const bool may_goto = (chars & kCharGo) || (fired & ((uint32_t{1} << 10) | (uint32_t{1} << 11)));
@@ -221,8 +230,8 @@ private:
         int marks = 0;
         if (may_goto && contains(put, "goto n_002484")) ++marks;
         if (may_call && contains(put, "call sAC010000")) ++marks;
-        if (marks) out_.bytes.insert(start, std::string_view("stop: 'stop: '").substr(0, 7 * marks));
-        out_.bytes.append("\r\n", 2);
+        if (marks) out_.insert(start, std::string_view("stop: 'stop: '").substr(0, 7 * marks));
+        out_.put("\r\n");
     }
 
     // chars: the rare characters of the line.
@@ -282,8 +291,8 @@ private:
         if ((chars & kCharF) && contains(line, "rfe")) put_before("stop: '");
         if ((chars & kCharX) && contains(line, "ext")) put_before("stop: '");
         if ((chars & kCharSlash) && contains(line, "//STOP?")) put_before("stop: ");  // the statement stays live
-        const size_t start = out_.bytes.size();
-        const uint32_t fired = asm_to_Bas_append(line, out_.bytes, scratch_);
+        const size_t start = out_.size();
+        const uint32_t fired = translate(line, nullptr);
         finish(start, chars, fired);
     }
 
@@ -328,7 +337,7 @@ void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view
 
 std::vector<std::string> BasText::lines() const {
     std::vector<std::string> v;
-    std::string_view rest = bytes;
+    std::string_view rest = bytes();
     while (!rest.empty()) {
         size_t nl = rest.find("\r\n");  // a line holds no LF, so the first CR LF ends it
         v.emplace_back(rest.substr(0, nl));
@@ -411,15 +420,15 @@ bool cmd_to_basic_5(Host& host) {
 
     files.open_Path(host.folders().current / kOutName, 2, "output");
     BasText out;
-    out.bytes.reserve(BasText::kPassAt + (1 << 16));
+    out.room(BasText::kPassAt + (1 << 16));
     out.sink = [&](std::string_view b) { files.write_Raw(2, b.data(), b.size()); };
     try {
         write_Basic(e, out, &host, name);
     } catch (const Stop&) {
-        files.write_Raw(2, out.bytes.data(), out.bytes.size());  // kept as far as it got
+        files.write_Raw(2, out.bytes().data(), out.size());  // kept as far as it got
         throw;
     }
-    files.write_Raw(2, out.bytes.data(), out.bytes.size());
+    files.write_Raw(2, out.bytes().data(), out.size());
     files.close_All();
     host.message("ok to basic");
     return true;

@@ -10,7 +10,9 @@
 //                                           '------------------
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,27 +51,54 @@ BasEntries split_Braces(const std::vector<std::string>& lines);
 //   $v0 = bin32($a0,&,#FF)  ->  $v0 = and_FF($a0)
 void rewrite_Bin32(BasEntries& e, Host* host, std::string_view file);
 
-// Output lines kept as the bytes of the text file: each line followed by CR LF.
-// With a sink, the bytes are handed on each time a line end brings them past a megabyte,
-// and bytes holds only what came after: the buffer stays small and is used again.
-struct BasText {
-    std::string bytes;
+// Output lines kept as the bytes of the text file: each line followed by CR LF. A line can
+// be written straight into the room at the end (room, then grow). With a sink, the bytes are
+// handed on each time a line end brings them past a megabyte, and only what came after is
+// kept: the buffer stays small and is used again.
+class BasText {
+public:
     std::function<void(std::string_view)> sink;
+
     template <class... Parts>
     void add(const Parts&... parts) {
-        (bytes.append(std::string_view(parts)), ...);
-        bytes.append("\r\n", 2);
+        (put(std::string_view(parts)), ...);
+        put("\r\n");
     }
+    void put(std::string_view s) {
+        if (s.empty()) return;
+        std::memcpy(room(s.size()), s.data(), s.size());
+        used_ += s.size();
+    }
+    // At least n characters to write into at the end; grow(k) keeps the first k of them.
+    char* room(size_t n) {
+        if (buf_.size() - used_ < n) buf_.resize(std::max(2 * buf_.size(), used_ + n + 4096));
+        return buf_.data() + used_;
+    }
+    void grow(size_t n) { used_ += n; }
+    // Keeps the first n bytes.
+    void cut(size_t n) { used_ = std::min(n, used_); }
+    void insert(size_t at, std::string_view s) {
+        room(s.size());
+        std::memmove(buf_.data() + at + s.size(), buf_.data() + at, used_ - at);
+        std::memcpy(buf_.data() + at, s.data(), s.size());
+        used_ += s.size();
+    }
+    size_t size() const { return used_; }
+    std::string_view bytes() const { return {buf_.data(), used_}; }
     // Hands the bytes to the sink when there are enough of them (call between lines).
     void pass_On() {
-        if (sink && bytes.size() >= kPassAt) {
-            sink(bytes);
-            bytes.clear();
+        if (sink && used_ >= kPassAt) {
+            sink(bytes());
+            used_ = 0;
         }
     }
     // The lines without their ends.
     std::vector<std::string> lines() const;
     static constexpr size_t kPassAt = 1 << 20;
+
+private:
+    std::string buf_;  // bytes [0, used_) are the text
+    size_t used_ = 0;
 };
 
 // The whole BASIC text, from "Option Explicit" to the last "end sub". On a halt, out holds

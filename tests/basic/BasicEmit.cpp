@@ -206,7 +206,7 @@ TEST(BasText, KeepsLinesAsTheBytesOfTheFile) {
     t.add("sub s8C", "001234", "()");
     t.add("");
     t.add("x\r");  // a CR of its own stays part of the line
-    EXPECT_EQ(t.bytes, "Option Explicit\r\nsub s8C001234()\r\n\r\nx\r\r\n");
+    EXPECT_EQ(t.bytes(), "Option Explicit\r\nsub s8C001234()\r\n\r\nx\r\r\n");
     EXPECT_EQ(t.lines(), (Lines{"Option Explicit", "sub s8C001234()", "", "x\r"}));
     EXPECT_TRUE(BasText{}.lines().empty());
 }
