@@ -227,7 +227,7 @@ bool plain_Reg(std::string_view r) {
 // decimal digits, or "#" and 2, 4 or 8 upper-case hex digits (no shift by a constant in "#").
 // In that shape every replacement of the steps meets only the text it was made for.
 //   $v0 = bin32($a0,&,#FF)  ->  $v0 = and_FF($a0)
-std::string conv_Bin32_Plain(std::string_view in) {
+bool conv_Bin32_Plain(std::string_view in, std::string& out) {
     constexpr std::string_view kSign = " //(sign)";
     bool sign = false;
     if (ends_with(in, kSign)) {
@@ -235,13 +235,13 @@ std::string conv_Bin32_Plain(std::string_view in) {
         sign = true;
     }
     if (in.size() < 20 || !plain_Reg(in.substr(0, 3)) || in.substr(3, 9) != " = bin32(" || in.back() != ')')
-        return {};
+        return false;
     const std::string_view dest = in.substr(0, 3), args = in.substr(12, in.size() - 13);
     const size_t c1 = args.find(','), c2 = c1 == std::string_view::npos ? c1 : args.find(',', c1 + 1);
-    if (c2 == std::string_view::npos) return {};  // x, OP and y are checked whole below
+    if (c2 == std::string_view::npos) return false;  // x, OP and y are checked whole below
     const std::string_view x = args.substr(0, c1), ops = args.substr(c1 + 1, c2 - c1 - 1), y = args.substr(c2 + 1);
     if (!(x == "$fp" || x == "$at" || (x.size() == 3 && x[0] == '$' && x[1] >= 'a' && x[1] <= 'z' && digit(x[2]))))
-        return {};
+        return false;
     std::string_view quoted;
     char op;
     if (ops == "&" || ops == "|" || ops == "^") {
@@ -254,48 +254,52 @@ std::string conv_Bin32_Plain(std::string_view in) {
         quoted = sign ? ">>A" : ">>";
         op = sign ? 'A' : '>';
     } else {
-        return {};
+        return false;
     }
-    if (sign && op != 'A') return {};
+    if (sign && op != 'A') return false;
     const bool shift = op == '<' || op == '>' || op == 'A';
 
-    std::string out(dest);
-    out += " = ";
+    out.assign(dest).append(" = ");
     auto call = [&](std::string_view name, std::string_view second) {
         out.append(name).append(x).append(",\"").append(quoted).append("\",").append(second).append(")");
     };
     if (plain_Reg(y)) {
         call("bin32r(", y);
-        return out;
+        return true;
     }
     if ((y.size() == 1 || y.size() == 2) && digit(y[0]) && digit(y.back())) {
         const int n = y.size() == 1 ? y[0] - '0' : (y[0] - '0') * 10 + (y[1] - '0');
         if (!shift || n > 16) {
             call("bin32(", y);
-            return out;
+            return true;
         }
         // Shifts by at most 16 become arithmetic that stops on a negative operand.
         out.append(op == '<' ? "(" : "int(").append(x).append(op == '<' ? " * " : " / ");
         out.append(std::to_string(1L << n)).append(") : if(").append(x).append(" < 0) then stop");
-        return out;
+        return true;
     }
-    if (shift || y.size() < 3 || y[0] != '#' || !(y.size() == 3 || y.size() == 5 || y.size() == 9)) return {};
+    if (shift || y.size() < 3 || y[0] != '#' || !(y.size() == 3 || y.size() == 5 || y.size() == 9)) return false;
     for (char c : y.substr(1))
-        if (!upper_hex(c)) return {};
+        if (!upper_hex(c)) return false;
     const std::string_view digits = y.substr(1);
     if (op == '&' && (digits == "0F" || digits == "FF" || digits == "FFFF")) {
         out.append("and_").append(digits).append("(").append(x).append(")");
-        return out;
+        return true;
     }
     out.append("bin32s(").append(x).append(",\"").append(quoted).append("\",\"").append(digits).append("\")");
-    return out;
+    return true;
 }
 
 }  // namespace
 
+void conv_Bin32_into(std::string_view in, std::string& out) {
+    if (!conv_Bin32_Plain(in, out)) out = conv_Bin32_by_Steps(in);
+}
+
 std::string conv_Bin32(std::string_view in) {
-    std::string s = conv_Bin32_Plain(in);
-    return s.empty() ? conv_Bin32_by_Steps(in) : s;
+    std::string s;
+    conv_Bin32_into(in, s);
+    return s;
 }
 
 bool replace_all_via(std::string& s, std::string_view from, std::string_view to, std::string& scratch) {

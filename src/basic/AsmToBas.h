@@ -69,6 +69,8 @@ std::span<const std::pair<std::string_view, std::string_view>> bas_Tokens();
 
 // A line holding "bin32(x,op,y)"; halts on a shape it was not built for.
 std::string conv_Bin32(std::string_view line);
+// The same into out, for a caller that keeps its buffer between lines.
+void conv_Bin32_into(std::string_view line, std::string& out);
 // The same, step by step for every shape (conv_Bin32 writes the common one at once).
 std::string conv_Bin32_by_Steps(std::string_view line);
 // Any line; never fails.

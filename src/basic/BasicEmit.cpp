@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#if defined(__SSE2__) && !defined(W4_NO_SIMD)
+#include <emmintrin.h>
+#endif
 
 #include "basic/AsmToBas.h"
 #include "toolkit/File_IO.h"
@@ -109,21 +112,27 @@ void store_Line(BasEntries& e, std::string_view line, int32_t line_no, bool stag
     e.bin32.push_back(bin32);
 }
 
-// Where a text holds a or b, in order.
-std::vector<size_t> positions_Of(std::string_view text, char a, char b) {
-    std::vector<size_t> at;
-    for (char c : {a, b}) {
-        const size_t half = at.size();
-        for (size_t p = text.find(c); p != std::string_view::npos; p = text.find(c, p + 1)) at.push_back(p);
-        std::inplace_merge(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(half), at.end());
+// Where a text holds "[" or "{" (braces) and "bin32" (bins), in order: one walk over the
+// text, sixteen characters at a time where the one after them is in the text too.
+void find_Marks(std::string_view text, std::vector<size_t>& braces, std::vector<size_t>& bins) {
+    auto look = [&](size_t p) {
+        const char c = text[p];
+        if (c == '[' || c == '{') braces.push_back(p);
+        else if (c == 'b' && text.substr(p, 5) == "bin32") bins.push_back(p);
+    };
+    size_t i = 0;
+#if defined(__SSE2__) && !defined(W4_NO_SIMD)
+    for (; i + 17 <= text.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('[')), _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
+            _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('b')), _mm_cmpeq_epi8(next, _mm_set1_epi8('i'))));
+        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)); m; m &= m - 1)
+            look(i + static_cast<size_t>(__builtin_ctz(m)));
     }
-    return at;
-}
-// Where a text holds find, in order.
-std::vector<size_t> places_Of(std::string_view text, std::string_view find) {
-    std::vector<size_t> at;
-    for (size_t p = text.find(find); p != std::string_view::npos; p = text.find(find, p + 1)) at.push_back(p);
-    return at;
+#endif
+    for (; i < text.size(); ++i) look(i);
 }
 
 // Whether the next of the sorted places at[k...] lies in [from, to); k moves past those before to.
@@ -149,10 +158,14 @@ BasEntries split_Braces(const std::vector<std::string>& lines) {
 }
 
 void rewrite_Bin32(BasEntries& e, Host* host, std::string_view file) {
+    std::string conv;
     for (size_t i = 0; i < e.text.size(); ++i) {
         if (host && i % 1000 == 0) host->progress(static_cast<long>(i));
         if (!e.bin32[i] || !contains(e.text[i], "bin32")) continue;
-        at_line(file, e.from[i], e.text[i], [&] { e.text[i] = e.arena.keep(conv_Bin32(e.text[i])); });
+        at_line(file, e.from[i], e.text[i], [&] {
+            conv_Bin32_into(e.text[i], conv);
+            e.text[i] = e.arena.keep(conv);
+        });
     }
 }
 
@@ -401,7 +414,8 @@ bool cmd_to_basic_5(Host& host) {
     e.stage = stage.text;
     // The few lines with a brace part or a bit operation, found in the whole text at once.
     const std::string_view text = stage.text ? std::string_view(*stage.text) : std::string_view();  // none when empty
-    const std::vector<size_t> braces = positions_Of(text, '[', '{'), bins = places_Of(text, "bin32");
+    std::vector<size_t> braces, bins;
+    find_Marks(text, braces, bins);
     size_t next_brace = 0, next_bin = 0;
     for (size_t n = 0; n < stage.lines.size(); ++n) {
         if (n % 500 == 0 && n > 0) host.progress(static_cast<long>(n));
