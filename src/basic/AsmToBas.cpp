@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+
+// The walk of the token translation takes sixteen characters at a time with SSE2; built with
+// W4_NO_SIMD defined, it goes character by character (the same output, for checking it).
 #if defined(__SSE2__) && !defined(W4_NO_SIMD)
 #include <emmintrin.h>
 #endif
-#include <cstdint>
-#include <utility>
 
 #include "toolkit/HexTools.h"
 #include "toolkit/My_Lib.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #if defined(__SSE2__) && !defined(W4_NO_SIMD)
 #include <emmintrin.h>
 #endif
@@ -220,9 +221,14 @@ private:
     // The translation of line written straight into the output.
     uint32_t translate(std::string_view line, uint8_t* chars) {
         uint32_t fired = 0;
-        const std::string_view put = asm_to_Bas_into(line, out_.room(bas_Room(line.size())), scratch_, &fired, chars);
-        if (put.data() == scratch_.data()) out_.put(put);  // went through the rules one by one
-        else out_.grow(put.size());
+        char* room = out_.room(bas_Room(line.size()));
+        const std::string_view put = asm_to_Bas_into(line, room, scratch_, &fired, chars);
+        if (put.data() == scratch_.data()) {  // went through the rules one by one
+            out_.put(put);
+            return fired;
+        }
+        if (put.data() != room) std::memmove(room, put.data(), put.size());  // a space taken off the front
+        out_.grow(put.size());
         return fired;
     }
 
