@@ -1,6 +1,9 @@
 // Times "to basic 5" on a stage file the size of a full main half (about 240,000 lines),
 // then "Call-Bas" on the result from a routine that reaches 800 others through a chain of
 // calls. Usage: bench_basic [lines]
+// With --stage FILE [N]: "to basic 5" on a copy of that stage file, N times (5 unless given),
+// and the fastest time, for profiling on real lines.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,13 +63,41 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    size_t lines = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 240000;
+    const bool given = argc > 2 && std::string(argv[1]) == "--stage";
+    size_t lines = argc > 1 && !given ? std::strtoul(argv[1], nullptr, 10) : 240000;
     char tmpl[] = "/tmp/w4bench-XXXXXX";
     if (!mkdtemp(tmpl)) {
         std::perror("mkdtemp");
         return 1;
     }
     const fs::path dir = tmpl;
+    if (given) {
+        const int repeat = argc > 3 ? std::atoi(argv[3]) : 5;
+        int rc = 0;
+        std::error_code ec;
+        fs::copy_file(argv[2], dir / "10000.asm.5", ec);
+        if (ec) {
+            std::fprintf(stderr, "bench_basic: cannot copy %s\n", argv[2]);
+            rc = 1;
+        }
+        double best = 1e9;
+        for (int k = 0; rc == 0 && k < repeat; ++k) {
+            QuietHost host(dir);
+            try {
+                auto t0 = std::chrono::steady_clock::now();
+                w4::cmd_to_basic_5(host);
+                best = std::min(best, seconds_since(t0));
+            } catch (const w4::Stop& s) {
+                std::fprintf(stderr, "bench_basic: %s\n", s.what());
+                rc = 1;
+            }
+        }
+        if (rc == 0) std::printf("to basic 5: %s, fastest of %d: %.2f ms\n", argv[2], repeat, best * 1000);
+        for (const char* name : {"10000.asm.5", "all_out.bas"}) fs::remove(dir / name, ec);
+        fs::remove(dir / "w4", ec);
+        fs::remove(dir, ec);
+        return rc;
+    }
 
     std::vector<std::string> stage;
     stage.reserve(lines + 32);

@@ -1,8 +1,16 @@
 #include "basic/AsmToBas.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
+
+// The walk of the token translation takes sixteen characters at a time with SSE2; built with
+// W4_NO_SIMD defined, it goes character by character (the same output, for checking it).
+#if defined(__SSE2__) && !defined(W4_NO_SIMD)
+#include <emmintrin.h>
+#endif
 
 #include "toolkit/HexTools.h"
 #include "toolkit/My_Lib.h"
@@ -107,7 +115,7 @@ int32_t signed16(std::string_view four) {
 
 }  // namespace
 
-std::string conv_Bin32(std::string_view in) {
+std::string conv_Bin32_by_Steps(std::string_view in) {
     std::string s(in);
 
     // An arithmetic shift carries the comment "//(sign)": the comment goes, the operator
@@ -206,6 +214,97 @@ std::string conv_Bin32(std::string_view in) {
     return s;
 }
 
+namespace {
+
+bool lower_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+bool upper_hex(char c) { return digit(c) || (c >= 'A' && c <= 'F'); }
+// "$" and two of a-z, 0-9.
+bool plain_Reg(std::string_view r) {
+    return r.size() == 3 && r[0] == '$' && lower_or_digit(r[1]) && lower_or_digit(r[2]);
+}
+
+// conv_Bin32 for the shape nearly every bit operation has, written at once; empty for any
+// other line. The shape: "$xx = bin32(X,OP,Y)", maybe " //(sign)" after a ">>", where X is a
+// register ending in a digit, $fp or $at; OP one of & | ^ << >>; Y a register, one or two
+// decimal digits, or "#" and 2, 4 or 8 upper-case hex digits (no shift by a constant in "#").
+// In that shape every replacement of the steps meets only the text it was made for.
+//   $v0 = bin32($a0,&,#FF)  ->  $v0 = and_FF($a0)
+bool conv_Bin32_Plain(std::string_view in, std::string& out) {
+    constexpr std::string_view kSign = " //(sign)";
+    bool sign = false;
+    if (ends_with(in, kSign)) {
+        in.remove_suffix(kSign.size());
+        sign = true;
+    }
+    if (in.size() < 20 || !plain_Reg(in.substr(0, 3)) || in.substr(3, 9) != " = bin32(" || in.back() != ')')
+        return false;
+    const std::string_view dest = in.substr(0, 3), args = in.substr(12, in.size() - 13);
+    const size_t c1 = args.find(','), c2 = c1 == std::string_view::npos ? c1 : args.find(',', c1 + 1);
+    if (c2 == std::string_view::npos) return false;  // x, OP and y are checked whole below
+    const std::string_view x = args.substr(0, c1), ops = args.substr(c1 + 1, c2 - c1 - 1), y = args.substr(c2 + 1);
+    if (!(x == "$fp" || x == "$at" || (x.size() == 3 && x[0] == '$' && x[1] >= 'a' && x[1] <= 'z' && digit(x[2]))))
+        return false;
+    std::string_view quoted;
+    char op;
+    if (ops == "&" || ops == "|" || ops == "^") {
+        quoted = ops;
+        op = ops[0];
+    } else if (ops == "<<") {
+        quoted = "<<";
+        op = '<';
+    } else if (ops == ">>") {
+        quoted = sign ? ">>A" : ">>";
+        op = sign ? 'A' : '>';
+    } else {
+        return false;
+    }
+    if (sign && op != 'A') return false;
+    const bool shift = op == '<' || op == '>' || op == 'A';
+
+    out.assign(dest).append(" = ");
+    auto call = [&](std::string_view name, std::string_view second) {
+        out.append(name).append(x).append(",\"").append(quoted).append("\",").append(second).append(")");
+    };
+    if (plain_Reg(y)) {
+        call("bin32r(", y);
+        return true;
+    }
+    if ((y.size() == 1 || y.size() == 2) && digit(y[0]) && digit(y.back())) {
+        const int n = y.size() == 1 ? y[0] - '0' : (y[0] - '0') * 10 + (y[1] - '0');
+        if (!shift || n > 16) {
+            call("bin32(", y);
+            return true;
+        }
+        // Shifts by at most 16 become arithmetic that stops on a negative operand.
+        out.append(op == '<' ? "(" : "int(").append(x).append(op == '<' ? " * " : " / ");
+        out.append(std::to_string(1L << n)).append(") : if(").append(x).append(" < 0) then stop");
+        return true;
+    }
+    if (shift || y.size() < 3 || y[0] != '#' || !(y.size() == 3 || y.size() == 5 || y.size() == 9)) return false;
+    for (char c : y.substr(1))
+        if (!upper_hex(c)) return false;
+    const std::string_view digits = y.substr(1);
+    if (op == '&' && (digits == "0F" || digits == "FF" || digits == "FFFF")) {
+        out.append("and_").append(digits).append("(").append(x).append(")");
+        return true;
+    }
+    out.append("bin32s(").append(x).append(",\"").append(quoted).append("\",\"").append(digits).append("\")");
+    return true;
+}
+
+}  // namespace
+
+void conv_Bin32_into(std::string_view in, std::string& out) {
+    if (!conv_Bin32_Plain(in, out)) out = conv_Bin32_by_Steps(in);
+}
+
+std::string conv_Bin32(std::string_view in) {
+    std::string s;
+    conv_Bin32_into(in, s);
+    return s;
+}
+
 bool replace_all_via(std::string& s, std::string_view from, std::string_view to, std::string& scratch) {
     if (from.empty()) return false;
     size_t p = s.find(from);
@@ -243,9 +342,389 @@ CharSet asm_to_Bas_in_place(std::string& s, std::string& scratch, CharSet presen
     return present;
 }
 
+namespace {
+
+// The line rules of the token table (rows 0-15) are words; rows 16-19 only touch "$", "#"
+// and what follows an apostrophe. Most lines hold a word rule at most once or twice, far
+// apart, and then applying the rules one after the other is the same as replacing every
+// match at once, in one walk. The walk is taken only where that is certain:
+// - no two matches overlap or touch (one rule's match never eats into another's);
+// - no put-in text completes a later rule with the text around it. Only three can:
+//     "JUMP Stek", "JUMP $sp -=", "CALL $sp +=" (put in "$sp" after "JUMP " / "CALL "),
+//     "$sp -=----" (put in "$sp = $sp -" before "----" is " -----"),
+//     "JUMP (return)reak" (put in "exit sub" before "reak" is "break").
+// Rows 16-19 look at no text before a character and never past an apostrophe's "#00", and
+// no word rule begins with or puts in "#" or "&" right after an apostrophe: so the walk
+// writes each put-in text in its final form and turns the characters between as it goes.
+// Any other line goes through the rules one by one.
+constexpr size_t kWordRules = 16;
+
+// p at i of s, compared character by character (p is a short literal).
+template <size_t N>
+bool at(std::string_view s, size_t i, const char (&p)[N]) {
+    constexpr size_t n = N - 1;
+    if (s.size() - i < n) return false;
+    for (size_t k = 0; k < n; ++k)
+        if (s[i + k] != p[k]) return false;
+    return true;
+}
+
+// Each word rule is found by one character of it, the anchor, chosen rare in the lines:
+//   "S(s" "Stek" by "S", "L(s" by "L", "CALL $" "CALL #" by the first "L", "$sp -=" "$sp +="
+//   by "p", "//" by the first "/", "m:" "M:" "t:" by ":", " -----" by the first "-", the
+//   "JUMP" rules by "J", "break" by "k".
+// The row of the word rule whose anchor stands at i, or -1; start gets where it begins.
+int rule_By_Anchor(std::string_view s, size_t i, size_t& start) {
+    start = i;
+    switch (s[i]) {
+        case 'S':
+            if (at(s, i, "S(s")) return 0;
+            if (at(s, i, "Stek")) return 2;
+            return -1;
+        case 'L':
+            if (at(s, i, "L(s")) return 1;
+            if (i < 2 || !at(s, i - 2, "CALL ")) return -1;
+            start = i - 2;
+            if (at(s, i + 3, "$")) return 12;
+            if (at(s, i + 3, "#")) return 14;
+            return -1;
+        case 'p':
+            if (i < 2 || !at(s, i - 2, "$sp ")) return -1;
+            start = i - 2;
+            if (at(s, i + 2, "-=")) return 3;
+            if (at(s, i + 2, "+=")) return 4;
+            return -1;
+        case '/':
+            return at(s, i, "//") ? 5 : -1;
+        case ':':
+            if (i < 1) return -1;
+            start = i - 1;
+            switch (s[i - 1]) {
+                case 'm': return 6;
+                case 'M': return 7;
+                case 't': return 8;
+                default: return -1;
+            }
+        case '-':
+            if (i < 1 || s[i - 1] != ' ' || !at(s, i, "-----")) return -1;
+            start = i - 1;
+            return 9;
+        case 'J':
+            if (!at(s, i, "JUMP ")) return -1;
+            if (at(s, i + 5, "#8C")) return 10;
+            if (at(s, i + 5, "$")) return 11;
+            if (at(s, i + 5, "(return)")) return 13;
+            return -1;
+        case 'k':
+            if (i < 4 || !at(s, i - 4, "break")) return -1;
+            start = i - 4;
+            return 15;
+        default:
+            return -1;
+    }
+}
+
+// Per character: the rare characters the emitter asks about, and whether the walk stops
+// at it (an anchor, or the apostrophe of rows 18-19).
+constexpr uint8_t kStopHere = 128;
+constexpr std::array<uint8_t, 256> kWalk = [] {
+    std::array<uint8_t, 256> t{};
+    t['~'] = kCharTilde;
+    t['/'] = kCharSlash | kStopHere;
+    t['x'] = kCharX;
+    for (char c : {'S', 'L', 'p', ':', '-', 'J', 'k', '\'', 'g', 'A', 'f'}) t[static_cast<unsigned char>(c)] |= kStopHere;
+    return t;
+}();
+// The character an anchor needs right after it, where it needs one: most "-" of a line are
+// a subtraction, not " -----".
+constexpr std::array<char, 256> kAnchorNext = [] {
+    std::array<char, 256> t{};
+    t['p'] = ' ';
+    t['-'] = '-';
+    t['/'] = '/';
+    t['J'] = 'U';
+    return t;
+}();
+// Each character as the walk writes it: "$" is "R" (row 16); "#" is "&" and the "h" after
+// it (row 17), which the walk always writes and keeps only after "&".
+constexpr std::array<char, 256> kOutChar = [] {
+    std::array<char, 256> t{};
+    for (size_t c = 0; c < 256; ++c) t[c] = static_cast<char>(c);
+    t['$'] = 'R';
+    t['#'] = '&';
+    return t;
+}();
+constexpr std::array<uint8_t, 256> kOutLength = [] {
+    std::array<uint8_t, 256> t{};
+    for (size_t c = 0; c < 256; ++c) t[c] = 1;
+    t['#'] = 2;
+    return t;
+}();
+
+// Rows 16-19 on a whole text.
+void put_Chars(std::string_view s, std::string& out) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '$') {
+            out.push_back('R');
+        } else if (c == '#') {
+            out.append("&h", 2);
+        } else if (c == '\'' && (at(s, i, "'#") || at(s, i, "'&h"))) {
+            out.append("'#", 2);
+            i += s[i + 1] == '#' ? 1 : 2;
+            if (at(s, i + 1, "00")) i += 2;
+        } else {
+            out.push_back(c);
+        }
+    }
+}
+
+// The put-in text of each word rule after rows 16-19.
+const std::array<std::string, kWordRules>& final_Puts() {
+    static const std::array<std::string, kWordRules> puts = [] {
+        std::array<std::string, kWordRules> p;
+        for (size_t k = 0; k < kWordRules; ++k) put_Chars(kBasTokens[k].second, p[k]);
+        return p;
+    }();
+    return puts;
+}
+
+#if defined(__SSE2__) && !defined(W4_NO_SIMD)
+// Sixteen characters of a line at once: the chunk from i, and the number r of them that are
+// the line's (the rest read as zero, which no rule looks for).
+struct Chunk {
+    __m128i v;
+    size_t r;
+};
+Chunk load_Chunk(std::string_view s, size_t i) {
+    const size_t r = std::min<size_t>(16, s.size() - i);
+    const char* p = s.data() + i;
+    if (r == 16) return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16};
+    // Two overlapping reads of fixed size, put together in registers: nothing is read past
+    // the line, and nothing goes through memory on the way.
+    auto read = [p](size_t at, auto v) {
+        std::memcpy(&v, p + at, sizeof v);
+        return static_cast<uint64_t>(v);
+    };
+    uint64_t lo, hi = 0;
+    if (r >= 8) {
+        lo = read(0, uint64_t{});
+        if (r > 8) hi = read(r - 8, uint64_t{}) >> ((16 - r) * 8);
+    } else if (r >= 4) {
+        lo = read(0, uint32_t{}) | read(r - 4, uint32_t{}) << ((r - 4) * 8);
+    } else {
+        lo = read(0, uint8_t{});
+        if (r > 1) lo |= read(1, uint8_t{}) << 8;
+        if (r > 2) lo |= read(2, uint8_t{}) << 16;
+    }
+    return {_mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo)), r};
+}
+inline __m128i eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+inline int bits(__m128i v) { return _mm_movemask_epi8(v); }
+#endif
+
+// The one walk, written into buf from its start (room for six times the line and 64: no
+// put-in text is more than six times its rule); gives the length written, or npos when the
+// line needs the rules one by one. fired gets a bit per row that matched, chars the rare
+// characters of the line.
+//
+// Up to the next anchor or apostrophe, sixteen characters go at a time: their "$" and "#"
+// turned at once, the rare characters told by a compare each. The character there, and the
+// rest of a match, go one by one.
+size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars) {
+    const auto& puts = final_Puts();
+    const size_t n = s.size();
+    size_t w = 0;
+    size_t skip_to = 0;  // the characters before it belong to a match: not written
+    bool any_hit = false;
+    uint8_t m = 0;
+
+    // One character at i, written unless inside a match; false when the line needs the rules
+    // one by one.
+    auto step = [&](size_t& i) __attribute__((always_inline)) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const uint8_t t = kWalk[c];
+        m |= t & (kCharTilde | kCharSlash | kCharX);
+        buf[w] = kOutChar[c];
+        buf[w + 1] = 'h';
+        const bool outside = i >= skip_to;
+        w += outside ? kOutLength[c] : 0;
+        ++i;
+        if (!(t & kStopHere)) return true;
+        const size_t at_c = i - 1;
+        if (c == 'g') {
+            if (at(s, i, "o")) m |= kCharGo;
+            return true;
+        }
+        if (c == 'A' || c == 'f') {
+            if (at_c > 0 && s[at_c - 1] == (c == 'A' ? 's' : 'r')) m |= c == 'A' ? kCharSA : kCharF;
+            return true;
+        }
+        if (const char next = kAnchorNext[c]; next && (i == n || s[i] != next)) return true;
+        if (c == '\'') {  // never inside a match: no word rule holds one
+            size_t j = i;
+            if (at(s, at_c, "'#"))
+                j = at_c + 2;
+            else if (at(s, at_c, "'&h"))
+                j = at_c + 3;
+            if (j == i) return true;
+            buf[w++] = '#';
+            if (at(s, j, "00")) j += 2;
+            i = j;  // "#", "&h", "00": none of them rare or an anchor
+            return true;
+        }
+        size_t start;
+        const int r = rule_By_Anchor(s, at_c, start);
+        if (r < 0) return true;
+        const size_t len = kBasTokens[r].first.size();
+        if ((any_hit && start <= skip_to) ||
+            (r >= 2 && r <= 4 && start >= 5 && (at(s, start - 5, "JUMP ") || at(s, start - 5, "CALL "))) ||
+            (r == 3 && at(s, start + len, "----")) || (r == 13 && at(s, start + len, "reak")))
+            return false;
+        // The characters of the match up to the anchor went out one for one: take them back.
+        w -= at_c - start + 1;
+        const std::string& put = puts[r];
+        std::memcpy(buf + w, put.data(), put.size());
+        w += put.size();
+        fired |= uint32_t{1} << r;
+        any_hit = true;
+        skip_to = start + len;  // the rest of the match is still looked at for an overlapping one
+        return true;
+    };
+
+    size_t i = 0;
+    while (i < n) {
+#if defined(__SSE2__) && !defined(W4_NO_SIMD)
+        if (i >= skip_to) {
+            const auto [v, r] = load_Chunk(s, i);
+            const __m128i next = _mm_srli_si128(v, 1);  // the character after each; none after the last
+            const __m128i prev = _mm_slli_si128(v, 1);  // the character before each; the first's is outside
+            // Anchors with the neighbour their rule needs: "S(" "St", "L(" "LL" (the first of
+            // "CALL"), "p ", "//", "m:" "M:" "t:", "--", "JU", "ak".
+            const __m128i big_s = eq(v, 'S'), big_l = eq(v, 'L'), p = eq(v, 'p'), slash = eq(v, '/'),
+                          colon = eq(v, ':'), minus = eq(v, '-'), j = eq(v, 'J'), k_ = eq(v, 'k');
+            const __m128i with_next = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(big_s, _mm_or_si128(eq(next, '('), eq(next, 't'))),
+                             _mm_and_si128(big_l, _mm_or_si128(eq(next, '('), eq(next, 'L')))),
+                _mm_or_si128(_mm_or_si128(_mm_and_si128(p, eq(next, ' ')), _mm_and_si128(slash, eq(next, '/'))),
+                             _mm_or_si128(_mm_and_si128(minus, eq(next, '-')), _mm_and_si128(j, eq(next, 'U')))));
+            const __m128i with_prev =
+                _mm_or_si128(_mm_and_si128(colon, _mm_or_si128(_mm_or_si128(eq(prev, 'm'), eq(prev, 'M')), eq(prev, 't'))),
+                             _mm_and_si128(k_, eq(prev, 'a')));
+            unsigned stop = static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(with_next, with_prev), eq(v, '\''))));
+            // A neighbour outside the chunk is not known here: that character goes alone.
+            if (r == 16)
+                stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(big_s, big_l), _mm_or_si128(p, slash)),
+                                                                _mm_or_si128(minus, j)))) & 0x8000u;
+            if (i > 0) stop |= static_cast<unsigned>(bits(_mm_or_si128(colon, k_))) & 1u;
+            const size_t k = stop ? static_cast<size_t>(__builtin_ctz(stop)) : r;  // lanes before it go now
+            const unsigned lanes = (1u << k) - 1;
+            const __m128i tilde = eq(v, '~'), x = eq(v, 'x'), f = eq(v, 'f'), g = eq(v, 'g'), upper_a = eq(v, 'A');
+            if (bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(tilde, slash), _mm_or_si128(x, f)), _mm_or_si128(g, upper_a))) &
+                lanes) {
+                auto any = [&](__m128i e) { return (static_cast<unsigned>(bits(e)) & lanes) != 0; };
+                if (any(tilde)) m |= kCharTilde;
+                if (any(slash)) m |= kCharSlash;
+                if (any(x)) m |= kCharX;
+                // "go", "sA", "rf" (with the characters just outside the chunk)
+                if (any(_mm_and_si128(g, eq(next, 'o'))) ||
+                    (k == 16 && (bits(g) & 0x8000) && i + 16 < n && s[i + 16] == 'o'))
+                    m |= kCharGo;
+                if (any(_mm_and_si128(upper_a, eq(prev, 's'))) || ((bits(upper_a) & lanes & 1) && i > 0 && s[i - 1] == 's'))
+                    m |= kCharSA;
+                if (any(_mm_and_si128(f, eq(prev, 'r'))) || ((bits(f) & lanes & 1) && i > 0 && s[i - 1] == 'r'))
+                    m |= kCharF;
+            }
+            const __m128i hash = eq(v, '#');
+            const __m128i out = _mm_add_epi8(_mm_add_epi8(v, _mm_and_si128(eq(v, '$'), _mm_set1_epi8('R' - '$'))),
+                                             _mm_and_si128(hash, _mm_set1_epi8('&' - '#')));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w), out);
+            if (unsigned hashes = static_cast<unsigned>(bits(hash)) & lanes) {  // each "&" gets its "h"
+                alignas(16) char tmp[32] = {};
+                _mm_store_si128(reinterpret_cast<__m128i*>(tmp), out);
+                size_t shift = 0;
+                for (; hashes; hashes &= hashes - 1, ++shift) {
+                    const size_t h = static_cast<size_t>(__builtin_ctz(hashes));
+                    buf[w + h + shift + 1] = 'h';
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w + h + shift + 2),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp + h + 1)));
+                }
+                w += shift;
+            }
+            w += k;
+            const size_t chunk = i;
+            i += k;
+            if (!stop) continue;
+            if (!step(i)) return std::string_view::npos;
+            // The rest of a match that ends in this chunk holds no anchor: pass over it.
+            if (skip_to > i && skip_to - chunk <= r) {
+                const unsigned inside = ((1u << (skip_to - chunk)) - 1) & ~((1u << (i - chunk)) - 1);
+                if (!(stop & inside)) i = skip_to;
+            }
+            continue;
+        }
+#endif
+        if (!step(i)) return std::string_view::npos;
+    }
+    chars = m;
+    return w;
+}
+
+}  // namespace
+
+uint8_t line_Chars(std::string_view line) {
+    uint8_t m = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        m |= kWalk[static_cast<unsigned char>(c)] & (kCharTilde | kCharSlash | kCharX);
+        if (c == 'g' && at(line, i + 1, "o")) m |= kCharGo;
+        if (c == 'A' && i > 0 && line[i - 1] == 's') m |= kCharSA;
+        if (c == 'f' && i > 0 && line[i - 1] == 'r') m |= kCharF;
+    }
+    return m;
+}
+
+std::string_view asm_to_Bas_into(std::string_view in, char* out, std::string& scratch, uint32_t* fired,
+                                 uint8_t* chars) {
+    const std::string_view s = in.empty() || (in.front() != ' ' && in.back() != ' ') ? in : trim_view(in);
+    uint32_t f = 0;
+    uint8_t m = 0;
+    size_t w = walk_Line(s, out, f, m);
+    if (w == std::string_view::npos) {  // the rules one by one
+        scratch.assign(s);
+        std::string other;
+        asm_to_Bas_in_place(scratch, other, CharSet(scratch));
+        if (fired) *fired = ~uint32_t{0};
+        if (chars) *chars = line_Chars(s);
+        return scratch;
+    }
+    if (fired) *fired = f;
+    if (chars) *chars = m;
+    // a rule may leave a space at either end:  m:001250 -----  ->  n_001250:
+    size_t a = 0;
+    while (w > 0 && out[w - 1] == ' ') --w;
+    while (a < w && out[a] == ' ') ++a;
+    return {out + a, w - a};
+}
+
+uint32_t asm_to_Bas_append(std::string_view in, std::string& out, std::string& scratch, uint8_t* chars) {
+    const size_t at = out.size();
+    out.resize(at + bas_Room(in.size()));
+    uint32_t fired = 0;
+    const std::string_view put = asm_to_Bas_into(in, out.data() + at, scratch, &fired, chars);
+    if (put.data() == scratch.data()) {
+        out.resize(at);
+        out.append(put);
+    } else {
+        std::memmove(out.data() + at, put.data(), put.size());  // after a space taken off the front
+        out.resize(at + put.size());
+    }
+    return fired;
+}
+
 std::string asm_to_Bas(std::string_view in) {
-    std::string s(trim_view(in)), scratch;
-    asm_to_Bas_in_place(s, scratch, CharSet(s));
+    std::string s, scratch;
+    asm_to_Bas_append(in, s, scratch);
     return s;
 }
 

@@ -69,8 +69,35 @@ std::span<const std::pair<std::string_view, std::string_view>> bas_Tokens();
 
 // A line holding "bin32(x,op,y)"; halts on a shape it was not built for.
 std::string conv_Bin32(std::string_view line);
+// The same into out, for a caller that keeps its buffer between lines.
+void conv_Bin32_into(std::string_view line, std::string& out);
+// The same, step by step for every shape (conv_Bin32 writes the common one at once).
+std::string conv_Bin32_by_Steps(std::string_view line);
 // Any line; never fails.
 std::string asm_to_Bas(std::string_view line);
+
+// The rare characters the emitter's line rules look for, as a set.
+enum LineChar : uint8_t {
+    kCharTilde = 1,    // "~"
+    kCharSlash = 2,    // "/": "//end_sub", "//STOP?"
+    kCharX = 4,        // "x": "ext"
+    kCharF = 8,        // "rf": "rfe"
+    kCharGo = 16,      // "go": "goto n_002484"
+    kCharSA = 32,      // "sA": "call sAC010000"
+};
+uint8_t line_Chars(std::string_view line);
+
+// The same, appended to out; scratch is a buffer kept between lines. Gives the rows of the
+// token table that may have matched (bit k for row k; every bit where the rules went one by
+// one); chars, when given, gets line_Chars(line), found on the way.
+uint32_t asm_to_Bas_append(std::string_view line, std::string& out, std::string& scratch, uint8_t* chars = nullptr);
+// The room asm_to_Bas_into needs for a line of n characters.
+constexpr size_t bas_Room(size_t n) { return 6 * n + 64; }
+// The same written into out (bas_Room of the line's length); gives the translation: in out,
+// or, for a line that went through the rules one by one, in scratch. fired and chars as
+// above, when given.
+std::string_view asm_to_Bas_into(std::string_view line, char* out, std::string& scratch, uint32_t* fired,
+                                 uint8_t* chars);
 // The same in place; scratch is a buffer kept between lines, present holds every character
 // of line (and maybe more). Gives the characters that may occur in the result.
 CharSet asm_to_Bas_in_place(std::string& line, std::string& scratch, CharSet present);

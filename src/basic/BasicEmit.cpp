@@ -1,9 +1,15 @@
 #include "basic/BasicEmit.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#if defined(__SSE2__) && !defined(W4_NO_SIMD)
+#include <emmintrin.h>
+#endif
 
 #include "basic/AsmToBas.h"
 #include "toolkit/File_IO.h"
+#include "toolkit/TextArena.h"
 #include "toolkit/Half.h"
 #include "toolkit/My_Lib.h"
 #include "toolkit/Stop.h"
@@ -15,15 +21,6 @@ namespace {
 
 constexpr std::string_view kOutName = "all_out.bas";
 constexpr std::string_view kRule = "'------------------";
-
-// The texts every line is searched for.
-constexpr Needle kEndMark("//end_sub");
-constexpr Needle kComplement("~");
-constexpr Needle kRfe("rfe");
-constexpr Needle kExt("ext");
-constexpr Needle kStopMark("//STOP?");
-constexpr Needle kGotoDead("goto n_002484");
-constexpr Needle kCallUncached("call sAC010000");
 
 // Header kinds: a called routine is an "s" sub, any other entry a "t" sub.
 struct HeaderKind {
@@ -71,122 +68,283 @@ void split_Hl(std::string& line, BasText& out) {
     line = "$lo = int(" + l + " / " + m + ")" + comment;
 }
 
-}  // namespace
-
-void split_Line(BasEntries& e, std::string& line, long line_no) {
-    const bool square = line.find('[') != std::string::npos;
-    const bool brace = square || line.find('{') != std::string::npos;
-    check_Room(e, brace ? 2 : 1);
-    if (brace) {
-        if (square) {
-            replace_all(line, "[", "{");
-            replace_all(line, "]", "}");
-        }
-        const size_t p = line.find('{');
-        std::string part = trim(std::string_view(line).substr(p));
-        line = trim(std::string_view(line).substr(0, p));
-        replace_all(part, "}", ":");
-        replace_all(part, "{", ":");
-        if (size_t q = part.find("//"); q != std::string::npos) {
-            line += " ";
-            line.append(part, q, std::string::npos);
-            part.erase(q);
-        }
-        e.text.push_back(std::move(part));
-        e.from.push_back(line_no);
-    }
-    e.text.push_back(std::move(line));
-    e.from.push_back(line_no);
+// A brace part, "[" and "]" already read as "{" and "}": both braces become ":".
+char part_Char(char c, bool square) {
+    if (c == '{' || c == '}' || c == '[' || (square && c == ']')) return ':';
+    return c;
 }
 
-void split_Line(BasEntries& e, std::string&& line, long line_no) { split_Line(e, line, line_no); }
+// Stores a line. With stage set, line is a view into e.stage, and a line without a brace
+// part is stored as that view. brace and bin32 say whether line holds "[" or "{", "bin32".
+void store_Line(BasEntries& e, std::string_view line, int32_t line_no, bool stage, bool brace, bool bin32) {
+    check_Room(e, brace ? 2 : 1);
+    if (!brace) {
+        e.text.push_back(stage ? line : e.arena.keep(line));
+        e.from.push_back(line_no);
+        e.bin32.push_back(bin32);
+        return;
+    }
+    // With a "[", "[" and "]" count as "{" and "}" everywhere in the line.
+    //   $v0 = $a0 ] x [$v1 = 1]  ->  ":$v1 = 1:", "$v0 = $a0 } x"
+    const size_t square_at = line.find('['), p = std::min(square_at, line.find('{'));
+    const bool square = square_at != std::string_view::npos;
+    const std::string_view rest = trim_view(line.substr(0, p));
+    const std::string_view tail = trim_view(line.substr(p));
+    // A comment inside or behind the brace part goes to the end of the line.
+    const size_t q = tail.find("//");
+    const std::string_view part = tail.substr(0, q);
+    const std::string_view comment = q == std::string_view::npos ? std::string_view() : tail.substr(q);
+
+    char* w = e.arena.take(part.size());
+    for (size_t k = 0; k < part.size(); ++k) w[k] = part_Char(part[k], square);
+    e.text.push_back(std::string_view(w, part.size()));
+    e.from.push_back(line_no);
+    e.bin32.push_back(bin32);
+
+    const size_t n = rest.size() + (comment.empty() ? 0 : 1 + comment.size());
+    w = e.arena.take(n);
+    for (size_t k = 0; k < rest.size(); ++k) w[k] = square && rest[k] == ']' ? '}' : rest[k];
+    if (!comment.empty()) {
+        w[rest.size()] = ' ';
+        for (size_t k = 0; k < comment.size(); ++k) w[rest.size() + 1 + k] = part_Char(comment[k], square);
+    }
+    e.text.push_back(std::string_view(w, n));
+    e.from.push_back(line_no);
+    e.bin32.push_back(bin32);
+}
+
+// Where a text holds "[" or "{" (braces) and "bin32" (bins), in order: one walk over the
+// text, sixteen characters at a time where the one after them is in the text too.
+void find_Marks(std::string_view text, std::vector<size_t>& braces, std::vector<size_t>& bins) {
+    auto look = [&](size_t p) {
+        const char c = text[p];
+        if (c == '[' || c == '{') braces.push_back(p);
+        else if (c == 'b' && text.substr(p, 5) == "bin32") bins.push_back(p);
+    };
+    size_t i = 0;
+#if defined(__SSE2__) && !defined(W4_NO_SIMD)
+    for (; i + 17 <= text.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('[')), _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
+            _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('b')), _mm_cmpeq_epi8(next, _mm_set1_epi8('i'))));
+        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)); m; m &= m - 1)
+            look(i + static_cast<size_t>(__builtin_ctz(m)));
+    }
+#endif
+    for (; i < text.size(); ++i) look(i);
+}
+
+// Whether the next of the sorted places at[k...] lies in [from, to); k moves past those before to.
+bool next_In(const std::vector<size_t>& at, size_t& k, size_t from, size_t to) {
+    while (k < at.size() && at[k] < from) ++k;
+    return k < at.size() && at[k] < to;
+}
+
+}  // namespace
+
+void split_Line(BasEntries& e, std::string_view line, long line_no) {
+    const bool brace = line.find('[') != std::string_view::npos || line.find('{') != std::string_view::npos;
+    store_Line(e, line, static_cast<int32_t>(line_no), false, brace, contains(line, "bin32"));
+}
 
 BasEntries split_Braces(const std::vector<std::string>& lines) {
     BasEntries e;
     e.text.reserve(lines.size() + lines.size() / 8 + 1);
     e.from.reserve(e.text.capacity());
-    for (size_t i = 0; i < lines.size(); ++i) split_Line(e, std::string(lines[i]), static_cast<long>(i + 1));
+    e.bin32.reserve(e.text.capacity());
+    for (size_t i = 0; i < lines.size(); ++i) split_Line(e, lines[i], static_cast<long>(i + 1));
     return e;
 }
 
 void rewrite_Bin32(BasEntries& e, Host* host, std::string_view file) {
+    std::string conv;
     for (size_t i = 0; i < e.text.size(); ++i) {
         if (host && i % 1000 == 0) host->progress(static_cast<long>(i));
-        if (!contains(e.text[i], "bin32")) continue;
-        at_line(file, e.from[i], e.text[i], [&] { e.text[i] = conv_Bin32(e.text[i]); });
+        if (!e.bin32[i] || !contains(e.text[i], "bin32")) continue;
+        at_line(file, e.from[i], e.text[i], [&] {
+            conv_Bin32_into(e.text[i], conv);
+            e.text[i] = e.arena.keep(conv);
+        });
     }
 }
 
-// The tests before the translation look at a CharSet of the line first (most lines hold
-// none of "~", "rfe", "ext", "//"); a change of the line renews it.
+namespace {
+
+// The rules of the write sweep for a line that is no header, before and after its
+// translation, appended to out.
+class LineWriter {
+public:
+    LineWriter(BasText& out, bool& open, const std::string& sub) : out_(out), open_(open), sub_(sub) {}
+
+    // Most lines hold none of the marks the rules before the translation look for: they are
+    // translated straight into the output, and the rare characters found on the way say
+    // whether that holds. Any other line is taken back and goes through every rule.
+    void write(std::string_view line) {
+        // JMP #8C001250 if($v0 <> 0)  ->  if($v0 <> 0)then goto n_001250, as the rules below
+        // would make it; the line goes on through every rule unless it holds no mark at all.
+        if (starts_with(line, "JMP #8C")) {
+            const size_t p = instr(line, "if(", 10);
+            const size_t q = p ? instr(line, ")", p) : 0;
+            if (q) {
+                jump_.assign(mid(line, p, q - p + 1)).append(left(line, 13)).append(mid(line, q + 1));
+                replace_all_via(jump_, "JMP #8C", "then goto n_", scratch_);
+                const size_t start = out_.size();
+                uint8_t chars = 0;
+                const uint32_t fired = translate(jump_, &chars);
+                if (!(chars & (kCharTilde | kCharSlash | kCharX | kCharF))) {
+                    finish(start, chars, fired);
+                    return;
+                }
+                out_.cut(start);
+            }
+            write_With_Rules(line, line_Chars(line));
+            return;
+        }
+        if (!starts_with(line, "$hl")) {
+            const size_t start = out_.size();
+            uint8_t chars = 0;
+            const uint32_t fired = translate(line, &chars);
+            if (!needs_Rules(line, chars)) {
+                finish(start, chars, fired);
+                return;
+            }
+            out_.cut(start);
+            write_With_Rules(line, chars);
+            return;
+        }
+        write_With_Rules(line, line_Chars(line));
+    }
+
+private:
+    // The translation of line written straight into the output.
+    uint32_t translate(std::string_view line, uint8_t* chars) {
+        uint32_t fired = 0;
+        char* room = out_.room(bas_Room(line.size()));
+        const std::string_view put = asm_to_Bas_into(line, room, scratch_, &fired, chars);
+        if (put.data() == scratch_.data()) {  // went through the rules one by one
+            out_.put(put);
+            return fired;
+        }
+        if (put.data() != room) std::memmove(room, put.data(), put.size());  // a space taken off the front
+        out_.grow(put.size());
+        return fired;
+    }
+
+    // Whether a rule before the translation changes the line or halts.
+    static bool needs_Rules(std::string_view line, uint8_t chars) {
+        return (chars & kCharTilde) || ((chars & kCharSlash) && (contains(line, "//end_sub") || contains(line, "//STOP?"))) ||
+               ((chars & kCharF) && contains(line, "rfe")) || ((chars & kCharX) && contains(line, "ext"));
+    }
+
+    // The line as translated into out from start on: the marks after the translation, the
+    // line end.
+    void finish(size_t start, uint8_t chars, uint32_t fired) {
+        const std::string_view put = out_.bytes().substr(start);
+        // A "goto" comes from the line or from the rows "JUMP #8C" and "JUMP $"; "call sA"
+        // from the line or the row "CALL #".
+        const bool may_goto = (chars & kCharGo) || (fired & ((uint32_t{1} << 10) | (uint32_t{1} << 11)));
+        const bool may_call = (chars & kCharSA) || (fired & (uint32_t{1} << 14));
+        int marks = 0;
+        if (may_goto && contains(put, "goto n_002484")) ++marks;
+        if (may_call && contains(put, "call sAC010000")) ++marks;
+        if (marks) out_.insert(start, std::string_view("stop: 'stop: '").substr(0, 7 * marks));
+        out_.put("\r\n");
+    }
+
+    // chars: the rare characters of the line.
+    void write_With_Rules(std::string_view entry, uint8_t chars) {
+        std::string_view line = entry;
+        bool in_work = false;  // line is a view of work_
+        auto own = [&]() -> std::string& {
+            if (!in_work) work_.assign(line);
+            in_work = true;
+            return work_;
+        };
+        // JUMP (return) //end_sub_001234  ->  (nothing left: the sub ends)
+        if ((chars & kCharSlash) && contains(line, "//end_sub")) {
+            mark_.assign("//end_sub_").append(sub_);
+            if (!contains(line, mark_)) halt("an end mark that does not name the routine it stands in (" + sub_ + ")");
+            std::string& w = own();
+            replace_all_via(w, mark_, "", scratch_);
+            replace_all_via(w, "JUMP (return)", "", scratch_);
+            trim_in_place(w);
+            line = w;
+            open_ = false;
+        }
+        if (line.empty()) return;
+        if (chars & kCharTilde) {
+            // $v0 = ~$a0  ->  $v0 = bin_dop($a0)
+            if (match_Mask(line, "$** = ~$**")) {
+                std::string& w = own();
+                replace_all_via(w, "~", "bin_dop(", scratch_);
+                w += ")";
+                line = w;
+            }
+            if (contains(line, "~")) halt("a complement \"~\" of a form other than $xx = ~$yy");
+        }
+        if (starts_with(line, "$hl")) {
+            std::string& w = own();
+            split_Hl(w, out_);
+            line = w;
+            chars = line_Chars(w);
+        }
+        // JMP #8C001250 if($v0 <> 0)  ->  if($v0 <> 0)then goto n_001250
+        if (starts_with(line, "JMP #8C")) {
+            size_t p = instr(line, "if(", 10);
+            size_t q = p ? instr(line, ")", p) : 0;
+            if (q == 0) runtime_stop("a conditional jump without its condition if(...)");
+            scratch_.assign(mid(line, p, q - p + 1)).append(left(line, 13)).append(mid(line, q + 1));
+            work_.swap(scratch_);
+            in_work = true;
+            replace_all_via(work_, "JMP #8C", "then goto n_", scratch_);
+            line = work_;
+            chars |= kCharGo;
+        }
+        auto put_before = [&](std::string_view p) {
+            std::string& w = own();
+            w.insert(0, p);
+            line = w;
+        };
+        if ((chars & kCharF) && contains(line, "rfe")) put_before("stop: '");
+        if ((chars & kCharX) && contains(line, "ext")) put_before("stop: '");
+        if ((chars & kCharSlash) && contains(line, "//STOP?")) put_before("stop: ");  // the statement stays live
+        const size_t start = out_.size();
+        const uint32_t fired = translate(line, nullptr);
+        finish(start, chars, fired);
+    }
+
+    BasText& out_;
+    bool& open_;
+    const std::string& sub_;
+    std::string work_, scratch_, mark_, jump_;
+};
+
+}  // namespace
+
 void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view file) {
     out.add("Option Explicit");
     bool open = false;
     std::string sub;  // the six digits of the last header
-    std::string line, scratch, mark;
+    LineWriter writer(out, open, sub);
     for (size_t i = 1; i < e.text.size(); ++i) {
         if (host && i % 200 == 0) host->progress(static_cast<long>(i));
-        line.assign(e.text[i]);
+        out.pass_On();
         at_line(file, e.from[i], e.text[i], [&] {
+            const std::string_view line = e.text[i];
             // C:001234 -----  ->  sub s8C001234()
+            bool header = false;
             if (line.size() >= 2 && line[1] == ':')
                 for (const auto& h : kHeaders) {
                     if (!starts_with(line, h.prefix)) continue;
                     if (open) halt("a routine begins before the one above it has ended (no end mark)");
                     sub.assign(mid(line, 3, 6));
                     out.add(h.sub, sub, "()");
-                    line.clear();
-                    open = true;
+                    open = header = true;
                     break;
                 }
-            CharSet present;
-            present.add(line);
-            auto has = [&](const Needle& n) { return holds(line, present, n); };
-            // JUMP (return) //end_sub_001234  ->  (nothing left: the sub ends)
-            if (has(kEndMark)) {
-                mark.assign("//end_sub_").append(sub);
-                if (!contains(line, mark))
-                    halt("an end mark that does not name the routine it stands in (" + sub + ")");
-                replace_all_via(line, mark, "", scratch);
-                replace_all_via(line, "JUMP (return)", "", scratch);
-                trim_in_place(line);
-                open = false;
-            }
-            if (!line.empty()) {
-                // $v0 = ~$a0  ->  $v0 = bin_dop($a0)
-                if (match_Mask(line, "$** = ~$**")) {
-                    replace_all_via(line, "~", "bin_dop(", scratch);
-                    line += ")";
-                    present.add(std::string_view("bin_dop()"));
-                }
-                if (has(kComplement)) halt("a complement \"~\" of a form other than $xx = ~$yy");
-                if (starts_with(line, "$hl")) {
-                    split_Hl(line, out);
-                    present = CharSet{};
-                    present.add(line);
-                }
-                // JMP #8C001250 if($v0 <> 0)  ->  if($v0 <> 0)then goto n_001250
-                if (starts_with(line, "JMP #8C")) {
-                    size_t p = instr(line, "if(", 10);
-                    size_t q = p ? instr(line, ")", p) : 0;
-                    if (q == 0) runtime_stop("a conditional jump without its condition if(...)");
-                    scratch.assign(mid(line, p, q - p + 1)).append(left(line, 13)).append(mid(line, q + 1));
-                    line.swap(scratch);
-                    replace_all_via(line, "JMP #8C", "then goto n_", scratch);
-                    present.add(std::string_view("then goto n_"));
-                }
-                auto put_before = [&](std::string_view p) {
-                    line.insert(0, p);
-                    present.add(p);
-                };
-                if (has(kRfe)) put_before("stop: '");
-                if (has(kExt)) put_before("stop: '");
-                if (has(kStopMark)) put_before("stop: ");  // the statement stays live
-                const CharSet after = asm_to_Bas_in_place(line, scratch, present);
-                if (holds(line, after, kGotoDead)) line.insert(0, "stop: '");
-                if (holds(line, after, kCallUncached)) line.insert(0, "stop: '");
-                out.add(line);
-            }
+            if (!header && !line.empty()) writer.write(line);
             if (!open) {
                 out.add("end sub '", sub);
                 out.add(kRule);
@@ -198,7 +356,7 @@ void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view
 
 std::vector<std::string> BasText::lines() const {
     std::vector<std::string> v;
-    std::string_view rest = bytes;
+    std::string_view rest = bytes();
     while (!rest.empty()) {
         size_t nl = rest.find("\r\n");  // a line holds no LF, so the first CR LF ends it
         v.emplace_back(rest.substr(0, nl));
@@ -249,31 +407,48 @@ bool cmd_to_basic_5(Host& host) {
     BasEntries e;
     e.text.reserve(kBasEntriesMax + 1);  // address space only: pages are taken as lines come
     e.from.reserve(kBasEntriesMax + 1);
-    for (long n = 0; n < kBasReadMax; ++n) {
-        if (n % 500 == 0) host.progress(n);
-        try {
-            if (files.eof(1)) break;
-        } catch (Stop& s) {
-            s.in_file(name);
-            throw;
-        }
-        std::string line = files.read_Line(1);
-        at_line(name, n + 1, line, [&] { split_Line(e, line, n + 1); });  // moves line in
+    e.bin32.reserve(kBasEntriesMax + 1);
+    // Text1 counts the lines read every 500, from 0 to the end of the file.
+    host.progress(0);
+    TextLines stage;
+    try {
+        if (!files.eof(1)) stage = files.read_Text(1, kBasReadMax);
+    } catch (Stop& s) {
+        s.in_file(name);
+        throw;
     }
+    e.stage = stage.text;
+    // The few lines with a brace part or a bit operation, found in the whole text at once.
+    const std::string_view text = stage.text ? std::string_view(*stage.text) : std::string_view();  // none when empty
+    std::vector<size_t> braces, bins;
+    find_Marks(text, braces, bins);
+    size_t next_brace = 0, next_bin = 0;
+    for (size_t n = 0; n < stage.lines.size(); ++n) {
+        if (n % 500 == 0 && n > 0) host.progress(static_cast<long>(n));
+        const std::string_view line = stage.lines[n];
+        const size_t from = static_cast<size_t>(line.data() - text.data()), to = from + line.size();
+        const bool brace = next_In(braces, next_brace, from, to);
+        const bool bin32 = line.size() >= 5 && next_In(bins, next_bin, from, to - 4);
+        const auto line_no = static_cast<int32_t>(n + 1);
+        at_line(name, line_no, line, [&] { store_Line(e, line, line_no, true, brace, bin32); });
+    }
+    if (const size_t n = stage.lines.size(); n > 0 && n % 500 == 0 && n < static_cast<size_t>(kBasReadMax))
+        host.progress(static_cast<long>(n));
     files.close(1);
 
     rewrite_Bin32(e, &host, name);
 
     files.open_Path(host.folders().current / kOutName, 2, "output");
     BasText out;
-    out.bytes.reserve(e.text.size() * 32);
+    out.room(BasText::kPassAt + (1 << 16));
+    out.sink = [&](std::string_view b) { files.write_Raw(2, b.data(), b.size()); };
     try {
         write_Basic(e, out, &host, name);
     } catch (const Stop&) {
-        files.write_Raw(2, out.bytes.data(), out.bytes.size());  // kept as far as it got
+        files.write_Raw(2, out.bytes().data(), out.size());  // kept as far as it got
         throw;
     }
-    files.write_Raw(2, out.bytes.data(), out.bytes.size());
+    files.write_Raw(2, out.bytes().data(), out.size());
     files.close_All();
     host.message("ok to basic");
     return true;

@@ -10,19 +10,30 @@
 //                                           '------------------
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "toolkit/Host.h"
+#include "toolkit/TextArena.h"
 
 namespace w4 {
 
 // The emitter's line array. Entry 0 stays empty; each entry remembers the 1-based line
-// of the stage file it came from (a brace part and its line share one), for reports.
+// of the stage file it came from (a brace part and its line share one), for reports, and
+// whether it may hold "bin32" (an entry not marked certainly does not). Entries are views:
+// into the stage text the array shares, or into its own arena for text the sweeps made.
 struct BasEntries {
-    std::vector<std::string> text{std::string()};
-    std::vector<long> from{0};
+    std::vector<std::string_view> text{std::string_view()};
+    std::vector<int32_t> from{0};
+    std::vector<uint8_t> bin32{0};
+    std::shared_ptr<const std::string> stage;  // what views into the stage text point at
+    TextArena arena;
 };
 
 // Highest entry index of the line array; most lines the read sweep reads.
@@ -31,9 +42,8 @@ constexpr long kBasReadMax = 290001;
 
 // Stores one stage-file line, its brace part first:
 //   JUMP (return) [$v0 = 1] //end_sub_001234  ->  ":$v0 = 1: ", "JUMP (return) //end_sub_001234"
-// The first form moves line into the array; on a stop (the array is full) line is untouched.
-void split_Line(BasEntries& e, std::string& line, long line_no);
-void split_Line(BasEntries& e, std::string&& line, long line_no);
+// The text is kept in the array's arena; on a stop (the array is full) nothing is stored.
+void split_Line(BasEntries& e, std::string_view line, long line_no);
 // The read sweep's line rules over lines already read.
 BasEntries split_Braces(const std::vector<std::string>& lines);
 
@@ -41,20 +51,58 @@ BasEntries split_Braces(const std::vector<std::string>& lines);
 //   $v0 = bin32($a0,&,#FF)  ->  $v0 = and_FF($a0)
 void rewrite_Bin32(BasEntries& e, Host* host, std::string_view file);
 
-// Output lines kept as the bytes of the text file: each line followed by CR LF.
-struct BasText {
-    std::string bytes;
+// Output lines kept as the bytes of the text file: each line followed by CR LF. A line can
+// be written straight into the room at the end (room, then grow). With a sink, the bytes are
+// handed on each time a line end brings them past a megabyte, and only what came after is
+// kept: the buffer stays small and is used again.
+class BasText {
+public:
+    std::function<void(std::string_view)> sink;
+
     template <class... Parts>
     void add(const Parts&... parts) {
-        (bytes.append(std::string_view(parts)), ...);
-        bytes.append("\r\n", 2);
+        (put(std::string_view(parts)), ...);
+        put("\r\n");
+    }
+    void put(std::string_view s) {
+        if (s.empty()) return;
+        std::memcpy(room(s.size()), s.data(), s.size());
+        used_ += s.size();
+    }
+    // At least n characters to write into at the end; grow(k) keeps the first k of them.
+    char* room(size_t n) {
+        if (buf_.size() - used_ < n) buf_.resize(std::max(2 * buf_.size(), used_ + n + 4096));
+        return buf_.data() + used_;
+    }
+    void grow(size_t n) { used_ += n; }
+    // Keeps the first n bytes.
+    void cut(size_t n) { used_ = std::min(n, used_); }
+    void insert(size_t at, std::string_view s) {
+        room(s.size());
+        std::memmove(buf_.data() + at + s.size(), buf_.data() + at, used_ - at);
+        std::memcpy(buf_.data() + at, s.data(), s.size());
+        used_ += s.size();
+    }
+    size_t size() const { return used_; }
+    std::string_view bytes() const { return {buf_.data(), used_}; }
+    // Hands the bytes to the sink when there are enough of them (call between lines).
+    void pass_On() {
+        if (sink && used_ >= kPassAt) {
+            sink(bytes());
+            used_ = 0;
+        }
     }
     // The lines without their ends.
     std::vector<std::string> lines() const;
+    static constexpr size_t kPassAt = 1 << 20;
+
+private:
+    std::string buf_;  // bytes [0, used_) are the text
+    size_t used_ = 0;
 };
 
 // The whole BASIC text, from "Option Explicit" to the last "end sub". On a halt, out holds
-// the lines written before it.
+// the lines written before it (after those handed to its sink).
 void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view file);
 // The same, line by line.
 void write_Basic(const BasEntries& e, std::vector<std::string>& out, Host* host, std::string_view file);

@@ -49,7 +49,7 @@ private:
 };
 
 // Line index of the first "sub s<addr>()" or "sub t<addr>()" of the source, by address.
-std::unordered_map<std::string_view, size_t> index_Subs(const std::vector<std::string>& source) {
+std::unordered_map<std::string_view, size_t> index_Subs(std::span<const std::string_view> source) {
     std::unordered_map<std::string_view, size_t> index;
     for (size_t k = 0; k < source.size(); ++k) {
         std::string_view l = source[k];
@@ -75,6 +75,12 @@ std::string start_Address(std::string_view text3) {
 
 void build_Module(const std::vector<std::string>& excluded, const std::vector<std::string>& source,
                   const std::string& start, std::vector<std::string>& out, Host* host) {
+    const std::vector<std::string_view> views(source.begin(), source.end());
+    build_Module(excluded, std::span<const std::string_view>(views), start, out, host);
+}
+
+void build_Module(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
+                  const std::string& start, std::vector<std::string>& out, Host* host) {
     CallList list;
     for (size_t k = 0; k < excluded.size(); ++k)
         at_line(kListName, static_cast<long>(k + 1), excluded[k], [&] { list.append(excluded[k], true); });
@@ -98,7 +104,7 @@ void build_Module(const std::vector<std::string>& excluded, const std::vector<st
         out.push_back("sub s" + addr + "()");
         const std::string closing = "end sub '" + std::string(mid(addr, 3, 6));
         for (size_t k = found->second + 1; k < source.size(); ++k) {
-            const std::string& l = source[k];
+            const std::string_view l = source[k];
             bool last = false;
             if (left(l, 15) == closing) {
                 if (l.size() != 15) {
@@ -111,7 +117,7 @@ void build_Module(const std::vector<std::string>& excluded, const std::vector<st
             // Only a call at the very start of a line counts (not one behind a stop or a condition).
             if (left(l, 8) == "call s8C")
                 at_line(kSourceName, static_cast<long>(k + 1), l, [&] { list.append(std::string(mid(l, 7, 8)), false); });
-            out.push_back(l);
+            out.emplace_back(l);
             if (last) break;
         }
     }
@@ -123,7 +129,8 @@ bool cmd_call_bas(Host& host) {
     const auto& cwd = host.folders().current;
 
     Files files(host, host.folders().program);
-    std::vector<std::string> excluded, source;
+    std::vector<std::string> excluded;
+    TextLines source;  // views into the text of 10000.bas
     try {
         files.open_Path(cwd / kListName, 1, "input");
         excluded = files.read_Lines(1, kCallExcludedRead);
@@ -134,14 +141,14 @@ bool cmd_call_bas(Host& host) {
     }
     try {
         files.open_Path(cwd / kSourceName, 1, "input");
-        source = files.read_Lines(1, kCallSourceMax + 1);
+        source = files.read_Text(1, kCallSourceMax + 1);
     } catch (Stop& s) {
         s.in_file(kSourceName);
         throw;
     }
-    if (source.size() > kCallSourceMax) {
+    if (source.lines.size() > kCallSourceMax) {
         Stop s(StopKind::runtime, "index error: more than " + std::to_string(kCallSourceMax) + " lines");
-        s.at(kSourceName, static_cast<long>(source.size()), source.back());
+        s.at(kSourceName, static_cast<long>(source.lines.size()), source.lines.back());
         throw s;
     }
     files.close_All();
@@ -149,7 +156,7 @@ bool cmd_call_bas(Host& host) {
     files.open_Path(cwd / (start + ".bas"), 2, "output");
     std::vector<std::string> out;
     try {
-        build_Module(excluded, source, start, out, &host);
+        build_Module(excluded, std::span<const std::string_view>(source.lines), start, out, &host);
     } catch (const Stop&) {
         for (const auto& l : out) files.write_Line(2, l);  // kept as far as it got
         throw;

@@ -8,6 +8,7 @@
 //     end sub '020344
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ std::string start_Address(std::string_view text3);
 // the lines of list.sub: those routines are neither copied nor followed. source are the
 // lines of 10000.bas. On a halt, out holds the lines written before it.
 void build_Module(const std::vector<std::string>& excluded, const std::vector<std::string>& source,
+                  const std::string& start, std::vector<std::string>& out, Host* host);
+// The same over views of the lines of 10000.bas.
+void build_Module(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
                   const std::string& start, std::vector<std::string>& out, Host* host);
 
 // "Call-Bas"

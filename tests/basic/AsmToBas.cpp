@@ -52,6 +52,38 @@ TEST(ConvBin32, RewritesEachOperandForm) {
     }
 }
 
+// The common shape is written at once: it must come out as the steps make it, also next to
+// that shape (other operands, spaces, comments, a sign mark where it does not belong).
+TEST(ConvBin32, AgreesWithTheStepsOnEveryShape) {
+    const char* dests[] = {"$v0", "$sp", "$V0", "$v0 "};
+    const char* xs[] = {"$a0", "$t5", "$fp", "$at", "$sp", "$ra", "$gp", "$00", "$aa", "#0010", "#8000", "#FF", "7", "$a0 "};
+    const char* ops[] = {"&", "|", "^", "<<", ">>", "<", "&&", "+"};
+    const char* ys[] = {"$a0", "$sp", "$00", "0", "2", "9", "16", "17", "31", "02", "100", "A", "#0F", "#FF", "#FFFF",
+                        "#1234", "#12340000", "#123", "#ff", "#FFFFF", "$a0 ", ""};
+    const char* tails[] = {"", " //(sign)", "  //(sign)", "//(sign)", " sign"};
+    for (const char* d : dests)
+        for (const char* x : xs)
+            for (const char* op : ops)
+                for (const char* y : ys)
+                    for (const char* t : tails) {
+                        const std::string in = std::string(d) + " = bin32(" + x + "," + op + "," + y + ")" + t;
+                        std::string want, got;
+                        bool want_halt = false, got_halt = false;
+                        try {
+                            want = conv_Bin32_by_Steps(in);
+                        } catch (const Stop&) {
+                            want_halt = true;
+                        }
+                        try {
+                            got = conv_Bin32(in);
+                        } catch (const Stop&) {
+                            got_halt = true;
+                        }
+                        ASSERT_EQ(got_halt, want_halt) << in;
+                        ASSERT_EQ(got, want) << in;
+                    }
+}
+
 TEST(ConvBin32, HaltsOnShapesItWasNotBuiltFor) {
     const char* rows[] = {
         "$v0 = bin32($a0,<<,2) sign",        // "sign" without the comment
@@ -118,17 +150,59 @@ TEST(AsmToBas, TranslatesTokensInOrder) {
 TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
     const char* pieces[] = {"S(s", "L(s", "Stek", "$sp -=", "$sp +=", "//", "m:", "M:", "t:", " -----", "JUMP #8C",
                             "JUMP $", "CALL $", "JUMP (return)", "CALL #", "break", "$", "#", "'", "&h", "00", "1F",
-                            " ", "sp", "(", "s", "=", "-", "v0", ":", "/", "S", "JUMP ", "CALL", "e", "k"};
+                            " ", "sp", "(", "s", "=", "-", "v0", ":", "/", "S", "JUMP ", "CALL", "e", "k",
+                            // what a put-in text may complete: "JUMP Stek", "$sp -=----", "JUMP (return)reak"
+                            "----", "reak", "-=", "+=", "#8C", "(return)", "'#", "'&h", "CALL ",
+                            // the rare characters the emitter asks about
+                            "~", "x", "f", "r", "g", "A", "o", "goto n_002484", "sAC",
+                            // long runs of plain text, for lines of more than sixteen characters
+                            "$t0 = load_wd32(", "$a1 + #001C) ", "123456789012345"};
     std::mt19937 rng(12345);
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), count(0, 7);
-    for (int n = 0; n < 20000; ++n) {
+    for (int n = 0; n < 100000; ++n) {
         std::string in;
         for (size_t k = count(rng); k > 0; --k) in += pieces[pick(rng)];
         std::string want = trim(in);
         for (const auto& [from, to] : bas_Tokens()) replace_all(want, from, to);
         trim_in_place(want);
         ASSERT_EQ(asm_to_Bas(in), want) << "input \"" << in << "\"";
+        // the rare characters come with the translation, for lines that take the walk or not
+        const std::string_view t = trim_view(in);
+        uint8_t chars = 0;
+        for (auto [c, bit] : {std::pair<std::string_view, uint8_t>{"~", kCharTilde}, {"/", kCharSlash}, {"x", kCharX},
+                              {"rf", kCharF}, {"go", kCharGo}, {"sA", kCharSA}})
+            if (t.find(c) != std::string_view::npos) chars |= bit;
+        std::string out = "kept ", scratch;
+        uint8_t got = 0xFF;
+        asm_to_Bas_append(in, out, scratch, &got);
+        ASSERT_EQ(out, "kept " + want) << "input \"" << in << "\"";
+        ASSERT_EQ(got, chars) << "input \"" << in << "\"";
     }
+}
+
+// The walk looks at sixteen characters at a time: every rule and rare pair, at every place
+// around the edges of those chunks, comes out as the table applied rule by rule makes it.
+TEST(AsmToBas, AgreesWithTheTableAtEveryColumn) {
+    const char* pieces[] = {"S(s", "L(s", "Stek", "$sp -=", "$sp +=", "//", "m:", "M:", "t:", " -----", "JUMP #8C",
+                            "JUMP $", "CALL $", "JUMP (return)", "CALL #", "break", "'#00", "'&h", "#", "$",
+                            "go", "sA", "rf", "~", "x", "--", "p ", "JU", "ak"};
+    for (size_t pad = 0; pad < 40; ++pad)
+        for (const char* p : pieces)
+            for (const char* after : {"", "y", "#0"}) {
+                const std::string in = std::string(pad, 'a') + p + after;
+                std::string want = trim(in);
+                for (const auto& [from, to] : bas_Tokens()) replace_all(want, from, to);
+                trim_in_place(want);
+                uint8_t chars = 0;
+                for (auto [c, bit] : {std::pair<std::string_view, uint8_t>{"~", kCharTilde}, {"/", kCharSlash},
+                                      {"x", kCharX}, {"rf", kCharF}, {"go", kCharGo}, {"sA", kCharSA}})
+                    if (trim_view(in).find(c) != std::string::npos) chars |= bit;
+                std::string out, scratch;
+                uint8_t got = 0xFF;
+                asm_to_Bas_append(in, out, scratch, &got);
+                ASSERT_EQ(out, want) << "input \"" << in << "\"";
+                ASSERT_EQ(got, chars) << "input \"" << in << "\"";
+            }
 }
 
 TEST(ReplaceAllVia, ReplacesAsReplaceAllDoes) {

@@ -206,7 +206,7 @@ TEST(BasText, KeepsLinesAsTheBytesOfTheFile) {
     t.add("sub s8C", "001234", "()");
     t.add("");
     t.add("x\r");  // a CR of its own stays part of the line
-    EXPECT_EQ(t.bytes, "Option Explicit\r\nsub s8C001234()\r\n\r\nx\r\r\n");
+    EXPECT_EQ(t.bytes(), "Option Explicit\r\nsub s8C001234()\r\n\r\nx\r\r\n");
     EXPECT_EQ(t.lines(), (Lines{"Option Explicit", "sub s8C001234()", "", "x\r"}));
     EXPECT_TRUE(BasText{}.lines().empty());
 }
@@ -246,6 +246,31 @@ TEST_F(ToBasicCommand, ShowsProgressOfEachSweep) {
     EXPECT_TRUE(cmd_to_basic_5(host));
     EXPECT_EQ(host.text1_history,
               (Lines{"0", "500", "1000", "0", "1000", "200", "400", "600", "800", "1000", "1200"}));
+}
+
+TEST_F(ToBasicCommand, AnEmptyStageFileGivesTheFrameAlone) {
+    write_file(host.program("00000.asm.5"), "");
+    EXPECT_TRUE(cmd_to_basic_5(host));
+    EXPECT_EQ(read_file(host.cwd("all_out.bas")), crlf({"Option Explicit", "end sub"}));
+    EXPECT_EQ(host.text1_history, (Lines{"0", "0"}));
+}
+
+// The command finds brace parts and bit operations in the whole text at once: at every
+// column, and in a last line without its end, it must find what the line by line sweeps find.
+TEST_F(ToBasicCommand, FindsBracePartsAndBitOperationsAnywhereInTheText) {
+    Lines stage = {"c:001000 -----"};
+    for (size_t k = 0; k < 40; ++k) {
+        stage.push_back("$v0 = " + std::string(k, '1'));  // moves what follows along the text
+        stage.push_back(k % 2 ? "$v1 = bin32($a0,&,#FF)" : "CALL #8C001234 {$a0 = 5}");
+        stage.push_back(k % 3 ? "$a1 = bin32($a1,<<,2) [$v0 = 1]" : "$v0 = 1");
+    }
+    stage.push_back("JUMP (return) //end_sub_001000");
+    stage.push_back("$v0 = bin32($a0,|,$a1) {");  // a brace as the very last character
+    std::string text = crlf(stage);
+    text.erase(text.size() - 2);  // the last line without its end
+    write_file(host.program("00000.asm.5"), text);
+    EXPECT_TRUE(cmd_to_basic_5(host));
+    EXPECT_EQ(read_lines(host.cwd("all_out.bas")), to_Basic(stage));
 }
 
 TEST_F(ToBasicCommand, Check2ReadsTheFileNamedInText3) {
