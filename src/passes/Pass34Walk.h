@@ -1,0 +1,56 @@
+// The walks of dop obr 3-4 over the characters of a line: what loading must look at, what
+// the forward scan of a constant meets, and where a register is used. A line may be walked
+// sixteen characters at a time where the characters after its end may be read too.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "toolkit/TextArena.h"
+
+namespace w4::pass34 {
+
+// What a line is for the forward scan of a constant.
+enum : uint8_t {
+    kLabel = 1,   // ":" anywhere: a label line, reachable from elsewhere
+    kReturn = 2,  // "JUMP (return)"
+    kJump = 4,    // "JUMP"
+    kBranch = 8,  // "JMP"
+    kCall = 16,   // "CALL"
+};
+
+struct LineWalk {
+    uint8_t marks = 0;
+    bool trigger = false;  // ".0000", "Stek", "[" or "]": a loading rule may touch the line
+};
+
+// Characters that follow every piece keep_Padded hands out.
+inline constexpr size_t kReachPad = 16;
+
+// Where a line may be read up to kReachPad characters past its end: inside the text it points into, or anywhere for
+// a piece from keep_Padded. Without a text nothing is read past a line.
+class Reach {
+public:
+    Reach() = default;
+    // Lines are views into text or pieces from keep_Padded.
+    explicit Reach(std::string_view text) : begin_(text.data()), end_(text.data() + text.size()), on_(true) {}
+    bool wide(std::string_view t) const;
+
+private:
+    const char* begin_ = nullptr;
+    const char* end_ = nullptr;
+    bool on_ = false;
+};
+
+// The pieces, one after the other, as one text in the arena followed by kReachPad NULs.
+std::string_view keep_Padded(TextArena& arena, std::initializer_list<std::string_view> parts);
+
+// One walk over the characters of a line:
+//   JUMP (return)   ->  marks kJump | kReturn      $v0 = #8C19.0000  ->  trigger
+LineWalk walk_Line(std::string_view t, const Reach& reach = {});
+
+// True when reg ("$" and two characters) occurs in t.
+bool has_Reg(std::string_view t, std::string_view reg, const Reach& reach = {});
+
+}  // namespace w4::pass34
