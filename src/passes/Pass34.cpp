@@ -3,6 +3,8 @@
 #include "passes/Pass34.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "passes/Pass34Walk.h"
 #include "toolkit/File_IO.h"
@@ -23,7 +25,11 @@ constexpr std::string_view kConst8 = "$** = #********";
 
 using namespace pass34;
 
-uint8_t line_Marks(std::string_view t, const Reach& reach = {}) { return walk_Line(t, reach).marks; }
+uint8_t line_Marks(std::string_view t, const Reach& reach = {}) {
+    return walk_Line(t, reach) & (kLabel | kReturn | kJump | kBranch | kCall);
+}
+// Marks not found yet: the forward scan finds them when it first reaches the line.
+constexpr uint8_t kUnknown = 128;
 
 // True when the line holds "if" (a branch with a condition).
 bool has_If(std::string_view t) {
@@ -32,12 +38,40 @@ bool has_If(std::string_view t) {
     return false;
 }
 
-// The triggers of norm_Line's rules that the walk does not see.
+// A plain "JMP" (no condition) is a jump.
+bool plain_Jmp(std::string_view line) {
+    return line.size() >= 3 && line[0] == 'J' && line[1] == 'M' && line[2] == 'P' && !has_If(line);
+}
+
+// The triggers of norm_Line's rules that the walk does not see, but for a plain "JMP".
 bool rule_Starts(std::string_view line) {
     return (line.size() == kRegCallRa.size() && match_Mask(line, kRegCallRa)) ||
            (line.size() == kZeroAssign.size() && match_Mask(line, kZeroAssign)) ||
-           (line.size() >= 2 && line[0] == 'S' && line[1] == ':') ||
-           (line.size() >= 3 && line[0] == 'J' && line[1] == 'M' && line[2] == 'P' && !has_If(line));
+           (line.size() >= 2 && line[0] == 'S' && line[1] == ':');
+}
+
+// norm_Line of a line whose one trigger is ".0000": every ".0000" loses its ".", as in
+// replace_all; nothing the later rules look for can come of it.
+//   $a1 = #8C01.0000  ->  $a1 = #8C010000
+std::string_view norm_High(std::string_view line, TextArena& arena) {
+    char* out = arena.take(line.size() + kReachPad);
+    size_t w = 0;
+    for (size_t p = 0; p < line.size();) {
+        if (line[p] == '.' && line.compare(p, 5, ".0000") == 0) {
+            std::memcpy(out + w, "0000", 4);
+            w += 4;
+            p += 5;
+        } else {
+            out[w++] = line[p++];
+        }
+    }
+    std::memset(out + w, 0, kReachPad);
+    return {out, w};
+}
+
+// norm_Line of a plain "JMP" line with no trigger:  JMP #8C000244  ->  JUMP #8C000244
+std::string_view norm_Jmp(std::string_view line, TextArena& arena) {
+    return keep_Padded(arena, {"JU", line.substr(1)});
 }
 
 // Where the lines of l may be read past their ends.
@@ -50,6 +84,47 @@ std::string_view trimmed(std::string_view s) {
     if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) return trim_view(s);
     return s;
 }
+
+// Lines with their CR LF, gathered here and handed to an output 256 KB at a time: the same
+// bytes as write_Line writes, without the look-up of the file for every line. Whatever was
+// gathered reaches the file also when the command stops while writing.
+class LineWriter {
+public:
+    LineWriter(Files& files, int number) : files_(files), number_(number) {}
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+    ~LineWriter() {
+        if (used_ == 0) return;
+        try {
+            flush();
+        } catch (...) {  // already stopping: the stop that is under way is the one reported
+        }
+    }
+
+    void line(std::string_view s) {
+        if (used_ + s.size() + 2 > kSize) flush();
+        if (s.size() + 2 > kSize) {
+            files_.write_Line(number_, s);
+            return;
+        }
+        std::memcpy(buf_.get() + used_, s.data(), s.size());
+        used_ += s.size();
+        buf_[used_++] = '\r';
+        buf_[used_++] = '\n';
+    }
+    void flush() {
+        const size_t n = used_;
+        used_ = 0;
+        if (n) files_.write_Raw(number_, buf_.get(), n);
+    }
+
+private:
+    static constexpr size_t kSize = 256 * 1024;
+    Files& files_;
+    int number_;
+    std::unique_ptr<char[]> buf_ = std::make_unique_for_overwrite<char[]>(kSize);
+    size_t used_ = 0;
+};
 
 }  // namespace
 
@@ -85,7 +160,9 @@ std::string norm_Line(std::string line) {
 }
 
 // The triggers of the rules of norm_Line, each looked for once.
-bool norm_Untouched(std::string_view line) { return !rule_Starts(line) && !walk_Line(line).trigger; }
+bool norm_Untouched(std::string_view line) {
+    return !rule_Starts(line) && !plain_Jmp(line) && !(walk_Line(line) & (kHigh | kTrigger));
+}
 
 // The lines as read become the line array, one place further on (index 0 stays empty),
 // each normalised and marked in one walk:
@@ -97,15 +174,23 @@ void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view f
     std::vector<std::string_view>& a = l.a;
     a = std::move(in);
     a.emplace(a.begin());
-    l.marks.assign(a.size(), 0);
+    // The triggers of every line, found in one walk where the lines lie in the stage text
+    // as read, else line by line.
+    std::vector<uint8_t> codes(a.size(), 0);
     const Reach reach = reach_of(l);
+    if (!l.text || !find_Triggers(*l.text, a, 1, codes))
+        for (size_t i = 1; i < a.size(); ++i) codes[i] = walk_Line(a[i], reach);
     for (size_t i = 1; i < a.size(); ++i) {
         if (progress && (i - 1) % 100 == 0) progress(static_cast<long>(i - 1));
         std::string_view& line = a[i];
-        const LineWalk w = walk_Line(line, reach);
-        if (i <= kPass34LastIndex && !w.trigger && !rule_Starts(line)) {
-            l.marks[i] = w.marks;
-            continue;
+        const uint8_t c = codes[i] & (kHigh | kTrigger);
+        if (!(c & kTrigger) && !rule_Starts(line)) {  // the common cases, without a stop
+            const bool jmp = plain_Jmp(line);
+            if (i <= kPass34LastIndex && (c == 0 || !jmp)) {
+                if (c == kHigh) line = norm_High(line, l.arena);
+                else if (jmp) line = norm_Jmp(line, l.arena);
+                continue;
+            }
         }
         at_line(file, static_cast<long>(i), line, [&] {
             // A stop names the line as read: a rule may halt before the capacity is checked.
@@ -115,7 +200,6 @@ void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view f
                              " lines");
             line = keep_Padded(l.arena, {s});
         });
-        l.marks[i] = line_Marks(line, reach);
     }
 }
 
@@ -137,11 +221,7 @@ void propagate_Const(Lines34& l, Messenger& m, std::string_view file,
     if (a.size() <= kPass34FirstStart) return;
     const size_t n = a.size() - 1;
     const Reach reach = reach_of(l);
-    std::vector<uint8_t>& marks = l.marks;
-    if (marks.size() != a.size()) {
-        marks.resize(a.size());
-        for (size_t k = 0; k < a.size(); ++k) marks[k] = line_Marks(a[k], reach);
-    }
+    std::vector<uint8_t> marks(a.size(), kUnknown);
     auto keep = [&](std::initializer_list<std::string_view> parts) { return keep_Padded(l.arena, parts); };
 
     for (size_t j = kPass34FirstStart; j <= n; ++j) {
@@ -184,6 +264,7 @@ void propagate_Const(Lines34& l, Messenger& m, std::string_view file,
                     break;
                 }
             }
+            if (marks[k] == kUnknown) marks[k] = line_Marks(t, reach);
             const uint8_t f = marks[k];
             if (f & kLabel) break;  // reachable from elsewhere: the assignment stays
             if (f & kReturn) {
@@ -275,10 +356,14 @@ bool cmd_dop_obr_3_4(Host& host) {
 
     host.set_text1("saving..");
     files.open_File(out_name, 2, "output");
-    for (size_t k = 0; k < a.size(); ++k) {
-        if (k % 100 == 0) host.progress(static_cast<long>(k));
-        const std::string_view s = trimmed(a[k]);
-        if (!s.empty()) files.write_Line(2, s);
+    {
+        LineWriter out(files, 2);
+        for (size_t k = 0; k < a.size(); ++k) {
+            if (k % 100 == 0) host.progress(static_cast<long>(k));
+            const std::string_view s = trimmed(a[k]);
+            if (!s.empty()) out.line(s);
+        }
+        out.flush();
     }
     files.close_All();
     host.message("ok-4");

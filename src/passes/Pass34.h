@@ -36,12 +36,10 @@ struct Lines34 {
     std::shared_ptr<const std::string> text;
     TextArena arena;
     std::vector<std::string_view> a;
-    // What each line is for the forward scan of a constant (set while loading).
-    std::vector<uint8_t> marks;
 };
 
 // Makes the lines as read (which must stay valid while l lives) the line array, normalising
-// and marking each one. Stops are tagged with file and line.
+// each one. Stops are tagged with file and line.
 void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view file = {},
                 const std::function<void(long)>& progress = {});
 // The same on owned lines: the line array as strings, index 0 empty.

@@ -45,38 +45,38 @@ bool word_At(std::string_view s, size_t p, const char (&w)[N]) {
 }
 
 // What the character at p of t, of kind k, adds to the walk.
-inline void note(std::string_view t, size_t p, CharKind k, LineWalk& w) {
+inline void note(std::string_view t, size_t p, CharKind k, uint8_t& w) {
     switch (k) {
     case kPlain:
         break;
     case kColon:
-        w.marks |= kLabel;
+        w |= kLabel;
         break;
     case kJ:
         if (word_At(t, p, "JUMP")) {
-            w.marks |= kJump;
-            if (word_At(t, p, "JUMP (return)")) w.marks |= kReturn;
+            w |= kJump;
+            if (word_At(t, p, "JUMP (return)")) w |= kReturn;
         } else if (word_At(t, p, "JMP")) {
-            w.marks |= kBranch;
+            w |= kBranch;
         }
         break;
     case kC:
-        if (word_At(t, p, "CALL")) w.marks |= kCall;
+        if (word_At(t, p, "CALL")) w |= kCall;
         break;
     case kDot:
-        if (word_At(t, p, ".0000")) w.trigger = true;
+        if (word_At(t, p, ".0000")) w |= kHigh;
         break;
     case kBracket:
-        w.trigger = true;
+        w |= kTrigger;
         break;
     case kS:
-        if (word_At(t, p, "Stek")) w.trigger = true;
+        if (word_At(t, p, "Stek")) w |= kTrigger;
         break;
     }
 }
 
-LineWalk walk_Plain(std::string_view t) {
-    LineWalk w;
+uint8_t walk_Plain(std::string_view t) {
+    uint8_t w = 0;
     for (size_t p = 0; p < t.size(); ++p) {
         const CharKind k = kCharKind[static_cast<unsigned char>(t[p])];
         if (k != kPlain) [[unlikely]]
@@ -97,24 +97,30 @@ inline unsigned inside(size_t n, size_t p) { return n - p >= 16 ? 0xFFFFu : (1u 
 
 inline __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-// Reads up to 16 characters past the end of t. A character is looked at only where the
-// one after it can start a word: "C" before "A", "." before "0", "S" before "t".
-LineWalk walk_Wide(std::string_view t) {
-    const __m128i colon = _mm_set1_epi8(':'), j = _mm_set1_epi8('J'), open = _mm_set1_epi8('['),
-                  close = _mm_set1_epi8(']'), c = _mm_set1_epi8('C'), a = _mm_set1_epi8('A'),
-                  dot = _mm_set1_epi8('.'), zero = _mm_set1_epi8('0'), s = _mm_set1_epi8('S'),
-                  te = _mm_set1_epi8('t');
-    LineWalk w;
+inline __m128i is(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+
+// Of the characters at p..p+15, as bits, those that may start a trigger: "[", "]", "."
+// before "0", "S" before "t". Reads p..p+16.
+inline unsigned trigger_Stops16(const char* at) {
+    const __m128i x = load16(at), y = load16(at + 1);
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(is(x, '['), is(x, ']')),
+                     _mm_or_si128(_mm_and_si128(is(x, '.'), is(y, '0')), _mm_and_si128(is(x, 'S'), is(y, 't'))))));
+}
+
+// Those that may start a mark: ":", "J", "C" before "A". Reads p..p+16.
+inline unsigned mark_Stops16(const char* at) {
+    const __m128i x = load16(at), y = load16(at + 1);
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(is(x, ':'), is(x, 'J')), _mm_and_si128(is(x, 'C'), is(y, 'A')))));
+}
+
+// Reads up to 16 characters past the end of t.
+uint8_t walk_Wide(std::string_view t) {
+    uint8_t w = 0;
     const size_t n = t.size();
     for (size_t p = 0; p < n; p += 16) {
-        const __m128i x = load16(t.data() + p), y = load16(t.data() + p + 1);
-        const __m128i single = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, colon), _mm_cmpeq_epi8(x, j)),
-                                            _mm_or_si128(_mm_cmpeq_epi8(x, open), _mm_cmpeq_epi8(x, close)));
-        const __m128i pair =
-            _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(x, c), _mm_cmpeq_epi8(y, a)),
-                                      _mm_and_si128(_mm_cmpeq_epi8(x, dot), _mm_cmpeq_epi8(y, zero))),
-                         _mm_and_si128(_mm_cmpeq_epi8(x, s), _mm_cmpeq_epi8(y, te)));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(single, pair))) & inside(n, p);
+        unsigned bits = (trigger_Stops16(t.data() + p) | mark_Stops16(t.data() + p)) & inside(n, p);
         while (bits) {
             const size_t q = p + static_cast<size_t>(std::countr_zero(bits));
             bits &= bits - 1;
@@ -141,7 +147,59 @@ bool has_Reg_Wide(std::string_view t, std::string_view reg) {
 }
 #endif
 
+// Where the last of lines[first..] ends in text when they lie there one after the other,
+// else npos. Empty lines may lie anywhere.
+size_t end_In(std::string_view text, const std::vector<std::string_view>& lines, size_t first) {
+    const auto b = reinterpret_cast<uintptr_t>(text.data()), e = b + text.size();
+    uintptr_t at = b;
+    for (size_t i = first; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        const auto p = reinterpret_cast<uintptr_t>(lines[i].data());
+        if (p < at || p > e || e - p < lines[i].size()) return std::string_view::npos;
+        at = p + lines[i].size();
+    }
+    return at - b;
+}
+
 }  // namespace
+
+bool find_Triggers(std::string_view text, const std::vector<std::string_view>& lines, size_t first,
+                   std::vector<uint8_t>& codes) {
+    const size_t end = end_In(text, lines, first);
+    if (codes.size() < lines.size() || end == std::string_view::npos) return false;
+    size_t i = first;
+    while (i < lines.size() && lines[i].empty()) ++i;
+    if (i == lines.size()) return true;
+    const char* base = text.data();
+    // Line i covers [from, to) of the text; a stop between two lines belongs to none.
+    size_t from = static_cast<size_t>(lines[i].data() - base), to = from + lines[i].size();
+    auto at_stop = [&](size_t q, CharKind k) {
+        while (q >= to) {
+            if (++i == lines.size()) return false;
+            if (lines[i].empty()) continue;
+            from = static_cast<size_t>(lines[i].data() - base);
+            to = from + lines[i].size();
+        }
+        if (q >= from) note(lines[i], q - from, k, codes[i]);
+        return true;
+    };
+    size_t p = from;
+#if defined(__SSE2__)
+    for (; p + 17 <= text.size() && p < end; p += 16) {
+        unsigned bits = trigger_Stops16(base + p);
+        while (bits) {
+            const size_t q = p + static_cast<size_t>(std::countr_zero(bits));
+            bits &= bits - 1;
+            if (!at_stop(q, kCharKind[static_cast<unsigned char>(base[q])])) return true;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        const CharKind k = kCharKind[static_cast<unsigned char>(base[p])];
+        if ((k == kDot || k == kBracket || k == kS) && !at_stop(p, k)) return true;
+    }
+    return true;
+}
 
 bool Reach::wide(std::string_view t) const {
 #if defined(__SSE2__)
@@ -169,7 +227,7 @@ std::string_view keep_Padded(TextArena& arena, std::initializer_list<std::string
     return {out, n};
 }
 
-LineWalk walk_Line(std::string_view t, const Reach& reach) {
+uint8_t walk_Line(std::string_view t, const Reach& reach) {
 #if defined(__SSE2__)
     if (reach.wide(t)) return walk_Wide(t);
 #endif

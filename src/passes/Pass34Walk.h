@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/TextArena.h"
 
@@ -18,11 +19,10 @@ enum : uint8_t {
     kJump = 4,    // "JUMP"
     kBranch = 8,  // "JMP"
     kCall = 16,   // "CALL"
-};
-
-struct LineWalk {
-    uint8_t marks = 0;
-    bool trigger = false;  // ".0000", "Stek", "[" or "]": a loading rule may touch the line
+    // Not marks: what the loading rules look for. ".0000" (a high half), and "Stek", "["
+    // or "]".
+    kHigh = 32,
+    kTrigger = 64,
 };
 
 // Characters that follow every piece keep_Padded hands out.
@@ -46,9 +46,15 @@ private:
 // The pieces, one after the other, as one text in the arena followed by kReachPad NULs.
 std::string_view keep_Padded(TextArena& arena, std::initializer_list<std::string_view> parts);
 
-// One walk over the characters of a line:
-//   JUMP (return)   ->  marks kJump | kReturn      $v0 = #8C19.0000  ->  trigger
-LineWalk walk_Line(std::string_view t, const Reach& reach = {});
+// One walk over the characters of a line: its marks, kHigh and kTrigger.
+//   JUMP (return)   ->  kJump | kReturn      $v0 = #8C19.0000  ->  kHigh
+uint8_t walk_Line(std::string_view t, const Reach& reach = {});
+
+// kHigh and kTrigger of lines[first..] added to codes[first..], all lines in one walk over
+// text when they lie there one after the other (as they were read); false, and nothing
+// done, when they do not.
+bool find_Triggers(std::string_view text, const std::vector<std::string_view>& lines, size_t first,
+                   std::vector<uint8_t>& codes);
 
 // True when reg ("$" and two characters) occurs in t.
 bool has_Reg(std::string_view t, std::string_view reg, const Reach& reach = {});
