@@ -53,8 +53,8 @@ bool rule_Starts(std::string_view line) {
 // norm_Line of a line whose one trigger is ".0000": every ".0000" loses its ".", as in
 // replace_all; nothing the later rules look for can come of it.
 //   $a1 = #8C01.0000  ->  $a1 = #8C010000
-std::string_view norm_High(std::string_view line, TextArena& arena) {
-    char* out = arena.take(line.size() + kReachPad);
+std::string_view norm_High(std::string_view line, LineArena& arena) {
+    char* out = arena.take(line.size());
     size_t w = 0;
     for (size_t p = 0; p < line.size();) {
         if (line[p] == '.' && line.compare(p, 5, ".0000") == 0) {
@@ -65,13 +65,12 @@ std::string_view norm_High(std::string_view line, TextArena& arena) {
             out[w++] = line[p++];
         }
     }
-    std::memset(out + w, 0, kReachPad);
     return {out, w};
 }
 
 // norm_Line of a plain "JMP" line with no trigger:  JMP #8C000244  ->  JUMP #8C000244
-std::string_view norm_Jmp(std::string_view line, TextArena& arena) {
-    return keep_Padded(arena, {"JU", line.substr(1)});
+std::string_view norm_Jmp(std::string_view line, LineArena& arena) {
+    return arena.keep({"JU", line.substr(1)});
 }
 
 // Where the lines of l may be read past their ends.
@@ -198,7 +197,7 @@ void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view f
             if (i > kPass34LastIndex)
                 runtime_stop("index beyond the line array: more than " + std::to_string(kPass34LastIndex) +
                              " lines");
-            line = keep_Padded(l.arena, {s});
+            line = l.arena.keep({s});
         });
     }
 }
@@ -222,13 +221,15 @@ void propagate_Const(Lines34& l, Messenger& m, std::string_view file,
     const size_t n = a.size() - 1;
     const Reach reach = reach_of(l);
     std::vector<uint8_t> marks(a.size(), kUnknown);
-    auto keep = [&](std::initializer_list<std::string_view> parts) { return keep_Padded(l.arena, parts); };
+    auto keep = [&](std::initializer_list<std::string_view> parts) { return l.arena.keep(parts); };
 
     for (size_t j = kPass34FirstStart; j <= n; ++j) {
         if (progress && j % 1000 == 0) progress(static_cast<long>(j));
         std::string_view& s = a[j];
         if (s.size() != kJoinedHalves.size() && s.size() != kConst4.size() && s.size() != kConst8.size())
             continue;
+        // "$** = #" or "$** = b" starts every form looked for here.
+        if (s[0] != '$' || s[3] != ' ' || s[4] != '=' || s[5] != ' ' || (s[6] != '#' && s[6] != 'b')) continue;
         at_line(file, static_cast<long>(j), s, [&] {
             if (match_Mask(s, kJoinedHalves)) s = keep({s.substr(0, 6), s.substr(12, 5), s.substr(29, 4)});
             if (match_Mask(s, kConst4))

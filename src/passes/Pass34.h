@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "toolkit/Host.h"
-#include "toolkit/TextArena.h"
+#include "passes/Pass34Walk.h"
 
 namespace w4 {
 
@@ -34,7 +34,7 @@ bool norm_Untouched(std::string_view line);
 // the stage text (kept alive by text) or, once rewritten, into the arena.
 struct Lines34 {
     std::shared_ptr<const std::string> text;
-    TextArena arena;
+    pass34::LineArena arena;
     std::vector<std::string_view> a;
 };
 

@@ -206,25 +206,12 @@ bool Reach::wide(std::string_view t) const {
     if (!on_ || t.empty()) return false;
     const auto at = reinterpret_cast<uintptr_t>(t.data());
     const auto b = reinterpret_cast<uintptr_t>(begin_), e = reinterpret_cast<uintptr_t>(end_);
-    if (at < b || at > e) return true;  // a padded piece of the arena
+    if (at < b || at > e) return true;  // a piece of a LineArena
     return e - at >= t.size() + kReachPad;
 #else
     (void)t;
     return false;
 #endif
-}
-
-std::string_view keep_Padded(TextArena& arena, std::initializer_list<std::string_view> parts) {
-    size_t n = 0;
-    for (std::string_view p : parts) n += p.size();
-    char* out = arena.take(n + kReachPad);
-    char* w = out;
-    for (std::string_view p : parts) {
-        if (!p.empty()) std::memcpy(w, p.data(), p.size());
-        w += p.size();
-    }
-    std::memset(w, 0, kReachPad);
-    return {out, n};
 }
 
 uint8_t walk_Line(std::string_view t, const Reach& reach) {

@@ -4,11 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 #include <vector>
 
-#include "toolkit/TextArena.h"
 
 namespace w4::pass34 {
 
@@ -25,15 +26,61 @@ enum : uint8_t {
     kTrigger = 64,
 };
 
-// Characters that follow every piece keep_Padded hands out.
+// How far past its end a line may be read.
 inline constexpr size_t kReachPad = 16;
 
-// Where a line may be read up to kReachPad characters past its end: inside the text it points into, or anywhere for
-// a piece from keep_Padded. Without a text nothing is read past a line.
+// Storage for rewritten lines, handed out in pieces that never move, laid one after the
+// other in 1 MB blocks that end in kReachPad spare characters: every piece may be read
+// kReachPad characters past its end.
+class LineArena {
+public:
+    LineArena() = default;
+    LineArena(const LineArena&) = delete;
+    LineArena& operator=(const LineArena&) = delete;
+    LineArena(LineArena&&) = default;
+    LineArena& operator=(LineArena&&) = default;
+
+    // Room for n characters.
+    char* take(size_t n) {
+        if (n > left_) {
+            const size_t size = n > kBlock ? n : kBlock;
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(size + kReachPad));
+            cur_ = blocks_.back().get();
+            std::memset(cur_ + size, 0, kReachPad);
+            left_ = size;
+        }
+        char* p = cur_;
+        cur_ += n;
+        left_ -= n;
+        return p;
+    }
+    // The pieces, one after the other, as one kept text.
+    std::string_view keep(std::initializer_list<std::string_view> parts) {
+        size_t n = 0;
+        for (std::string_view p : parts) n += p.size();
+        char* out = take(n);
+        char* w = out;
+        for (std::string_view p : parts) {
+            if (!p.empty()) std::memcpy(w, p.data(), p.size());
+            w += p.size();
+        }
+        return {out, n};
+    }
+
+private:
+    static constexpr size_t kBlock = 1 << 20;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* cur_ = nullptr;
+    size_t left_ = 0;
+};
+
+// Where a line may be read up to kReachPad characters past its end: inside the text it
+// points into, or anywhere for a piece of a LineArena. Without a text nothing is read
+// past a line.
 class Reach {
 public:
     Reach() = default;
-    // Lines are views into text or pieces from keep_Padded.
+    // Lines are views into text or pieces of a LineArena.
     explicit Reach(std::string_view text) : begin_(text.data()), end_(text.data() + text.size()), on_(true) {}
     bool wide(std::string_view t) const;
 
@@ -42,9 +89,6 @@ private:
     const char* end_ = nullptr;
     bool on_ = false;
 };
-
-// The pieces, one after the other, as one text in the arena followed by kReachPad NULs.
-std::string_view keep_Padded(TextArena& arena, std::initializer_list<std::string_view> parts);
 
 // One walk over the characters of a line: its marks, kHigh and kTrigger.
 //   JUMP (return)   ->  kJump | kReturn      $v0 = #8C19.0000  ->  kHigh
