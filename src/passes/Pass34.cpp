@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "passes/Pass23LineWriter.h"
 #include "passes/Pass34Walk.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
@@ -83,47 +84,6 @@ std::string_view trimmed(std::string_view s) {
     if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) return trim_view(s);
     return s;
 }
-
-// Lines with their CR LF, gathered here and handed to an output 256 KB at a time: the same
-// bytes as write_Line writes, without the look-up of the file for every line. Whatever was
-// gathered reaches the file also when the command stops while writing.
-class LineWriter {
-public:
-    LineWriter(Files& files, int number) : files_(files), number_(number) {}
-    LineWriter(const LineWriter&) = delete;
-    LineWriter& operator=(const LineWriter&) = delete;
-    ~LineWriter() {
-        if (used_ == 0) return;
-        try {
-            flush();
-        } catch (...) {  // already stopping: the stop that is under way is the one reported
-        }
-    }
-
-    void line(std::string_view s) {
-        if (used_ + s.size() + 2 > kSize) flush();
-        if (s.size() + 2 > kSize) {
-            files_.write_Line(number_, s);
-            return;
-        }
-        std::memcpy(buf_.get() + used_, s.data(), s.size());
-        used_ += s.size();
-        buf_[used_++] = '\r';
-        buf_[used_++] = '\n';
-    }
-    void flush() {
-        const size_t n = used_;
-        used_ = 0;
-        if (n) files_.write_Raw(number_, buf_.get(), n);
-    }
-
-private:
-    static constexpr size_t kSize = 256 * 1024;
-    Files& files_;
-    int number_;
-    std::unique_ptr<char[]> buf_ = std::make_unique_for_overwrite<char[]>(kSize);
-    size_t used_ = 0;
-};
 
 }  // namespace
 
@@ -358,7 +318,7 @@ bool cmd_dop_obr_3_4(Host& host) {
     host.set_text1("saving..");
     files.open_File(out_name, 2, "output");
     {
-        LineWriter out(files, 2);
+        stage::LineWriter out(files, 2);
         for (size_t k = 0; k < a.size(); ++k) {
             if (k % 100 == 0) host.progress(static_cast<long>(k));
             const std::string_view s = trimmed(a[k]);
