@@ -26,15 +26,17 @@ public:
     }
 
     void line(std::string_view s) {
-        if (used_ + s.size() + 2 > kSize) flush();
-        if (s.size() + 2 > kSize) {
+        const size_t n = s.size();
+        if (used_ + n + 2 > kSize) flush();
+        if (n + 2 > kSize) {
             files_.write_Line(number_, s);
             return;
         }
-        std::memcpy(buf_.get() + used_, s.data(), s.size());
-        used_ += s.size();
-        buf_[used_++] = '\r';
-        buf_[used_++] = '\n';
+        char* w = buf_.get() + used_;
+        copy_Short(w, s.data(), n);
+        w[n] = '\r';
+        w[n + 1] = '\n';
+        used_ += n + 2;
     }
     void flush() {
         const size_t n = used_;
@@ -43,6 +45,26 @@ public:
     }
 
 private:
+    // n characters from src to dst; a line of at most 32 characters in two moves that may
+    // overlap, without a call.
+    static void copy_Short(char* dst, const char* src, size_t n) {
+        if (n >= 16 && n <= 32) {
+            char a[16], b[16];
+            std::memcpy(a, src, 16);
+            std::memcpy(b, src + n - 16, 16);
+            std::memcpy(dst, a, 16);
+            std::memcpy(dst + n - 16, b, 16);
+        } else if (n >= 8 && n < 16) {
+            char a[8], b[8];
+            std::memcpy(a, src, 8);
+            std::memcpy(b, src + n - 8, 8);
+            std::memcpy(dst, a, 8);
+            std::memcpy(dst + n - 8, b, 8);
+        } else if (n) {
+            std::memcpy(dst, src, n);
+        }
+    }
+
     static constexpr size_t kSize = 256 * 1024;
     Files& files_;
     int number_;

@@ -26,9 +26,7 @@ constexpr std::string_view kConst8 = "$** = #********";
 
 using namespace pass34;
 
-uint8_t line_Marks(std::string_view t, const Reach& reach = {}) {
-    return walk_Line(t, reach) & (kLabel | kReturn | kJump | kBranch | kCall);
-}
+uint8_t line_Marks(std::string_view t, const Reach& reach = {}) { return marks_Line(t, reach); }
 // Marks not found yet: the forward scan finds them when it first reaches the line.
 constexpr uint8_t kUnknown = 128;
 

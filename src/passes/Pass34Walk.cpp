@@ -130,6 +130,33 @@ uint8_t walk_Wide(std::string_view t) {
     return w;
 }
 
+// The marks a word at q of the n characters at s gives, without a branch; reads up to 12
+// characters past q (the walk stops at ":", "J" and "CA").
+inline uint8_t mark_At(const char* s, size_t n, size_t q) {
+    const char* c = s + q;
+    const size_t left = n - q;
+    const bool jump = (left >= 4) & (std::memcmp(c, "JUMP", 4) == 0);
+    const bool ret = jump & (left >= 13) & (std::memcmp(c + 4, " (return)", 9) == 0);
+    const bool jmp = (left >= 3) & (std::memcmp(c, "JMP", 3) == 0);
+    const bool call = (left >= 4) & (std::memcmp(c, "CALL", 4) == 0);
+    return static_cast<uint8_t>((c[0] == ':' ? kLabel : 0) | (jump ? kJump : 0) | (ret ? kReturn : 0) |
+                                (jmp ? kBranch : 0) | (call ? kCall : 0));
+}
+
+// The marks alone; reads up to 16 characters past the end of t.
+uint8_t marks_Wide(std::string_view t) {
+    uint8_t w = 0;
+    const size_t n = t.size();
+    for (size_t p = 0; p < n; p += 16) {
+        unsigned bits = mark_Stops16(t.data() + p) & inside(n, p);
+        while (bits) {
+            w |= mark_At(t.data(), n, p + static_cast<size_t>(std::countr_zero(bits)));
+            bits &= bits - 1;
+        }
+    }
+    return w;
+}
+
 // Reads up to 15 characters past the end of t.
 bool has_Reg_Wide(std::string_view t, std::string_view reg) {
     const size_t n = t.size();
@@ -219,6 +246,13 @@ uint8_t walk_Line(std::string_view t, const Reach& reach) {
     if (reach.wide(t)) return walk_Wide(t);
 #endif
     return walk_Plain(t);
+}
+
+uint8_t marks_Line(std::string_view t, const Reach& reach) {
+#if defined(__SSE2__)
+    if (reach.wide(t)) return marks_Wide(t);
+#endif
+    return walk_Plain(t) & (kLabel | kReturn | kJump | kBranch | kCall);
 }
 
 bool has_Reg(std::string_view t, std::string_view reg, const Reach& reach) {

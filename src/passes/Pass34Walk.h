@@ -94,6 +94,9 @@ private:
 //   JUMP (return)   ->  kJump | kReturn      $v0 = #8C19.0000  ->  kHigh
 uint8_t walk_Line(std::string_view t, const Reach& reach = {});
 
+// The marks alone.
+uint8_t marks_Line(std::string_view t, const Reach& reach = {});
+
 // kHigh and kTrigger of lines[first..] added to codes[first..], all lines in one walk over
 // text when they lie there one after the other (as they were read); false, and nothing
 // done, when they do not.
