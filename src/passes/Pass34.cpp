@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "passes/Pass23LineWriter.h"
+#include "passes/Pass34Subst.h"
 #include "passes/Pass34Walk.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
@@ -180,6 +181,7 @@ void propagate_Const(Lines34& l, Messenger& m, std::string_view file,
     const Reach reach = reach_of(l);
     std::vector<uint8_t> marks(a.size(), kUnknown);
     auto keep = [&](std::initializer_list<std::string_view> parts) { return l.arena.keep(parts); };
+    SubstBuffers subst;
 
     for (size_t j = kPass34FirstStart; j <= n; ++j) {
         if (progress && j % 1000 == 0) progress(static_cast<long>(j));
@@ -216,7 +218,10 @@ void propagate_Const(Lines34& l, Messenger& m, std::string_view file,
             }
             std::string_view& t = a[k];
             if (has_Reg(t, reg, reach)) {
-                at_line(file, static_cast<long>(k), t, [&] { t = keep({subst_Reg(t, reg, value, m)}); });
+                if (subst_Quiet(t, reg, value, subst))
+                    t = keep({subst.line});
+                else  // subst_Reg stops or shows a message on this line
+                    at_line(file, static_cast<long>(k), t, [&] { t = keep({subst_Reg(t, reg, value, m)}); });
                 marks[k] = line_Marks(t, reach);
                 if (contains(t, assign)) {  // set anew: the constant ends here
                     s = {};

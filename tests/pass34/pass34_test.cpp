@@ -3,7 +3,9 @@
 
 #include "TestSupport.h"
 #include "passes/Pass34.h"
+#include "passes/Pass34Subst.h"
 #include "passes/Pass34Walk.h"
+#include "toolkit/My_Lib.h"
 #include "toolkit/Stop.h"
 
 using w4::test::stop_from;
@@ -366,6 +368,69 @@ TEST(Pass34Command, SameLinesAsTheLineFunction) {
     ASSERT_TRUE(cmd_dop_obr_3_4(host));
     RecordingHost lines_host;
     expect_lines(test::read_lines(host.program("00000.asm.4")), pass34_Lines(in, lines_host));
+}
+
+
+// The quiet substitution gives subst_Reg's line wherever it answers, and leaves every line
+// that stops or shows a message to subst_Reg; the common forms it answers itself.
+TEST(Pass34Subst, SameLineAsSubstReg) {
+    const char* forms[] = {
+        "R = R + #H8", "$v0 = load_wd32(R + #H4)", "save_byte(R + #H4),$v1", "save_wd32(#H8),R",
+        "R = bin32(R,|,#H8)", "$v0 = $v1 + R", "$v0 = $v1 - R", "$v0 = load_byte(R)", "CALL R",
+        "JMP #8C000244 if(R <> 0)", "  R = R + #H8  ", "$v0 = R + R", "R = #H8 + R", "save_wd16(R + #H4),R",
+        "$v0 = iif(R + #0010,1,0)", "$v0 = load_wd32(R + #00.1)", "R = R + #1C70", "$v0 = load_wd32(R + #H4) + #H8",
+        "$v0 = R + #H8 + #H8", "R = R", "R =", "$v0 = load_wd32(R + #H4 + #H4)", "$v0 = (R + #H8)",
+        "$v0 = load_wd32(#H8 + R)", "$v0 = R + #H8 // x = #H8", "$v0 = load_wd32(R + #H4)) = #H8 + #H8",
+    };
+    const char* regs[] = {"$a0", "$v0", "$s0"};
+    const char* odd_values[] = {"#7FFFFFFF", "#80000000", "#FFFFFFFF", "#00000000", "#8C19.000", "#12345G78"};
+    const char* digits = "0123456789ABCDEF";
+    uint32_t r = 99;
+    auto next = [&] { return r = r * 1103515245u + 12345u; };
+    auto hex = [&](int n) {
+        std::string h;
+        for (int i = 0; i < n; ++i) h += digits[(next() >> 16) & 15];
+        if (next() % 5 == 0) h = std::string(n, "0F78"[next() % 4]);  // edges of the signed range
+        return h;
+    };
+    int answered = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string reg = regs[next() % std::size(regs)];
+        std::string line = forms[next() % std::size(forms)];
+        for (size_t p; (p = line.find('R')) != std::string::npos;) line.replace(p, 1, reg);
+        for (size_t p; (p = line.find("H8")) != std::string::npos;) line.replace(p, 2, hex(8));
+        for (size_t p; (p = line.find("H4")) != std::string::npos;) line.replace(p, 2, hex(4));
+        const std::string value = next() % 7 == 0 ? odd_values[next() % std::size(odd_values)] : "#" + hex(8);
+        SCOPED_TRACE(line + " | " + reg + " | " + value);
+        pass34::SubstBuffers b;
+        if (!pass34::subst_Quiet(line, reg, value, b)) continue;
+        ++answered;
+        RecordingHost host;
+        std::string expected;
+        try {
+            expected = subst_Reg(line, reg, value, host);
+        } catch (const Stop& s) {
+            ADD_FAILURE() << "subst_Reg stops: " << s.text();
+            continue;
+        }
+        EXPECT_EQ(b.line, expected);
+        EXPECT_TRUE(host.messages.empty());
+    }
+    EXPECT_GT(answered, 10000);
+    const std::tuple<const char*, const char*, const char*, const char*> common[] = {
+        {"$a1 = $a1 + #00000158", "$a1", "#8C010000", "$a1 = #8C010158"},
+        {"$v0 = load_wd32($a0 + #0010)", "$a0", "#8C191C70", "$v0 = load_wd32(#8C191C80)"},
+        {"save_byte($s0 + #FFFC),$v1", "$s0", "#8C191C70", "save_byte(#8C191C6C),$v1"},
+        {"save_wd32(#8C18BB48),$s0", "$s0", "#00000005", "save_wd32(#8C18BB48),#00000005"},
+        {"$a0 = bin32($a0,|,#00001C70)", "$a0", "#8C190000", "$a0 = bin32(#8C190000,|,#00001C70)"},
+        {"$v0 = $v1 - $a2", "$a2", "#00000010", "$v0 = $v1 - #00000010"},
+    };
+    for (const auto& [in, reg, value, out] : common) {
+        SCOPED_TRACE(in);
+        pass34::SubstBuffers b;
+        ASSERT_TRUE(pass34::subst_Quiet(in, reg, value, b));
+        EXPECT_EQ(b.line, out);
+    }
 }
 
 }  // namespace
