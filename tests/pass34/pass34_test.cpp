@@ -405,16 +405,19 @@ TEST(Pass34Subst, SameLineAsSubstReg) {
         pass34::SubstBuffers b;
         if (!pass34::subst_Quiet(line, reg, value, b)) continue;
         ++answered;
-        RecordingHost host;
+        struct : Messenger {
+            std::vector<std::string> shown;
+            void message(std::string_view text) override { shown.emplace_back(text); }
+        } boxes;
         std::string expected;
         try {
-            expected = subst_Reg(line, reg, value, host);
+            expected = subst_Reg(line, reg, value, boxes);
         } catch (const Stop& s) {
             ADD_FAILURE() << "subst_Reg stops: " << s.text();
             continue;
         }
         EXPECT_EQ(b.line, expected);
-        EXPECT_TRUE(host.messages.empty());
+        EXPECT_TRUE(boxes.shown.empty());
     }
     EXPECT_GT(answered, 10000);
     const std::tuple<const char*, const char*, const char*, const char*> common[] = {
