@@ -123,9 +123,9 @@ bool norm_Untouched(std::string_view line) {
 }
 
 // The lines as read become the line array, one place further on (index 0 stays empty),
-// each normalised and marked in one walk:
-//   $v0 = 0            ->  $v0 = #00000000        marks 0
-//   CALL $t9,$ra       ->  CALL $t9               marks kCall
+// each normalised; one walk over the stage text finds the lines a rule may touch first:
+//   $v0 = 0            ->  $v0 = #00000000
+//   CALL $t9,$ra       ->  CALL $t9
 void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view file,
                 const std::function<void(long)>& progress) {
     if (in.size() > kPass34MaxRead) in.resize(kPass34MaxRead);

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace w4::pass34 {
 
 // What a line is for the forward scan of a constant.
@@ -31,7 +30,7 @@ inline constexpr size_t kReachPad = 16;
 
 // Storage for rewritten lines, handed out in pieces that never move, laid one after the
 // other in 1 MB blocks that end in kReachPad spare characters: every piece may be read
-// kReachPad characters past its end.
+// kReachPad characters past its end (what lies there is never taken for part of it).
 class LineArena {
 public:
     LineArena() = default;
