@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
-#include "passes/Pass23LineWriter.h"
 #include "passes/Pass34Subst.h"
 #include "passes/Pass34Walk.h"
 #include "toolkit/File_IO.h"
@@ -320,14 +318,10 @@ bool cmd_dop_obr_3_4(Host& host) {
 
     host.set_text1("saving..");
     files.open_File(out_name, 2, "output");
-    {
-        stage::LineWriter out(files, 2);
-        for (size_t k = 0; k < a.size(); ++k) {
-            if (k % 100 == 0) host.progress(static_cast<long>(k));
-            const std::string_view s = trimmed(a[k]);
-            if (!s.empty()) out.line(s);
-        }
-        out.flush();
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (k % 100 == 0) host.progress(static_cast<long>(k));
+        const std::string_view s = trimmed(a[k]);
+        if (!s.empty()) files.write_Line(2, s);
     }
     files.close_All();
     host.message("ok-4");
