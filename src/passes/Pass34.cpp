@@ -120,8 +120,8 @@ bool norm_Untouched(std::string_view line) {
     return !rule_Starts(line) && !plain_Jmp(line) && !(walk_Line(line) & (kHigh | kTrigger));
 }
 
-// The lines as read become the line array, one place further on (index 0 stays empty),
-// each normalised; one walk over the stage text finds the lines a rule may touch first:
+// The lines as read become the line array, each normalised; one walk over the stage text
+// finds the lines a rule may touch first:
 //   $v0 = 0            ->  $v0 = #00000000
 //   CALL $t9,$ra       ->  CALL $t9
 void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view file,
@@ -129,17 +129,17 @@ void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view f
     if (in.size() > kPass34MaxRead) in.resize(kPass34MaxRead);
     std::vector<std::string_view>& a = l.a;
     a = std::move(in);
-    a.emplace(a.begin());
     // The triggers of every line, found in one walk where the lines lie in the stage text
     // as read, else line by line.
     std::vector<uint8_t> codes(a.size(), 0);
     const Reach reach = reach_of(l);
-    if (!l.text || !find_Triggers(*l.text, a, 1, codes))
-        for (size_t i = 1; i < a.size(); ++i) codes[i] = walk_Line(a[i], reach);
-    for (size_t i = 1; i < a.size(); ++i) {
-        if (progress && (i - 1) % 100 == 0) progress(static_cast<long>(i - 1));
-        std::string_view& line = a[i];
-        const uint8_t c = codes[i] & (kHigh | kTrigger);
+    if (!l.text || !find_Triggers(*l.text, a, 0, codes))
+        for (size_t k = 0; k < a.size(); ++k) codes[k] = walk_Line(a[k], reach);
+    for (size_t k = 0; k < a.size(); ++k) {
+        const size_t i = k + 1;  // the line number
+        if (progress && k % 100 == 0) progress(static_cast<long>(k));
+        std::string_view& line = a[k];
+        const uint8_t c = codes[k] & (kHigh | kTrigger);
         if (!(c & kTrigger) && !rule_Starts(line)) {  // the common cases, without a stop
             const bool jmp = plain_Jmp(line);
             if (i <= kPass34LastIndex && (c == 0 || !jmp)) {
@@ -163,7 +163,9 @@ std::vector<std::string> load_Lines(std::vector<std::string> in, std::string_vie
                                     const std::function<void(long)>& progress) {
     Lines34 l;
     load_Lines(l, std::vector<std::string_view>(in.begin(), in.end()), file, progress);
-    return std::vector<std::string>(l.a.begin(), l.a.end());
+    std::vector<std::string> a(1);  // index 0 stays empty
+    a.insert(a.end(), l.a.begin(), l.a.end());
+    return a;
 }
 
 // Follows each constant register forward to the next label, reassignment or transfer:
@@ -173,17 +175,19 @@ std::vector<std::string> load_Lines(std::vector<std::string> in, std::string_vie
 // A $v constant before a return is written onto it: JUMP (return) [$v0 = #00000001].
 void propagate_Const(Lines34& l, Messenger& m, std::string_view file,
                      const std::function<void(long)>& progress) {
-    std::vector<std::string_view>& a = l.a;
-    if (a.size() <= kPass34FirstStart) return;
-    const size_t n = a.size() - 1;
+    // Line j at a[j - 1]: the index is the line number throughout.
+    std::vector<std::string_view>& lines = l.a;
+    if (lines.size() < kPass34FirstStart) return;
+    const size_t n = lines.size();
+    auto a = [&](size_t j) -> std::string_view& { return lines[j - 1]; };
     const Reach reach = reach_of(l);
-    std::vector<uint8_t> marks(a.size(), kUnknown);
+    std::vector<uint8_t> marks(n + 1, kUnknown);
     auto keep = [&](std::initializer_list<std::string_view> parts) { return l.arena.keep(parts); };
     SubstBuffers subst;
 
     for (size_t j = kPass34FirstStart; j <= n; ++j) {
         if (progress && j % 1000 == 0) progress(static_cast<long>(j));
-        std::string_view& s = a[j];
+        std::string_view& s = a(j);
         if (s.size() != kJoinedHalves.size() && s.size() != kConst4.size() && s.size() != kConst8.size())
             continue;
         // "$** = #" or "$** = b" starts every form looked for here.
@@ -214,7 +218,7 @@ void propagate_Const(Lines34& l, Messenger& m, std::string_view file,
                 s = {};
                 break;
             }
-            std::string_view& t = a[k];
+            std::string_view& t = a(k);
             if (has_Reg(t, reg, reach)) {
                 if (subst_Quiet(t, reg, value, subst))
                     t = keep({subst.line});
@@ -264,11 +268,13 @@ void propagate_Const(Lines34& l, Messenger& m, std::string_view file,
 
 void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view file,
                      const std::function<void(long)>& progress) {
+    if (a.empty()) return;
     Lines34 l;
-    l.a.assign(a.begin(), a.end());
+    l.a.assign(a.begin() + 1, a.end());
     // The views point into a: its lines are replaced only once the sweep is over or stopped.
     auto take_back = [&] {
-        std::vector<std::string> out(l.a.begin(), l.a.end());
+        std::vector<std::string> out(1, a[0]);
+        out.insert(out.end(), l.a.begin(), l.a.end());
         a = std::move(out);
     };
     try {
@@ -318,9 +324,11 @@ bool cmd_dop_obr_3_4(Host& host) {
 
     host.set_text1("saving..");
     files.open_File(out_name, 2, "output");
-    for (size_t k = 0; k < a.size(); ++k) {
+    // Text1 counts from 0 to the last line number, every hundredth.
+    for (size_t k = 0; k <= a.size(); ++k) {
         if (k % 100 == 0) host.progress(static_cast<long>(k));
-        const std::string_view s = trimmed(a[k]);
+        if (k == 0) continue;
+        const std::string_view s = trimmed(a[k - 1]);
         if (!s.empty()) files.write_Line(2, s);
     }
     files.close_All();

@@ -30,8 +30,8 @@ std::string norm_Line(std::string line);
 // line that would come through unchanged).
 bool norm_Untouched(std::string_view line);
 
-// The line array of the pass: a[0] empty, input line i at a[i]. The lines are views into
-// the stage text (kept alive by text) or, once rewritten, into the arena.
+// The line array of the pass: input line i at a[i - 1]. The lines are views into the stage
+// text (kept alive by text) or, once rewritten, into the arena.
 struct Lines34 {
     std::shared_ptr<const std::string> text;
     pass34::LineArena arena;
