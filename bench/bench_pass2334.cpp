@@ -1,7 +1,11 @@
 // Times "dop obr 2-3" and "dop obr 3-4" in-process on a main half: a generated 10000.asm.2
 // of 238,640 lines (routines with frames, constant pairs, branches in the brace form,
 // calls, loops and padding), or the file given as argument.
+// Each pass runs --repeat times (fastest shown) next to its floor: reading its input and
+// writing as many bytes as its output with plain buffered I/O, in the same run.
 // Usage: bench_pass2334 [path/to/10000.asm.2 | lines] [folder to keep the stage files in]
+//                       [--repeat N]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -137,19 +141,49 @@ double timed_ms(F&& f) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Reads in and writes as many bytes as out holds to scratch, with stdio buffering.
+double floor_ms(const fs::path& in, const fs::path& out, const fs::path& scratch) {
+    return timed_ms([&] {
+        std::vector<char> buf(1 << 20);
+        std::string all;
+        if (std::FILE* f = std::fopen(in.c_str(), "rb")) {
+            size_t n;
+            while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) all.append(buf.data(), n);
+            std::fclose(f);
+        }
+        std::error_code ec;
+        uint64_t left = fs::file_size(out, ec);
+        if (ec) left = 0;
+        if (std::FILE* f = std::fopen(scratch.c_str(), "wb")) {
+            while (left) {
+                const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
+                std::fwrite(buf.data(), 1, n, f);
+                left -= n;
+            }
+            std::fclose(f);
+        }
+        fs::remove(scratch, ec);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     size_t lines = 238640;
-    fs::path given;
-    if (argc > 1) {
-        char* end = nullptr;
-        unsigned long v = std::strtoul(argv[1], &end, 10);
-        if (end && *end == '\0' && v > 0) lines = v;
-        else given = argv[1];
+    int repeat = 1;
+    fs::path given, keep;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--repeat" && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
+        else args.push_back(argv[i]);
     }
-
-    const fs::path keep = argc > 2 ? fs::path(argv[2]) : fs::path();
+    if (!args.empty()) {
+        char* end = nullptr;
+        unsigned long v = std::strtoul(args[0].c_str(), &end, 10);
+        if (end && *end == '\0' && v > 0) lines = v;
+        else given = args[0];
+    }
+    if (args.size() > 1) keep = args[1];
 
     std::string tmpl = (fs::temp_directory_path() / "w4bench-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) {
@@ -168,10 +202,18 @@ int main(int argc, char** argv) {
         }
         QuietHost host(dir);
         host.echo = true;
-        double t23 = timed_ms([&] { w4::cmd_dop_obr_2_3(host); });
-        std::printf("dop obr 2-3: %8.1f ms, 10000.asm.3 %zu lines\n", t23, count_Lines(dir / "10000.asm.3"));
-        double t34 = timed_ms([&] { w4::cmd_dop_obr_3_4(host); });
-        std::printf("dop obr 3-4: %8.1f ms, 10000.asm.4 %zu lines\n", t34, count_Lines(dir / "10000.asm.4"));
+        double t23 = 1e30, f23 = 1e30, t34 = 1e30, f34 = 1e30;
+        for (int r = 0; r < repeat; ++r) {
+            host.echo = r == 0;
+            t23 = std::min(t23, timed_ms([&] { w4::cmd_dop_obr_2_3(host); }));
+            f23 = std::min(f23, floor_ms(dir / "10000.asm.2", dir / "10000.asm.3", dir / "floor.tmp"));
+            t34 = std::min(t34, timed_ms([&] { w4::cmd_dop_obr_3_4(host); }));
+            f34 = std::min(f34, floor_ms(dir / "10000.asm.3", dir / "10000.asm.4", dir / "floor.tmp"));
+        }
+        std::printf("dop obr 2-3: %8.1f ms (floor %.1f, x%.1f), 10000.asm.3 %zu lines\n", t23, f23, t23 / f23,
+                    count_Lines(dir / "10000.asm.3"));
+        std::printf("dop obr 3-4: %8.1f ms (floor %.1f, x%.1f), 10000.asm.4 %zu lines\n", t34, f34, t34 / f34,
+                    count_Lines(dir / "10000.asm.4"));
         if (!keep.empty()) {
             fs::create_directories(keep);
             for (const char* name : {"10000.asm.2", "10000.asm.3", "10000.asm.4"})

@@ -3,6 +3,12 @@
 #include "passes/Pass23.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
@@ -18,6 +24,107 @@ namespace {
 constexpr std::string_view kTZeroWord = "T:****** \t\t\t|";
 // The first six characters of an assignment to a register whose name ends in a digit.
 constexpr std::string_view kDigitRegAssign = "$*@ = ";
+
+// What one walk over an input line finds: its first "|", and in the code after it a TAB
+// before a "|" (a halt when written) or a "$00" (written "0").
+struct BarScan {
+    size_t bar = std::string_view::npos;
+    bool tab_bar = false;
+    bool zeros = false;
+};
+
+BarScan scan_Plain(std::string_view line) {
+    BarScan r;
+    r.bar = line.find('|');
+    if (r.bar == std::string_view::npos) return r;
+    const std::string_view code = line.substr(r.bar + 1);
+    r.tab_bar = contains(code, "\t|");
+    r.zeros = contains(code, "$00");
+    return r;
+}
+
+#if defined(__SSE2__)
+inline __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline unsigned bits_of(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+// The positions from p on that a word of w characters starting there fits into a line of
+// n characters, as bits.
+inline unsigned fits(size_t n, size_t p, size_t w) {
+    if (n < p + w) return 0;
+    const size_t k = n - p - w + 1;
+    return k >= 16 ? 0xFFFFu : (1u << k) - 1;
+}
+
+// The same walk sixteen characters at a time; reads up to 17 characters past the line.
+BarScan scan_Wide(std::string_view line) {
+    const __m128i bar = _mm_set1_epi8('|'), tab = _mm_set1_epi8('\t'), dollar = _mm_set1_epi8('$'),
+                  zero = _mm_set1_epi8('0');
+    BarScan r;
+    const size_t n = line.size();
+    for (size_t p = 0; p < n; p += 16) {
+        const char* at = line.data() + p;
+        const __m128i x = load16(at), y = load16(at + 1), z = load16(at + 2);
+        const unsigned bars = bits_of(_mm_cmpeq_epi8(x, bar)) & fits(n, p, 1);
+        unsigned tab_bars = bits_of(_mm_and_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(y, bar))) & fits(n, p, 2);
+        unsigned zeros = bits_of(_mm_and_si128(_mm_cmpeq_epi8(x, dollar),
+                                               _mm_and_si128(_mm_cmpeq_epi8(y, zero), _mm_cmpeq_epi8(z, zero)))) &
+                         fits(n, p, 3);
+        if (r.bar == std::string_view::npos) {
+            if (!bars) continue;
+            const unsigned first = static_cast<unsigned>(std::countr_zero(bars));
+            r.bar = p + first;
+            const unsigned after = first == 15 ? 0u : 0xFFFFu << (first + 1);  // the code only
+            tab_bars &= after;
+            zeros &= after;
+        }
+        r.tab_bar |= tab_bars != 0;
+        r.zeros |= zeros != 0;
+    }
+    return r;
+}
+#endif
+
+// Input lines that lie inside the stage text with room to read past their ends.
+class TextReach {
+public:
+    explicit TextReach(const std::string* text)
+        : begin_(text ? reinterpret_cast<uintptr_t>(text->data()) : 0),
+          end_(text ? begin_ + text->size() : 0) {}
+    bool wide(std::string_view t) const {
+        const auto at = reinterpret_cast<uintptr_t>(t.data());
+        return begin_ && at >= begin_ && at <= end_ && end_ - at >= t.size() + 32;
+    }
+
+private:
+    uintptr_t begin_, end_;
+};
+
+BarScan scan_Line(std::string_view line, const TextReach& reach) {
+#if defined(__SSE2__)
+    if (reach.wide(line)) return scan_Wide(line);
+#endif
+    (void)reach;
+    return scan_Plain(line);
+}
+
+// What writing must still do to a line made here (a label or a piece of a brace form).
+Finish finish_Of(std::string_view s) {
+    if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) return Finish::full;
+    if (contains(s, "\t|")) return Finish::full;
+    return contains(s, "$00") ? Finish::zeros : Finish::none;
+}
+
+// Every "$00" as "0", left to right, as replace_all does.
+void put_Zeros(std::string_view s, std::string& out) {
+    out.clear();
+    for (size_t p = 0; p < s.size();) {
+        if (s[p] == '$' && s.compare(p, 3, "$00") == 0) {
+            out += '0';
+            p += 3;
+        } else {
+            out += s[p++];
+        }
+    }
+}
 
 }  // namespace
 
@@ -57,35 +164,39 @@ Brace resolve_Brace(std::string_view code) {
 //   c:001234 addiu $sp $sp #FFE8 TAB | $sp -= 24   ->  c:001234 -----  /  $sp -= 24
 //   ::001238 sw $sp $ra #0014 TAB | S(s14),$ra     ->  S(s14),$ra
 // A "T" zero word hands its label on to the next unlabelled line that has code.
-std::vector<std::string> label_Lines(std::vector<std::string> in, std::string_view file,
-                                     const ProgressFn& progress, std::vector<uint32_t>* from) {
-    std::vector<std::string> out;
-    out.reserve(std::min(kPass23Capacity, in.size() + in.size() / 8 + 16));
-    if (from) {
-        from->clear();
-        from->reserve(out.capacity());
-    }
+void label_Lines(Lines23& l, const std::vector<std::string_view>& in, std::string_view file,
+                 const ProgressFn& progress) {
+    std::vector<std::string_view>& out = l.out;
+    const size_t room = std::min(kPass23Capacity, in.size() + in.size() / 8 + 16);
+    out.clear();
+    out.reserve(room);
+    l.from.clear();
+    l.from.reserve(room);
+    l.finish.clear();
+    l.finish.reserve(room);
     auto make_room = [&] {
         if (out.size() >= kPass23Capacity)
             runtime_stop("index beyond the output lines: more than " + std::to_string(kPass23Capacity) +
                          " lines to write");
     };
-    auto append = [&](std::string line, size_t src) {
+    auto append = [&](std::string_view line, size_t src, Finish f) {
         make_room();
-        out.push_back(std::move(line));
-        if (from) from->push_back(static_cast<uint32_t>(src));
+        out.push_back(line);
+        l.from.push_back(static_cast<uint32_t>(src));
+        l.finish.push_back(f);
     };
+    auto keep = [&](std::string_view s) { return l.arena.keep(s); };
 
+    const TextReach reach(l.text.get());
     bool pending_t = false;
     for (size_t i = 0; i < in.size(); ++i) {
         if (progress && i % 500 == 0) progress(static_cast<long>(i));
-        std::string& line = in[i];
+        const std::string_view line = in[i];
         at_line(file, static_cast<long>(i + 1), line, [&] {
-            size_t b = line.find('|');
-            if (b == std::string::npos) halt("a line without \"|\" between listing and code");
-            std::string_view view(line);
-            std::string_view head = view.substr(0, b + 1);
-            std::string_view code = view.substr(b + 1);
+            const BarScan scan = scan_Line(line, reach);
+            if (scan.bar == std::string_view::npos) halt("a line without \"|\" between listing and code");
+            std::string_view head = line.substr(0, scan.bar + 1);
+            std::string_view code = line.substr(scan.bar + 1);
             char kind = head[0];
 
             if (pending_t) {
@@ -101,29 +212,28 @@ std::vector<std::string> label_Lines(std::vector<std::string> in, std::string_vi
             }
 
             if (kind != ':') {
-                std::string label(left(head, 9));
-                label[0] = kind;
-                label += "-----";
-                append(std::move(label), i + 1);
+                const std::string_view label = l.arena.join({std::string_view(&kind, 1), head.substr(1, 8), "-----"});
+                append(label, i + 1, finish_Of(label));
             }
             if (starts_with(code, "{JMP")) {
                 Brace br = resolve_Brace(code);
-                append(std::move(br.save), i + 1);
-                append(std::move(br.slot), i + 1);
-                append(trim(br.branch), i + 1);
+                append(keep(br.save), i + 1, Finish::full);
+                append(keep(br.slot), i + 1, Finish::full);
+                append(keep(trim_view(br.branch)), i + 1, Finish::full);
             } else {
-                // The code keeps the line's own storage; nothing can stop once it is cut out.
-                make_room();
-                std::string_view t = trim_view(code);
-                const size_t start = t.empty() ? 0 : static_cast<size_t>(t.data() - line.data());
-                line.erase(0, start);
-                line.resize(t.size());
-                out.push_back(std::move(line));
-                if (from) from->push_back(static_cast<uint32_t>(i + 1));
+                append(trim_view(code), i + 1,
+                       scan.tab_bar ? Finish::full : scan.zeros ? Finish::zeros : Finish::none);
             }
         });
     }
-    return out;
+}
+
+std::vector<std::string> label_Lines(std::vector<std::string> in, std::string_view file,
+                                     const ProgressFn& progress, std::vector<uint32_t>* from) {
+    Lines23 l;
+    label_Lines(l, std::vector<std::string_view>(in.begin(), in.end()), file, progress);
+    if (from) *from = std::move(l.from);
+    return std::vector<std::string>(l.out.begin(), l.out.end());
 }
 
 // A line as it is written:  JMP #8C000244 if($v0 = $00)  ->  JMP #8C000244 if($v0 = 0)
@@ -157,27 +267,41 @@ bool cmd_dop_obr_2_3(Host& host) {
     Files files(host, host.folders().program);
 
     files.open_File(in_name, 1, "input");
-    std::vector<std::string> in;
+    Lines23 l;
+    std::vector<std::string_view> in;
     try {
-        in = files.read_Lines(1, kPass23MaxRead);
+        TextLines t = files.read_Text(1, kPass23MaxRead);
+        l.text = std::move(t.text);
+        in = std::move(t.lines);
     } catch (Stop& s) {
         s.in_file(in_name);
         throw;
     }
     files.close(1);
 
-    std::vector<uint32_t> from;
-    std::vector<std::string> out =
-        label_Lines(std::move(in), in_name, [&](long n) { host.progress(n); }, &from);
+    label_Lines(l, in, in_name, [&](long n) { host.progress(n); });
 
     host.set_text1("saving..");
     files.open_File(out_name, 2, "output");
-    for (size_t i = 0; i < out.size(); ++i) {
+    std::string s;
+    for (size_t i = 0; i < l.out.size(); ++i) {
         const size_t index = i + 1;
         if (index % 100 == 0) host.progress(static_cast<long>(index));
-        std::string& s = out[i];
-        at_line(in_name, static_cast<long>(from[i]), s, [&] { finish_In_Place(s); });
-        if (!s.empty()) files.write_Line(2, s);
+        const std::string_view line = l.out[i];
+        switch (l.finish[i]) {
+        case Finish::none:
+            if (!line.empty()) files.write_Line(2, line);
+            break;
+        case Finish::zeros:
+            put_Zeros(line, s);
+            files.write_Line(2, s);
+            break;
+        case Finish::full:
+            s.assign(line);
+            at_line(in_name, static_cast<long>(l.from[i]), s, [&] { finish_In_Place(s); });
+            if (!s.empty()) files.write_Line(2, s);
+            break;
+        }
     }
     files.close_All();
     host.message("ok-3");

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "toolkit/Host.h"
+#include "toolkit/TextArena.h"
 
 namespace w4 {
 
@@ -30,6 +32,26 @@ using ProgressFn = std::function<void(long)>;
 std::vector<std::string> label_Lines(std::vector<std::string> in, std::string_view file = {},
                                      const ProgressFn& progress = {},
                                      std::vector<uint32_t>* from = nullptr);
+
+// What writing must still do to a labelled line.
+enum class Finish : uint8_t {
+    none,   // ready as it stands
+    zeros,  // trimmed, no TAB before "|": only each "$00" written as "0"
+    full,   // finish_In_Place (which may halt)
+};
+
+// The labelled lines as views: into the stage text (kept alive by text) or into the arena.
+// from[i] is the input line that out[i] came from, finish[i] what writing must still do.
+struct Lines23 {
+    std::shared_ptr<const std::string> text;
+    TextArena arena;
+    std::vector<std::string_view> out;
+    std::vector<uint32_t> from;
+    std::vector<Finish> finish;
+};
+// label_Lines on lines as read (which must stay valid while l lives).
+void label_Lines(Lines23& l, const std::vector<std::string_view>& in, std::string_view file = {},
+                 const ProgressFn& progress = {});
 
 // The three statements a brace-form code stands for, in the order they are written:
 //   {JMP #8C000244 if($v0 <> 0) ; $v0 = $v0 + #00000001

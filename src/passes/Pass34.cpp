@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "passes/Pass34Subst.h"
+#include "passes/Pass34Walk.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
 #include "toolkit/My_Lib.h"
@@ -21,56 +23,64 @@ constexpr std::string_view kJoinedHalves = "$** = bin32(#****0000,|,#0000****)";
 constexpr std::string_view kConst4 = "$** = #****";
 constexpr std::string_view kConst8 = "$** = #********";
 
-// What a line is for the forward scan of a constant; found when the scan first reaches
-// the line and renewed whenever the scan rewrites it.
-enum : uint8_t {
-    kLabel = 1,    // ":" anywhere: a label line, reachable from elsewhere
-    kReturn = 2,   // "JUMP (return)"
-    kJump = 4,     // "JUMP"
-    kBranch = 8,   // "JMP"
-    kCall = 16,    // "CALL"
-    kUnknown = 128,
-};
+using namespace pass34;
 
-// The first position at or after from of a character of set (which holds no NUL), or
-// s.size(). A NUL inside the line is passed over like any other character.
-size_t find_Any(const std::string& s, const char* set, size_t from = 0) {
-    while (from < s.size()) {
-        from += std::strcspn(s.c_str() + from, set);
-        if (from >= s.size() || s[from] != '\0') return from;
-        ++from;
-    }
-    return s.size();
-}
+uint8_t line_Marks(std::string_view t, const Reach& reach = {}) { return marks_Line(t, reach); }
+// Marks not found yet: the forward scan finds them when it first reaches the line.
+constexpr uint8_t kUnknown = 128;
 
-uint8_t line_Marks(const std::string& t) {
-    uint8_t f = 0;
-    for (size_t p = find_Any(t, ":JC"); p < t.size(); p = find_Any(t, ":JC", p + 1)) {
-        std::string_view r = std::string_view(t).substr(p);
-        if (r[0] == ':') {
-            f |= kLabel;
-        } else if (r[0] == 'J') {
-            if (starts_with(r, "JUMP")) {
-                f |= kJump;
-                if (starts_with(r, "JUMP (return)")) f |= kReturn;
-            } else if (starts_with(r, "JMP")) {
-                f |= kBranch;
-            }
-        } else if (starts_with(r, "CALL")) {
-            f |= kCall;
-        }
-    }
-    return f;
-}
-
-// True when reg ("$" and two characters) occurs in t.
-bool has_Reg(std::string_view t, std::string_view reg) {
-    for (size_t p = 0; p + 3 <= t.size(); ++p)
-        if (t[p + 1] == reg[1] && t[p + 2] == reg[2] && t[p] == '$') return true;
+// True when the line holds "if" (a branch with a condition).
+bool has_If(std::string_view t) {
+    for (size_t p = 0; p + 1 < t.size(); ++p)
+        if (t[p] == 'i' && t[p + 1] == 'f') return true;
     return false;
 }
 
+// A plain "JMP" (no condition) is a jump.
+bool plain_Jmp(std::string_view line) {
+    return line.size() >= 3 && line[0] == 'J' && line[1] == 'M' && line[2] == 'P' && !has_If(line);
+}
+
+// The triggers of norm_Line's rules that the walk does not see, but for a plain "JMP".
+bool rule_Starts(std::string_view line) {
+    return (line.size() == kRegCallRa.size() && match_Mask(line, kRegCallRa)) ||
+           (line.size() == kZeroAssign.size() && match_Mask(line, kZeroAssign)) ||
+           (line.size() >= 2 && line[0] == 'S' && line[1] == ':');
+}
+
+// norm_Line of a line whose one trigger is ".0000": every ".0000" loses its ".", as in
+// replace_all; nothing the later rules look for can come of it.
+//   $a1 = #8C01.0000  ->  $a1 = #8C010000
+std::string_view norm_High(std::string_view line, LineArena& arena) {
+    char* out = arena.take(line.size());
+    size_t w = 0;
+    for (size_t p = 0; p < line.size();) {
+        if (line[p] == '.' && line.compare(p, 5, ".0000") == 0) {
+            std::memcpy(out + w, "0000", 4);
+            w += 4;
+            p += 5;
+        } else {
+            out[w++] = line[p++];
+        }
+    }
+    return {out, w};
+}
+
+// norm_Line of a plain "JMP" line with no trigger:  JMP #8C000244  ->  JUMP #8C000244
+std::string_view norm_Jmp(std::string_view line, LineArena& arena) {
+    return arena.keep({"JU", line.substr(1)});
+}
+
+// Where the lines of l may be read past their ends.
+Reach reach_of(const Lines34& l) { return l.text ? Reach(*l.text) : Reach(); }
+
 bool is_arg_reg(std::string_view r) { return r == "$a0" || r == "$a1" || r == "$a2" || r == "$a3"; }
+
+// Trimmed of spaces at both ends; most lines have none.
+std::string_view trimmed(std::string_view s) {
+    if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) return trim_view(s);
+    return s;
+}
 
 }  // namespace
 
@@ -106,35 +116,55 @@ std::string norm_Line(std::string line) {
 }
 
 // The triggers of the rules of norm_Line, each looked for once.
-bool norm_Untouched(const std::string& line) {
-    if (match_Mask(line, kRegCallRa) || match_Mask(line, kZeroAssign)) return false;
-    if (starts_with(line, "S:") || (starts_with(line, "JMP") && !contains(line, "if"))) return false;
-    for (size_t p = find_Any(line, ".[]S"); p < line.size(); p = find_Any(line, ".[]S", p + 1)) {
-        if (line[p] == '[' || line[p] == ']') return false;
-        if (line.compare(p, 5, ".0000") == 0 || line.compare(p, 4, "Stek") == 0) return false;
+bool norm_Untouched(std::string_view line) {
+    return !rule_Starts(line) && !plain_Jmp(line) && !(walk_Line(line) & (kHigh | kTrigger));
+}
+
+// The lines as read become the line array, each normalised; one walk over the stage text
+// finds the lines a rule may touch first:
+//   $v0 = 0            ->  $v0 = #00000000
+//   CALL $t9,$ra       ->  CALL $t9
+void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view file,
+                const std::function<void(long)>& progress) {
+    if (in.size() > kPass34MaxRead) in.resize(kPass34MaxRead);
+    std::vector<std::string_view>& a = l.a;
+    a = std::move(in);
+    // The triggers of every line, found in one walk where the lines lie in the stage text
+    // as read, else line by line.
+    std::vector<uint8_t> codes(a.size(), 0);
+    const Reach reach = reach_of(l);
+    if (!l.text || !find_Triggers(*l.text, a, 0, codes))
+        for (size_t k = 0; k < a.size(); ++k) codes[k] = walk_Line(a[k], reach);
+    for (size_t k = 0; k < a.size(); ++k) {
+        const size_t i = k + 1;  // the line number
+        if (progress && k % 100 == 0) progress(static_cast<long>(k));
+        std::string_view& line = a[k];
+        const uint8_t c = codes[k] & (kHigh | kTrigger);
+        if (!(c & kTrigger) && !rule_Starts(line)) {  // the common cases, without a stop
+            const bool jmp = plain_Jmp(line);
+            if (i <= kPass34LastIndex && (c == 0 || !jmp)) {
+                if (c == kHigh) line = norm_High(line, l.arena);
+                else if (jmp) line = norm_Jmp(line, l.arena);
+                continue;
+            }
+        }
+        at_line(file, static_cast<long>(i), line, [&] {
+            // A stop names the line as read: a rule may halt before the capacity is checked.
+            std::string s = norm_Line(std::string(line));
+            if (i > kPass34LastIndex)
+                runtime_stop("index beyond the line array: more than " + std::to_string(kPass34LastIndex) +
+                             " lines");
+            line = l.arena.keep({s});
+        });
     }
-    return true;
 }
 
 std::vector<std::string> load_Lines(std::vector<std::string> in, std::string_view file,
                                     const std::function<void(long)>& progress) {
-    // The lines are normalised where they stand, one place further on: index 0 stays empty.
-    if (in.size() > kPass34MaxRead) in.resize(kPass34MaxRead);
-    std::vector<std::string> a = std::move(in);
-    a.emplace(a.begin());
-    for (size_t i = 1; i < a.size(); ++i) {
-        if (progress && (i - 1) % 100 == 0) progress(static_cast<long>(i - 1));
-        at_line(file, static_cast<long>(i), a[i], [&] {
-            // A stop names the line as read: a line a rule may touch is normalised as a copy
-            // and put in place once nothing can stop any more.
-            const bool as_read = norm_Untouched(a[i]);
-            std::string s = as_read ? std::string() : norm_Line(a[i]);
-            if (i > kPass34LastIndex)
-                runtime_stop("index beyond the line array: more than " + std::to_string(kPass34LastIndex) +
-                             " lines");
-            if (!as_read) a[i] = std::move(s);
-        });
-    }
+    Lines34 l;
+    load_Lines(l, std::vector<std::string_view>(in.begin(), in.end()), file, progress);
+    std::vector<std::string> a(1);  // index 0 stays empty
+    a.insert(a.end(), l.a.begin(), l.a.end());
     return a;
 }
 
@@ -143,63 +173,82 @@ std::vector<std::string> load_Lines(std::vector<std::string> in, std::string_vie
 //   $v0 = load_wd32($a0 + #0010)    ->  $v0 = load_wd32(#8C191C80)
 //   CALL #8C001234                  ->  CALL #8C001234 {$a0 = #8C191C70}
 // A $v constant before a return is written onto it: JUMP (return) [$v0 = #00000001].
-void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view file,
+void propagate_Const(Lines34& l, Messenger& m, std::string_view file,
                      const std::function<void(long)>& progress) {
-    if (a.size() <= kPass34FirstStart) return;
-    const size_t n = a.size() - 1;
-    std::vector<uint8_t> marks(a.size(), kUnknown);
+    // Line j at a[j - 1]: the index is the line number throughout.
+    std::vector<std::string_view>& lines = l.a;
+    if (lines.size() < kPass34FirstStart) return;
+    const size_t n = lines.size();
+    auto a = [&](size_t j) -> std::string_view& { return lines[j - 1]; };
+    const Reach reach = reach_of(l);
+    std::vector<uint8_t> marks(n + 1, kUnknown);
+    auto keep = [&](std::initializer_list<std::string_view> parts) { return l.arena.keep(parts); };
+    SubstBuffers subst;
 
     for (size_t j = kPass34FirstStart; j <= n; ++j) {
         if (progress && j % 1000 == 0) progress(static_cast<long>(j));
-        std::string& s = a[j];
+        std::string_view& s = a(j);
         if (s.size() != kJoinedHalves.size() && s.size() != kConst4.size() && s.size() != kConst8.size())
             continue;
+        // "$** = #" or "$** = b" starts every form looked for here.
+        if (s[0] != '$' || s[3] != ' ' || s[4] != '=' || s[5] != ' ' || (s[6] != '#' && s[6] != 'b')) continue;
         at_line(file, static_cast<long>(j), s, [&] {
-            if (match_Mask(s, kJoinedHalves)) s = s.substr(0, 6) + s.substr(12, 5) + s.substr(29, 4);
+            if (match_Mask(s, kJoinedHalves)) s = keep({s.substr(0, 6), s.substr(12, 5), s.substr(29, 4)});
             if (match_Mask(s, kConst4))
                 halt("a register set to a four-digit constant: only eight-digit constants are followed");
         });
         if (!match_Mask(s, kConst8)) continue;
 
-        const std::string reg = s.substr(0, 3), value = s.substr(6), assign = reg + " = ";
+        // s stays where it is (stage text or arena) after the line is deleted.
+        const std::string_view reg = s.substr(0, 3), value = s.substr(6), assign = s.substr(0, 6);
         const bool survives_call = reg[1] == 's' || reg == "$fp";
-        const std::string braces = " {" + s + "}";
-        const uint8_t braces_marks = line_Marks(braces);
+        // " {$a0 = #8C191C70}", made when first written onto a line.
+        std::string_view braces;
+        uint8_t braces_marks = 0;
+        auto add_braces = [&](std::string_view& t, uint8_t& f) {
+            if (braces.empty()) {
+                braces = keep({" {", s, "}"});
+                braces_marks = line_Marks(braces);
+            }
+            t = keep({t, braces});
+            f |= braces_marks;
+        };
         for (size_t k = j + 1;; ++k) {
             if (k > n) {
-                s.clear();
+                s = {};
                 break;
             }
-            std::string& t = a[k];
-            if (has_Reg(t, reg)) {
-                at_line(file, static_cast<long>(k), t, [&] { t = subst_Reg(t, reg, value, m); });
-                marks[k] = line_Marks(t);
+            std::string_view& t = a(k);
+            if (has_Reg(t, reg, reach)) {
+                if (subst_Quiet(t, reg, value, subst))
+                    t = keep({subst.line});
+                else  // subst_Reg stops or shows a message on this line
+                    at_line(file, static_cast<long>(k), t, [&] { t = keep({subst_Reg(t, reg, value, m)}); });
+                marks[k] = line_Marks(t, reach);
                 if (contains(t, assign)) {  // set anew: the constant ends here
-                    s.clear();
+                    s = {};
                     break;
                 }
             }
-            if (marks[k] == kUnknown) marks[k] = line_Marks(t);
+            if (marks[k] == kUnknown) marks[k] = line_Marks(t, reach);
             const uint8_t f = marks[k];
             if (f & kLabel) break;  // reachable from elsewhere: the assignment stays
             if (f & kReturn) {
                 if (reg[1] == 'v') {
-                    std::string piece = " [" + s + "]";
-                    t += piece;
+                    const std::string_view piece = keep({" [", s, "]"});
+                    t = keep({t, piece});
                     marks[k] |= line_Marks(piece);
                 }
-                s.clear();
+                s = {};
                 break;
             }
             if (f & kJump) {
-                t += braces;
-                marks[k] |= braces_marks;
-                s.clear();
+                add_braces(t, marks[k]);
+                s = {};
                 break;
             }
             if (f & kBranch) {
-                t += braces;
-                marks[k] |= braces_marks;
+                add_braces(t, marks[k]);
                 continue;
             }
             if ((f & kCall) && !survives_call) {
@@ -209,24 +258,42 @@ void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view
                     stop.at(file, static_cast<long>(k), t);
                     throw stop;
                 }
-                if (is_arg_reg(reg)) {
-                    t += braces;
-                    marks[k] |= braces_marks;
-                }
-                s.clear();
+                if (is_arg_reg(reg)) add_braces(t, marks[k]);
+                s = {};
                 break;
             }
         }
     }
 }
 
+void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view file,
+                     const std::function<void(long)>& progress) {
+    if (a.empty()) return;
+    Lines34 l;
+    l.a.assign(a.begin() + 1, a.end());
+    // The views point into a: its lines are replaced only once the sweep is over or stopped.
+    auto take_back = [&] {
+        std::vector<std::string> out(1, a[0]);
+        out.insert(out.end(), l.a.begin(), l.a.end());
+        a = std::move(out);
+    };
+    try {
+        propagate_Const(l, m, file, progress);
+    } catch (...) {
+        take_back();
+        throw;
+    }
+    take_back();
+}
+
 std::vector<std::string> pass34_Lines(const std::vector<std::string>& in, Messenger& m) {
-    std::vector<std::string> a = load_Lines(in);
-    propagate_Const(a, m);
+    Lines34 l;
+    load_Lines(l, std::vector<std::string_view>(in.begin(), in.end()));
+    propagate_Const(l, m);
     std::vector<std::string> out;
-    for (const std::string& l : a) {
-        std::string s = trim(l);
-        if (!s.empty()) out.push_back(std::move(s));
+    for (std::string_view s : l.a) {
+        s = trimmed(s);
+        if (!s.empty()) out.emplace_back(s);
     }
     return out;
 }
@@ -238,9 +305,12 @@ bool cmd_dop_obr_3_4(Host& host) {
     Files files(host, host.folders().program);
 
     files.open_File(in_name, 1, "input");
-    std::vector<std::string> in;
+    Lines34 l;
+    std::vector<std::string_view> in;
     try {
-        in = files.read_Lines(1, kPass34MaxRead);
+        TextLines t = files.read_Text(1, kPass34MaxRead);
+        l.text = std::move(t.text);
+        in = std::move(t.lines);
     } catch (Stop& s) {
         s.in_file(in_name);
         throw;
@@ -248,14 +318,17 @@ bool cmd_dop_obr_3_4(Host& host) {
     files.close(1);
 
     auto progress = [&](long n) { host.progress(n); };
-    std::vector<std::string> a = load_Lines(std::move(in), in_name, progress);
-    propagate_Const(a, host, in_name, progress);
+    load_Lines(l, std::move(in), in_name, progress);
+    propagate_Const(l, host, in_name, progress);
+    const std::vector<std::string_view>& a = l.a;
 
     host.set_text1("saving..");
     files.open_File(out_name, 2, "output");
-    for (size_t k = 0; k < a.size(); ++k) {
+    // Text1 counts from 0 to the last line number, every hundredth.
+    for (size_t k = 0; k <= a.size(); ++k) {
         if (k % 100 == 0) host.progress(static_cast<long>(k));
-        std::string_view s = trim_view(a[k]);
+        if (k == 0) continue;
+        const std::string_view s = trimmed(a[k - 1]);
         if (!s.empty()) files.write_Line(2, s);
     }
     files.close_All();

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "toolkit/Host.h"
+#include "passes/Pass34Walk.h"
 
 namespace w4 {
 
@@ -26,15 +28,29 @@ inline constexpr size_t kPass34FirstStart = 7;
 std::string norm_Line(std::string line);
 // True when no loading rule changes the line and none halts on it (it may say false for a
 // line that would come through unchanged).
-bool norm_Untouched(const std::string& line);
+bool norm_Untouched(std::string_view line);
 
-// The line array: index 0 empty, input line i normalised at index i; the lines are taken
-// over from in. Stops are tagged with file and line.
+// The line array of the pass: input line i at a[i - 1]. The lines are views into the stage
+// text (kept alive by text) or, once rewritten, into the arena.
+struct Lines34 {
+    std::shared_ptr<const std::string> text;
+    pass34::LineArena arena;
+    std::vector<std::string_view> a;
+};
+
+// Makes the lines as read (which must stay valid while l lives) the line array, normalising
+// each one. Stops are tagged with file and line.
+void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view file = {},
+                const std::function<void(long)>& progress = {});
+// The same on owned lines: the line array as strings, index 0 empty.
 std::vector<std::string> load_Lines(std::vector<std::string> in, std::string_view file = {},
                                     const std::function<void(long)>& progress = {});
 
 // Follows every constant register assignment from index 7 on forward through the
 // straight-line code after it, in place over a[1..a.size()-1].
+void propagate_Const(Lines34& l, Messenger& m, std::string_view file = {},
+                     const std::function<void(long)>& progress = {});
+// The same on a line array of strings.
 void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view file = {},
                      const std::function<void(long)>& progress = {});
 

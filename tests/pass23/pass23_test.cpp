@@ -226,5 +226,47 @@ TEST(Pass23Lines, OutputCapacity) {
     EXPECT_EQ(s.text(), "::000004 x\t| $v0 = $a1");
 }
 
+
+// The command finds the bar, a TAB before a later bar and "$00" sixteen characters at a
+// time in the stage text, pass23_Lines line by line: over a mixed input with these at every
+// offset, ending in a line without CR LF, both give the same lines.
+TEST(Pass23Command, SameLinesAsTheLineFunction) {
+    const char* codes[] = {
+        "| $v0 = $a0", "| JMP #8C000244 if($v0 = $00)", "| $v0 = bin32($00,&,$a0)", "|", "|   ", "|  $v0 = $a1  ",
+        "| $v0 = bin32($a0,|,$a1)", "|{JMP #8C000244 if($v0 <> 0) ; $v0 = $v0 + #00000001",
+        "|{JMP #8C000244 if($a0 <> $00) ; $a0 = load_wd32($a0) } dropped", "| $v0 = $00$00", "| $000",
+        "| x $0", "| x $",
+    };
+    const char* kinds[] = {"::", "::", "::", "::", "c:", "m:", "t:", "T:"};
+    Lines in;
+    uint32_t r = 777;
+    for (int i = 0; i < 6000; ++i) {
+        r = r * 1103515245u + 12345u;
+        const char* kind = kinds[(r >> 8) % std::size(kinds)];
+        std::string listing = (r >> 12) % 9 == 0 ? std::string() : "x" + std::string((r >> 16) % 40, 'y');
+        std::string line = std::string(kind) + "000100 " + listing + "\t" + codes[(r >> 4) % std::size(codes)];
+        if ((r >> 24) % 4 == 0) line += " //" + std::string((r >> 3) % 37, 'z') + "$00";
+        in.push_back(line);
+    }
+    in.push_back("::000104 x\t| $v0 = $00");
+    std::string text = test::crlf(in);
+    text.resize(text.size() - 2);  // the last line ends the file
+    RecordingHost host;
+    test::write_file(host.program("00000.asm.2"), text);
+    ASSERT_TRUE(cmd_dop_obr_2_3(host));
+    expect_lines(test::read_lines(host.program("00000.asm.3")), pass23_Lines(in));
+
+    // A TAB before a bar inside the code, far from the end of the file, halts at its line
+    // while writing.
+    in[2999] = "::000108 x\t| $v0 = $a0 ; x\t| y";
+    RecordingHost halting;
+    test::write_file(halting.program("00000.asm.2"), test::crlf(in));
+    Stop s = stop_from([&] { cmd_dop_obr_2_3(halting); });
+    EXPECT_EQ(s.kind(), StopKind::halt);
+    EXPECT_EQ(s.line(), 3000);
+    const Lines before(in.begin(), in.begin() + 2999);
+    expect_lines(test::read_lines(halting.program("00000.asm.3")), pass23_Lines(before));
+}
+
 }  // namespace
 }  // namespace w4

@@ -1,0 +1,108 @@
+// The walks of dop obr 3-4 over the characters of a line: what loading must look at, what
+// the forward scan of a constant meets, and where a register is used. A line may be walked
+// sixteen characters at a time where the characters after its end may be read too.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace w4::pass34 {
+
+// What a line is for the forward scan of a constant.
+enum : uint8_t {
+    kLabel = 1,   // ":" anywhere: a label line, reachable from elsewhere
+    kReturn = 2,  // "JUMP (return)"
+    kJump = 4,    // "JUMP"
+    kBranch = 8,  // "JMP"
+    kCall = 16,   // "CALL"
+    // Not marks: what the loading rules look for. ".0000" (a high half), and "Stek", "["
+    // or "]".
+    kHigh = 32,
+    kTrigger = 64,
+};
+
+// How far past its end a line may be read.
+inline constexpr size_t kReachPad = 16;
+
+// Storage for rewritten lines, handed out in pieces that never move, laid one after the
+// other in 1 MB blocks that end in kReachPad spare characters: every piece may be read
+// kReachPad characters past its end (what lies there is never taken for part of it).
+class LineArena {
+public:
+    LineArena() = default;
+    LineArena(const LineArena&) = delete;
+    LineArena& operator=(const LineArena&) = delete;
+    LineArena(LineArena&&) = default;
+    LineArena& operator=(LineArena&&) = default;
+
+    // Room for n characters.
+    char* take(size_t n) {
+        if (n > left_) {
+            const size_t size = n > kBlock ? n : kBlock;
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(size + kReachPad));
+            cur_ = blocks_.back().get();
+            std::memset(cur_ + size, 0, kReachPad);
+            left_ = size;
+        }
+        char* p = cur_;
+        cur_ += n;
+        left_ -= n;
+        return p;
+    }
+    // The pieces, one after the other, as one kept text.
+    std::string_view keep(std::initializer_list<std::string_view> parts) {
+        size_t n = 0;
+        for (std::string_view p : parts) n += p.size();
+        char* out = take(n);
+        char* w = out;
+        for (std::string_view p : parts) {
+            if (!p.empty()) std::memcpy(w, p.data(), p.size());
+            w += p.size();
+        }
+        return {out, n};
+    }
+
+private:
+    static constexpr size_t kBlock = 1 << 20;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* cur_ = nullptr;
+    size_t left_ = 0;
+};
+
+// Where a line may be read up to kReachPad characters past its end: inside the text it
+// points into, or anywhere for a piece of a LineArena. Without a text nothing is read
+// past a line.
+class Reach {
+public:
+    Reach() = default;
+    // Lines are views into text or pieces of a LineArena.
+    explicit Reach(std::string_view text) : begin_(text.data()), end_(text.data() + text.size()), on_(true) {}
+    bool wide(std::string_view t) const;
+
+private:
+    const char* begin_ = nullptr;
+    const char* end_ = nullptr;
+    bool on_ = false;
+};
+
+// One walk over the characters of a line: its marks, kHigh and kTrigger.
+//   JUMP (return)   ->  kJump | kReturn      $v0 = #8C19.0000  ->  kHigh
+uint8_t walk_Line(std::string_view t, const Reach& reach = {});
+
+// The marks alone.
+uint8_t marks_Line(std::string_view t, const Reach& reach = {});
+
+// kHigh and kTrigger of lines[first..] added to codes[first..], all lines in one walk over
+// text when they lie there one after the other (as they were read); false, and nothing
+// done, when they do not.
+bool find_Triggers(std::string_view text, const std::vector<std::string_view>& lines, size_t first,
+                   std::vector<uint8_t>& codes);
+
+// True when reg ("$" and two characters) occurs in t.
+bool has_Reg(std::string_view t, std::string_view reg, const Reach& reach = {});
+
+}  // namespace w4::pass34
