@@ -9,14 +9,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "toolkit/Half.h"
 #include "toolkit/Host.h"
+#include "toolkit/TextArena.h"
 
 namespace w4 {
+
+struct TextLines;
 
 // "dop obr 1-2"
 bool cmd_dop_obr_1_2(Host& host);
@@ -42,14 +46,69 @@ inline std::string tabl_adr_name(const Half& h) { return h.boot ? "tabl_adr.boot
 // even one. An address outside the line array is a run-time stop.
 size_t line_Index(int32_t hhhhhh, const Half& half);
 
+// One line of the array. Its characters belong to the array, so that a sweep may change
+// them in place (the label kind in column 1, a shorter code).
+struct Line12 {
+    char* p = nullptr;
+    size_t n = 0;
+    std::string_view view() const { return {p, n}; }
+};
+
+// The characters a sweep looks for first, one bit each in Lines12::has: "JUMP"/"JMP" hold a
+// "J", "CALL" an "L", references "L #" or "P #", stack slots "Stek" a "k".
+enum : uint8_t { kHasJ = 1, kHasL = 2, kHasP = 4, kHasK = 8 };
+uint8_t line_Has(std::string_view line);
+
+// The line array of the pass: the lines as read, copied once into one block of its own;
+// a line that grows is given new room in the arena. No heap block per line.
+// has[k] holds the bits of every character above that line k holds (a bit may stay set
+// after its character has gone): set and join renew it, a sweep that changes a line in
+// place adds the bits of what it puts in. The label kinds hold none of them.
+class Lines12 {
+public:
+    Lines12() = default;
+    explicit Lines12(const TextLines& read);
+    explicit Lines12(const std::vector<std::string>& lines);
+    Lines12(const Lines12&) = delete;
+    Lines12& operator=(const Lines12&) = delete;
+
+    size_t size() const { return v.size(); }
+    std::string_view operator[](size_t k) const { return v[k].view(); }
+    // Line k becomes text (which may lie in the line itself): in its own room when it fits.
+    void set(size_t k, std::string_view text);
+    // Line k becomes the pieces one after the other, in new room.
+    void join(size_t k, std::initializer_list<std::string_view> parts);
+    std::vector<std::string> strings() const;
+
+    std::vector<Line12> v;
+    std::vector<uint8_t> has;
+
+private:
+    template <class Views>
+    void fill(const Views& lines);
+
+    std::unique_ptr<char[]> own_;
+    TextArena arena_;
+};
+
 // The sweeps, each over the whole array.
+void rewrite_Frame(Lines12& lines, const Sweep12& s);
+void mark_TablAdr(Lines12& lines, const std::vector<std::string>& table, const Sweep12& s);
+void mark_AfterJump(Lines12& lines, const Sweep12& s);
+void swap_DelaySlots(Lines12& lines, const Sweep12& s);
+void set_LabelKinds(Lines12& lines, const Sweep12& s);
+// The line as written to .asm.2: trimmed, 32-bit stack accesses as L(sNN) / S(sNN).
+// has: line_Has of the line, or more bits.
+std::string_view finish_Line(Line12& line, uint8_t has);
+
+// The same sweeps over lines held one string each (the array is copied in and back, also
+// when a sweep stops).
 void rewrite_Frame(std::vector<std::string>& lines, const Sweep12& s);
 void mark_TablAdr(std::vector<std::string>& lines, const std::vector<std::string>& table,
                   const Sweep12& s);
 void mark_AfterJump(std::vector<std::string>& lines, const Sweep12& s);
 void swap_DelaySlots(std::vector<std::string>& lines, const Sweep12& s);
 void set_LabelKinds(std::vector<std::string>& lines, const Sweep12& s);
-// The line as written to .asm.2: trimmed, 32-bit stack accesses as L(sNN) / S(sNN).
 void finish_Line(std::string& line);
 
 // The kind a line gets when it is referenced, from the kind it has: 0 for a halt.

@@ -44,6 +44,34 @@ inline size_t find_Any(std::string_view s, size_t pos, char a, char b, char c) {
 inline size_t find_Any(std::string_view s, size_t pos, char a, char b) { return find_Any(s, pos, a, b, b); }
 inline size_t find_Char(std::string_view s, size_t pos, char a) { return find_Any(s, pos, a, a, a); }
 
+// Which of a, b, c, d the text holds anywhere: bit 0 for a, bit 1 for b, and so on.
+inline unsigned has_Chars(std::string_view s, char a, char b, char c, char d) {
+    const char* p = s.data();
+    const size_t n = s.size();
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c), vd = _mm_set1_epi8(d);
+        __m128i ha = _mm_setzero_si128(), hb = ha, hc = ha, hd = ha;
+        auto look = [&](size_t i) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            ha = _mm_or_si128(ha, _mm_cmpeq_epi8(x, va));
+            hb = _mm_or_si128(hb, _mm_cmpeq_epi8(x, vb));
+            hc = _mm_or_si128(hc, _mm_cmpeq_epi8(x, vc));
+            hd = _mm_or_si128(hd, _mm_cmpeq_epi8(x, vd));
+        };
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) look(i);
+        if (i < n) look(n - 16);  // the last sixteen: looking twice at some changes nothing
+        return (_mm_movemask_epi8(ha) ? 1u : 0u) | (_mm_movemask_epi8(hb) ? 2u : 0u) |
+               (_mm_movemask_epi8(hc) ? 4u : 0u) | (_mm_movemask_epi8(hd) ? 8u : 0u);
+    }
+#endif
+    unsigned has = 0;
+    for (size_t i = 0; i < n; ++i)
+        has |= (p[i] == a ? 1u : 0u) | (p[i] == b ? 2u : 0u) | (p[i] == c ? 4u : 0u) | (p[i] == d ? 8u : 0u);
+    return has;
+}
+
 // The first occurrence of what at or after pos, looked for through its character at key
 // (a rare one, so that the search does not stop at every space or "$").
 inline size_t find_By(std::string_view s, size_t pos, std::string_view what, size_t key) {

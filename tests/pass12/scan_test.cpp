@@ -59,3 +59,28 @@ TEST(FindBy, FindsTheFirstWholeOccurrence) {
         EXPECT_EQ(find_By(r.s, r.pos, r.what, r.key), r.s.find(r.what, r.pos));
     }
 }
+
+TEST(HasChars, AgreesWithAPlainSearch) {
+    const std::string set = "JLPk";
+    for (size_t n : {0, 1, 15, 16, 17, 31, 32, 33, 47, 50}) {
+        for (size_t at = 0; at <= n; ++at) {
+            for (char c : std::string("JLPkx")) {
+                // One character of the set at `at` (none when at == n), a second one at the end.
+                std::string s(n, 'x');
+                if (at < n) s[at] = c;
+                std::string two = s;
+                if (n > 0) two[n - 1] = 'P';
+                for (const std::string& t : {s, two}) {
+                    SCOPED_TRACE("n " + std::to_string(n) + " at " + std::to_string(at) + " " + t);
+                    unsigned want = 0;
+                    for (size_t i = 0; i < set.size(); ++i)
+                        if (t.find(set[i]) != std::string::npos) want |= 1u << i;
+                    EXPECT_EQ(has_Chars(t, 'J', 'L', 'P', 'k'), want);
+                }
+            }
+        }
+    }
+    // Only inside the view.
+    const std::string whole = "J" + std::string(20, 'x') + "k";
+    EXPECT_EQ(has_Chars(std::string_view(whole).substr(1, 20), 'J', 'L', 'P', 'k'), 0u);
+}
