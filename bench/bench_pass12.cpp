@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
         steps[4] = {"set adres", ms_since(t)};
         t = std::chrono::steady_clock::now();
         std::vector<std::string_view> done(lines.size());
-        for (size_t k = 0; k < lines.size(); ++k) done[k] = finish_Line(lines.v[k], lines.has[k]);
+        for (size_t k = 0; k < lines.size(); ++k) done[k] = finish_Line(lines.line(k), lines.has(k));
         steps[5] = {"final replacements", ms_since(t)};
         for (const auto& st : steps) std::printf("  %-20s %8.1f ms\n", st.name, st.ms);
 

@@ -132,7 +132,7 @@ struct FrameScratch {
 
 // Rewrites line k of the first sweep.
 void rewrite_line(Lines12& lines, size_t k, const Sweep12& sw, const Gp& gp, FrameScratch& f) {
-    Line12& l = lines.v[k];
+    Line12& l = lines.line(k);
     const size_t bar = find_Char(l.view(), 0, '|');
     if (bar == std::string_view::npos) return;
     CodeKeys keys = code_keys(l.view().substr(bar));
@@ -188,7 +188,7 @@ void rewrite_line(Lines12& lines, size_t k, const Sweep12& sw, const Gp& gp, Fra
     // The code without trailing spaces (it starts with "|", so nothing leads).
     while (n > bar + 1 && d[n - 1] == ' ') --n;
     l.n = n;
-    if (stek) lines.has[k] |= kHasK;
+    if (stek) lines.has(k) |= kHasK;
 }
 
 TextLines read_stage(Files& files, const std::string& name) {
@@ -287,7 +287,7 @@ bool cmd_dop_obr_1_2(Host& host) {
     files.open_File(out_name, 2, "output");
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0) host.progress(static_cast<long>(k));
-        files.write_Line(2, finish_Line(lines.v[k], lines.has[k]));
+        files.write_Line(2, finish_Line(lines.line(k), lines.has(k)));
     }
     files.close(2);
     files.close_All();

@@ -59,35 +59,62 @@ struct Line12 {
 enum : uint8_t { kHasJ = 1, kHasL = 2, kHasP = 4, kHasK = 8 };
 uint8_t line_Has(std::string_view line);
 
-// The line array of the pass: the lines as read, copied once into one block of its own;
-// a line that grows is given new room in the arena. No heap block per line.
-// has[k] holds the bits of every character above that line k holds (a bit may stay set
+// Room for the characters of the lines, from the system in one piece, in large pages where
+// the system offers them: the sweeps reach all over it, and small pages would cost a fault
+// for every 4 KB and a translation miss at nearly every reference.
+class Room12 {
+public:
+    explicit Room12(size_t n);
+    char* data() const { return p_; }
+
+private:
+    std::unique_ptr<char[]> block_;
+    char* p_ = nullptr;  // inside block_
+};
+
+// The line array of the pass. Lines read from a file are taken into one block of the
+// array's own as the first sweep reaches them (or when a line is first asked for to be
+// changed): the copy and the first look at each line are one walk. A line that grows is
+// given new room in the arena. No heap block per line.
+// has(k) holds the bits of every character above that line k holds (a bit may stay set
 // after its character has gone): set and join renew it, a sweep that changes a line in
 // place adds the bits of what it puts in. The label kinds hold none of them.
 class Lines12 {
 public:
-    Lines12() = default;
-    explicit Lines12(const TextLines& read);
+    explicit Lines12(TextLines&& read);
     explicit Lines12(const std::vector<std::string>& lines);
+    ~Lines12();
     Lines12(const Lines12&) = delete;
     Lines12& operator=(const Lines12&) = delete;
 
-    size_t size() const { return v.size(); }
-    std::string_view operator[](size_t k) const { return v[k].view(); }
+    size_t size() const { return v_.size(); }
+    std::string_view operator[](size_t k) const { return k < taken_ ? v_[k].view() : read_[k]; }
+    // Line k in the array's own storage, to be changed in place.
+    Line12& line(size_t k) {
+        if (k >= taken_) take(k);
+        return v_[k];
+    }
+    uint8_t& has(size_t k) {
+        if (k >= taken_) take(k);
+        return has_[k];
+    }
     // Line k becomes text (which may lie in the line itself): in its own room when it fits.
     void set(size_t k, std::string_view text);
     // Line k becomes the pieces one after the other, in new room.
     void join(size_t k, std::initializer_list<std::string_view> parts);
     std::vector<std::string> strings() const;
 
-    std::vector<Line12> v;
-    std::vector<uint8_t> has;
-
 private:
-    template <class Views>
-    void fill(const Views& lines);
+    // Takes every line up to k.
+    void take(size_t k);
 
-    std::unique_ptr<char[]> own_;
+    std::vector<Line12> v_;
+    std::vector<uint8_t> has_;
+    size_t taken_ = 0;                     // lines 0 .. taken_-1 are the array's own
+    std::unique_ptr<TextLines> source_;    // what the rest are read from, while there is a rest
+    std::vector<std::string_view> read_;   // its lines
+    std::unique_ptr<Room12> own_;
+    char* end_ = nullptr;                  // where the next line taken goes
     TextArena arena_;
 };
 

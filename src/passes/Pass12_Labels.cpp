@@ -68,7 +68,7 @@ void reference(Lines12& lines, std::string_view target, bool is_call, const Swee
         halt("the " + std::string(what) + " target " + address_text(v) + " has the label kind " +
              kind_shown(before) + ", which no reference may change");
     }
-    lines.v[idx].p[0] = after;
+    lines.line(idx).p[0] = after;
 }
 
 // Where the references of a line begin: the first "CALL #", "JUMP #" and " JMP #" or
@@ -135,7 +135,7 @@ void mark_TablAdr(Lines12& lines, const std::vector<std::string>& table, const S
             if (kind == 't') halt("the address " + address_text(v) + " is listed twice");
             if (kind != ':')
                 halt("the line of " + address_text(v) + " already has the label kind " + kind_shown(kind));
-            lines.v[idx].p[0] = 't';
+            lines.line(idx).p[0] = 't';
         } catch (Stop& st) {
             st.at(tabl, static_cast<long>(i) + 1, entry);
             throw;
@@ -149,11 +149,11 @@ void mark_TablAdr(Lines12& lines, const std::vector<std::string>& table, const S
 //   ::000308 ...   ->  T:000308 ...
 void mark_AfterJump(Lines12& lines, const Sweep12& s) {
     for (size_t k = 0; k < lines.size(); ++k) {
-        if (!(lines.has[k] & kHasJ) || find_By(lines[k], 0, "JUMP", 0) == std::string_view::npos) continue;
+        if (!(lines.has(k) & kHasJ) || find_By(lines[k], 0, "JUMP", 0) == std::string_view::npos) continue;
         try {
             char kind = kind_of(line_at(lines, k + 2));
             if (kind == ':')
-                lines.v[k + 2].p[0] = 'T';
+                lines.line(k + 2).p[0] = 'T';
             else if (kind == '\0')
                 halt("a jump among the last two lines of the half: no line follows its delay slot");
             else if (kind != 't')
@@ -171,7 +171,7 @@ void mark_AfterJump(Lines12& lines, const Sweep12& s) {
 void set_LabelKinds(Lines12& lines, const Sweep12& s) {
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
-        if (!(lines.has[k] & (kHasL | kHasP))) continue;
+        if (!(lines.has(k) & (kHasL | kHasP))) continue;
         std::string_view line = lines[k];
         const References r = references(line);
         if (!r.any()) continue;

@@ -52,7 +52,7 @@ bool assigns(std::string_view slot, std::string_view reg) {
 void swap_DelaySlots(Lines12& lines, const Sweep12& s) {
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
-        if (!(lines.has[k] & (kHasJ | kHasL))) continue;
+        if (!(lines.has(k) & (kHasJ | kHasL))) continue;
         const std::string_view p = lines[k];
         if (!is_branch(p)) continue;
         if (k + 1 >= kLines12) {
@@ -96,7 +96,7 @@ void swap_DelaySlots(Lines12& lines, const Sweep12& s) {
             lines.join(k, {p.substr(0, bp), r.substr(br)});
         } else {
             lines.join(k + 1, {r.substr(0, br + 1), "{", mid(p, bp + 3), " ; ", mid(r, br + 3)});
-            lines.v[k].n = bp + 1;
+            lines.line(k).n = bp + 1;
         }
         ++k;
     }
