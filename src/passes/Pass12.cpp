@@ -63,28 +63,6 @@ void put_gp(std::string& code, std::string_view s, size_t pos, std::string_view 
     code.append(s.substr(last));
 }
 
-// What the code part of a line holds, from one look at each of its characters: the
-// rewrites below are tried only where their key character is there.
-struct CodeKeys {
-    int plus = 0;       // how many "+" (stack adjustments, stack slots, zero offsets, " + NextInstr")
-    size_t first_plus = 0;
-    bool next = false;  // "N": " + NextInstr"
-    bool gp = false;    // "$gp"
-};
-
-CodeKeys code_keys(std::string_view code) {
-    CodeKeys c;
-    for (size_t q = find_Any(code, 0, '+', 'N', 'g'); q != std::string_view::npos;
-         q = find_Any(code, q + 1, '+', 'N', 'g')) {
-        if (code[q] == '+') {
-            if (c.plus++ == 0) c.first_plus = q;
-        }
-        else if (code[q] == 'N') c.next = true;
-        else c.gp = c.gp || (q > 0 && code[q - 1] == '$' && q + 1 < code.size() && code[q + 1] == 'p');
-    }
-    return c;
-}
-
 // The global pointer of the half, as text and as value.
 struct Gp {
     std::string_view text;  // "#8C191C70"
@@ -132,10 +110,10 @@ struct FrameScratch {
 
 // Rewrites line k of the first sweep.
 void rewrite_line(Lines12& lines, size_t k, const Sweep12& sw, const Gp& gp, FrameScratch& f) {
-    Line12& l = lines.line(k);
-    const size_t bar = find_Char(l.view(), 0, '|');
+    LineScan keys = scan_Line(lines[k]);
+    Line12& l = lines.adopt(k, static_cast<uint8_t>(keys.has));
+    const size_t bar = keys.bar;
     if (bar == std::string_view::npos) return;
-    CodeKeys keys = code_keys(l.view().substr(bar));
     // Only the folding of a $gp line can stop after the line has changed.
     const bool folds = k > 10 && keys.gp;
     if (folds) f.before.assign(l.view());
@@ -149,7 +127,8 @@ void rewrite_line(Lines12& lines, size_t k, const Sweep12& sw, const Gp& gp, Fra
         const long long m = v < 0 ? -static_cast<long long>(v) : v;
         std::memcpy(d + bar, v < 0 ? "| $sp -= " : "| $sp += ", 9);
         n = static_cast<size_t>(std::to_chars(d + bar + 9, d + n, m).ptr - d);
-        keys = {};
+        keys.plus = 0;
+        keys.next = false;
     }
     // Stack slots and zero offsets: «load_wd32($sp + #0014)» -> «load_wd32(Stek14)»,
     // «load_wd32($a0 + #0000)» -> «load_wd32($a0)»; then, after the global pointer,

@@ -49,8 +49,8 @@ size_t line_Index(int32_t hhhhhh, const Half& half);
 // One line of the array. Its characters belong to the array, so that a sweep may change
 // them in place (the label kind in column 1, a shorter code).
 struct Line12 {
-    char* p = nullptr;
-    size_t n = 0;
+    char* p;
+    size_t n;
     std::string_view view() const { return {p, n}; }
 };
 
@@ -59,26 +59,26 @@ struct Line12 {
 enum : uint8_t { kHasJ = 1, kHasL = 2, kHasP = 4, kHasK = 8 };
 uint8_t line_Has(std::string_view line);
 
-// Room for the characters of the lines, from the system in one piece, in large pages where
-// the system offers them: the sweeps reach all over it, and small pages would cost a fault
-// for every 4 KB and a translation miss at nearly every reference.
+// Room for the line array, from the system in one piece, in large pages where the system
+// offers them: the sweeps reach all over it, and small pages would cost a fault for every
+// 4 KB and a translation miss at nearly every reference. Aligned for any object.
 class Room12 {
 public:
     explicit Room12(size_t n);
-    char* data() const { return p_; }
+    std::byte* data() const { return p_; }
 
 private:
-    std::unique_ptr<char[]> block_;
-    char* p_ = nullptr;  // inside block_
+    std::unique_ptr<std::byte[]> block_;
+    std::byte* p_ = nullptr;  // inside block_
 };
 
-// The line array of the pass. Lines read from a file are taken into one block of the
-// array's own as the first sweep reaches them (or when a line is first asked for to be
-// changed): the copy and the first look at each line are one walk. A line that grows is
-// given new room in the arena. No heap block per line.
+// The line array of the pass: the lines, their bits and their characters in one room of
+// its own. Lines read from a file are taken into it as the first sweep reaches them (or
+// when a line is first asked for to be changed): the copy and the first look at each line
+// are one walk. A line that grows is given new room in the arena. No heap block per line.
 // has(k) holds the bits of every character above that line k holds (a bit may stay set
-// after its character has gone): set and join renew it, a sweep that changes a line in
-// place adds the bits of what it puts in. The label kinds hold none of them.
+// after its character has gone): set and rewrite_Pair renew it, a sweep that changes a
+// line in place adds the bits of what it puts in. The label kinds hold none of them.
 class Lines12 {
 public:
     explicit Lines12(TextLines&& read);
@@ -87,12 +87,21 @@ public:
     Lines12(const Lines12&) = delete;
     Lines12& operator=(const Lines12&) = delete;
 
-    size_t size() const { return v_.size(); }
+    size_t size() const { return n_; }
     std::string_view operator[](size_t k) const { return k < taken_ ? v_[k].view() : read_[k]; }
     // Line k in the array's own storage, to be changed in place.
     Line12& line(size_t k) {
         if (k >= taken_) take(k);
         return v_[k];
+    }
+    // The same for a sweep that has found the bits of line k itself (line_Has of it as
+    // read): they are its bits when the line is taken now.
+    Line12& adopt(size_t k, uint8_t has_read) {
+        if (k == taken_ && k < n_) {
+            take_one(has_read);
+            return v_[k];
+        }
+        return line(k);
     }
     uint8_t& has(size_t k) {
         if (k >= taken_) take(k);
@@ -100,22 +109,30 @@ public:
     }
     // Line k becomes text (which may lie in the line itself): in its own room when it fits.
     void set(size_t k, std::string_view text);
-    // Line k becomes the pieces one after the other, in new room.
-    void join(size_t k, std::initializer_list<std::string_view> parts);
+    // Lines k and k + 1 become the pieces of a and those of b, which may come from either
+    // line; in the room the two had, when it holds them.
+    void rewrite_Pair(size_t k, std::initializer_list<std::string_view> a, std::initializer_list<std::string_view> b);
     std::vector<std::string> strings() const;
 
 private:
+    // Room for lines lines of chars characters in all.
+    void make_room(size_t lines, size_t chars);
     // Takes every line up to k.
     void take(size_t k);
+    // Takes the next line, whose bits are has_read.
+    void take_one(uint8_t has_read);
 
-    std::vector<Line12> v_;
-    std::vector<uint8_t> has_;
+    std::unique_ptr<Room12> own_;
+    size_t n_ = 0;
+    Line12* v_ = nullptr;                  // in own_
+    uint8_t* has_ = nullptr;               // in own_
+    char* text_ = nullptr;                 // in own_: the characters of the lines taken
+    char* end_ = nullptr;                  // where the next line taken goes
     size_t taken_ = 0;                     // lines 0 .. taken_-1 are the array's own
     std::unique_ptr<TextLines> source_;    // what the rest are read from, while there is a rest
     std::vector<std::string_view> read_;   // its lines
-    std::unique_ptr<Room12> own_;
-    char* end_ = nullptr;                  // where the next line taken goes
     TextArena arena_;
+    std::string pair_;                     // the new texts of a pair while they are built
 };
 
 // The sweeps, each over the whole array.

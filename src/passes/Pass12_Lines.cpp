@@ -19,56 +19,61 @@ Room12::Room12(size_t n) {
     // without them it works the same).
     constexpr size_t kLarge = size_t{2} << 20;
     const bool large = n >= kLarge;
-    block_ = std::make_unique_for_overwrite<char[]>(large ? n + kLarge : n + 1);
+    block_ = std::make_unique_for_overwrite<std::byte[]>(large ? n + kLarge : n + 1);
     p_ = block_.get();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (large) {
         const auto at = reinterpret_cast<uintptr_t>(p_);
-        p_ = reinterpret_cast<char*>((at + kLarge - 1) / kLarge * kLarge);
+        p_ = reinterpret_cast<std::byte*>((at + kLarge - 1) / kLarge * kLarge);
         const size_t whole = (at + n + kLarge - reinterpret_cast<uintptr_t>(p_)) / kLarge * kLarge;
         madvise(p_, whole, MADV_HUGEPAGE);  // only whole large pages inside the block
     }
 #endif
 }
 
+void Lines12::make_room(size_t lines, size_t chars) {
+    const size_t line_bytes = lines * sizeof(Line12);
+    own_ = std::make_unique<Room12>(line_bytes + lines + chars);
+    n_ = lines;
+    v_ = reinterpret_cast<Line12*>(own_->data());  // the lines first: the room is aligned
+    has_ = reinterpret_cast<uint8_t*>(own_->data() + line_bytes);
+    text_ = end_ = reinterpret_cast<char*>(own_->data() + line_bytes + lines);
+}
+
 Lines12::Lines12(TextLines&& read) : source_(std::make_unique<TextLines>(std::move(read))) {
     read_ = std::move(source_->lines);
-    v_.resize(read_.size());
-    has_.resize(read_.size());
     // The lines lie in the text read, so it is room enough for all of them.
-    size_t room = 0;
+    size_t chars = 0;
     if (source_->text)
-        room = source_->text->size();
+        chars = source_->text->size();
     else
-        for (std::string_view l : read_) room += l.size();
-    own_ = std::make_unique<Room12>(room);
-    end_ = own_->data();
+        for (std::string_view l : read_) chars += l.size();
+    make_room(read_.size(), chars);
     if (read_.empty()) source_.reset();
 }
 
 Lines12::Lines12(const std::vector<std::string>& lines) {
-    size_t total = 0;
-    for (const auto& l : lines) total += l.size();
-    own_ = std::make_unique<Room12>(total);
-    end_ = own_->data();
+    size_t chars = 0;
+    for (const auto& l : lines) chars += l.size();
+    make_room(lines.size(), chars);
     read_.assign(lines.begin(), lines.end());
-    v_.resize(lines.size());
-    has_.resize(lines.size());
     if (!lines.empty()) take(lines.size() - 1);
 }
 
 Lines12::~Lines12() = default;
 
 void Lines12::take(size_t k) {
-    if (k >= v_.size()) return;  // the caller's own index check follows
-    for (; taken_ <= k; ++taken_) {
-        const std::string_view l = read_[taken_];
-        if (!l.empty()) std::memcpy(end_, l.data(), l.size());
-        v_[taken_] = {end_, l.size()};
-        has_[taken_] = line_Has(l);
-        end_ += l.size();
-    }
-    if (taken_ == v_.size()) {
+    if (k >= n_) return;  // the caller's own index check follows
+    while (taken_ <= k) take_one(line_Has(read_[taken_]));
+}
+
+void Lines12::take_one(uint8_t has_read) {
+    const std::string_view l = read_[taken_];
+    if (!l.empty()) std::memcpy(end_, l.data(), l.size());
+    v_[taken_] = {end_, l.size()};
+    has_[taken_] = has_read;
+    end_ += l.size();
+    if (++taken_ == n_) {
         // Every line is the array's own: the text read is no longer needed.
         read_ = {};
         source_.reset();
@@ -76,7 +81,13 @@ void Lines12::take(size_t k) {
 }
 
 void Lines12::set(size_t k, std::string_view text) {
-    Line12& l = line(k);
+    if (k >= taken_) {
+        const std::string copy(text);  // text may lie in the text read
+        take(k);
+        set(k, copy);
+        return;
+    }
+    Line12& l = v_[k];
     if (text.size() <= l.n) {
         if (!text.empty()) std::memmove(l.p, text.data(), text.size());
         l.n = text.size();
@@ -88,23 +99,34 @@ void Lines12::set(size_t k, std::string_view text) {
     has_[k] = line_Has(l.view());
 }
 
-void Lines12::join(size_t k, std::initializer_list<std::string_view> parts) {
-    if (k >= taken_) take(k);
-    size_t n = 0;
-    for (std::string_view q : parts) n += q.size();
-    char* out = n ? arena_.take(n) : nullptr;
-    char* w = out;
-    for (std::string_view q : parts) {
-        if (!q.empty()) std::memcpy(w, q.data(), q.size());
-        w += q.size();
-    }
-    v_[k] = {out, n};
-    has_[k] = line_Has(v_[k].view());
+void Lines12::rewrite_Pair(size_t k, std::initializer_list<std::string_view> a,
+                           std::initializer_list<std::string_view> b) {
+    pair_.clear();
+    for (std::string_view q : a) pair_.append(q);
+    const size_t na = pair_.size();
+    for (std::string_view q : b) pair_.append(q);
+    const size_t nb = pair_.size() - na;
+    if (k + 1 >= taken_) take(k + 1);  // after the copy: the pieces may lie in the text read
+
+    // The room of the two: from the first one's start to the second one's end, when both
+    // lie in the block in their order. Lines in the block never overlap and keep the order
+    // in which they were taken, so nothing of another line is there.
+    Line12& x = v_[k];
+    Line12& y = v_[k + 1];
+    const bool in_block = x.p >= text_ && x.p < y.p && y.p + y.n <= end_;
+    char* w = in_block && static_cast<size_t>(y.p + y.n - x.p) >= na + nb ? x.p
+              : na + nb                                                 ? arena_.take(na + nb)
+                                                                        : nullptr;
+    if (na + nb) std::memcpy(w, pair_.data(), na + nb);
+    x = {w, na};
+    y = {w + na, nb};
+    has_[k] = line_Has(x.view());
+    has_[k + 1] = line_Has(y.view());
 }
 
 std::vector<std::string> Lines12::strings() const {
     std::vector<std::string> out;
-    out.reserve(v_.size());
+    out.reserve(n_);
     for (size_t k = 0; k < size(); ++k) out.emplace_back((*this)[k]);
     return out;
 }

@@ -72,6 +72,89 @@ inline unsigned has_Chars(std::string_view s, char a, char b, char c, char d) {
     return has;
 }
 
+// What the first sweep of pass 1-2 needs to know of a line, from one look at each of its
+// characters: where the code starts ("|"), the "+" of the code (stack adjustments, stack
+// slots, zero offsets, " + NextInstr"), whether it holds an "N" (" + NextInstr") and a
+// "$gp", and which of "J", "L", "P", "k" the whole line holds (bits 0 to 3).
+struct LineScan {
+    size_t bar = std::string_view::npos;
+    int plus = 0;           // how many "+" the code holds: 0, 1, or 2 for two or more
+    size_t first_plus = 0;  // the first one's position, counted from the "|"
+    bool next = false;
+    bool gp = false;
+    unsigned has = 0;
+};
+
+namespace scan_detail {
+// One stretch of the line: bits of positions base + i where the characters stand.
+inline void code_part(LineScan& r, std::string_view s, size_t base, unsigned bar, unsigned plus, unsigned n_,
+                      unsigned g) {
+    unsigned code = ~0u;
+    if (r.bar == std::string_view::npos) {
+        if (!bar) return;
+        const unsigned at = static_cast<unsigned>(__builtin_ctz(bar));
+        r.bar = base + at;
+        code = ~0u << at;
+    }
+    if (const unsigned p = plus & code) {
+        if (r.plus == 0) r.first_plus = base + static_cast<size_t>(__builtin_ctz(p)) - r.bar;
+        r.plus = r.plus > 0 || (p & (p - 1)) ? 2 : 1;
+    }
+    if (n_ & code) r.next = true;
+    for (unsigned m = g & code; m && !r.gp; m &= m - 1) {
+        const size_t q = base + static_cast<size_t>(__builtin_ctz(m));
+        r.gp = q > 0 && s[q - 1] == '$' && q + 1 < s.size() && s[q + 1] == 'p';
+    }
+}
+}  // namespace scan_detail
+
+inline LineScan scan_Line(std::string_view s) {
+    LineScan r;
+    const char* d = s.data();
+    const size_t n = s.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const __m128i vbar = _mm_set1_epi8('|'), vplus = _mm_set1_epi8('+'), vn = _mm_set1_epi8('N'),
+                      vg = _mm_set1_epi8('g'), vj = _mm_set1_epi8('J'), vl = _mm_set1_epi8('L'),
+                      vp = _mm_set1_epi8('P'), vk = _mm_set1_epi8('k');
+        __m128i hj = _mm_setzero_si128(), hl = hj, hp = hj, hk = hj;
+        auto block = [&](size_t at, unsigned keep) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+            hj = _mm_or_si128(hj, _mm_cmpeq_epi8(x, vj));
+            hl = _mm_or_si128(hl, _mm_cmpeq_epi8(x, vl));
+            hp = _mm_or_si128(hp, _mm_cmpeq_epi8(x, vp));
+            hk = _mm_or_si128(hk, _mm_cmpeq_epi8(x, vk));
+            const auto bits = [&](__m128i v) {
+                return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v))) & keep;
+            };
+            scan_detail::code_part(r, s, at, bits(vbar), bits(vplus), bits(vn), bits(vg));
+        };
+        for (; i + 16 <= n; i += 16) block(i, 0xFFFFu);
+        // The last sixteen characters, less those already looked at.
+        if (i < n) block(n - 16, 0xFFFFu >> (i - (n - 16)) << (i - (n - 16)));
+        r.has = (_mm_movemask_epi8(hj) ? 1u : 0u) | (_mm_movemask_epi8(hl) ? 2u : 0u) |
+                (_mm_movemask_epi8(hp) ? 4u : 0u) | (_mm_movemask_epi8(hk) ? 8u : 0u);
+        return r;
+    }
+#endif
+    // Short lines a character at a time, in stretches of sixteen.
+    for (; i < n; i += 16) {
+        unsigned bar = 0, plus = 0, n_ = 0, g = 0;
+        for (size_t j = i; j < n && j < i + 16; ++j) {
+            const unsigned bit = 1u << (j - i);
+            const char c = d[j];
+            bar |= c == '|' ? bit : 0;
+            plus |= c == '+' ? bit : 0;
+            n_ |= c == 'N' ? bit : 0;
+            g |= c == 'g' ? bit : 0;
+            r.has |= (c == 'J' ? 1u : 0u) | (c == 'L' ? 2u : 0u) | (c == 'P' ? 4u : 0u) | (c == 'k' ? 8u : 0u);
+        }
+        scan_detail::code_part(r, s, i, bar, plus, n_, g);
+    }
+    return r;
+}
+
 // The first occurrence of what at or after pos, looked for through its character at key
 // (a rare one, so that the search does not stop at every space or "$").
 inline size_t find_By(std::string_view s, size_t pos, std::string_view what, size_t key) {

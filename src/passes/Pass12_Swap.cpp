@@ -89,15 +89,11 @@ void swap_DelaySlots(Lines12& lines, const Sweep12& s) {
         size_t f = find_Char(p, e == std::string_view::npos ? 0 : e + 1, '$');
         bool conflict = assigns(r, reg_at(p, e)) || assigns(r, reg_at(p, f));
 
-        // A slot beyond the last line never gets here. Both new lines are built from the
-        // old texts before either changes.
-        if (!conflict) {
-            lines.join(k + 1, {r.substr(0, br), p.substr(bp)});
-            lines.join(k, {p.substr(0, bp), r.substr(br)});
-        } else {
-            lines.join(k + 1, {r.substr(0, br + 1), "{", mid(p, bp + 3), " ; ", mid(r, br + 3)});
-            lines.line(k).n = bp + 1;
-        }
+        // A slot beyond the last line never gets here.
+        if (!conflict)
+            lines.rewrite_Pair(k, {p.substr(0, bp), r.substr(br)}, {r.substr(0, br), p.substr(bp)});
+        else
+            lines.rewrite_Pair(k, {p.substr(0, bp + 1)}, {r.substr(0, br + 1), "{", mid(p, bp + 3), " ; ", mid(r, br + 3)});
         ++k;
     }
 }
