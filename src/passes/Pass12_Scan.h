@@ -114,31 +114,45 @@ inline LineScan scan_Line(std::string_view s) {
     const size_t n = s.size();
     size_t i = 0;
 #if defined(__SSE2__)
-    if (n >= 16) {
+    if (n >= 8) {
         const __m128i vbar = _mm_set1_epi8('|'), vplus = _mm_set1_epi8('+'), vn = _mm_set1_epi8('N'),
                       vg = _mm_set1_epi8('g'), vj = _mm_set1_epi8('J'), vl = _mm_set1_epi8('L'),
                       vp = _mm_set1_epi8('P'), vk = _mm_set1_epi8('k');
         __m128i hj = _mm_setzero_si128(), hl = hj, hp = hj, hk = hj;
-        auto block = [&](size_t at, unsigned keep) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+        // Sixteen characters in x; where(m) turns the bits of x's bytes into those of the
+        // positions from at on that they stand for, less those already looked at.
+        auto block = [&](__m128i x, size_t at, auto where) {
             hj = _mm_or_si128(hj, _mm_cmpeq_epi8(x, vj));
             hl = _mm_or_si128(hl, _mm_cmpeq_epi8(x, vl));
             hp = _mm_or_si128(hp, _mm_cmpeq_epi8(x, vp));
             hk = _mm_or_si128(hk, _mm_cmpeq_epi8(x, vk));
             const auto bits = [&](__m128i v) {
-                return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v))) & keep;
+                return where(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v))));
             };
             scan_detail::code_part(r, s, at, bits(vbar), bits(vplus), bits(vn), bits(vg));
         };
-        for (; i + 16 <= n; i += 16) block(i, 0xFFFFu);
-        // The last sixteen characters, less those already looked at.
-        if (i < n) block(n - 16, 0xFFFFu >> (i - (n - 16)) << (i - (n - 16)));
+        if (n < 16) {
+            // Eight characters from the start and the last eight, which overlap.
+            const __m128i x = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + n - 8)));
+            block(x, 0, [n](unsigned m) { return (m & 0xFFu) | (m >> 8 << (n - 8)); });
+        } else {
+            const auto all = [](unsigned m) { return m; };
+            for (; i + 16 <= n; i += 16)
+                block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), i, all);
+            // The last sixteen characters, less those already looked at.
+            if (i < n) {
+                const size_t seen = i - (n - 16);
+                block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + n - 16)), n - 16,
+                      [seen](unsigned m) { return m >> seen << seen; });
+            }
+        }
         r.has = (_mm_movemask_epi8(hj) ? 1u : 0u) | (_mm_movemask_epi8(hl) ? 2u : 0u) |
                 (_mm_movemask_epi8(hp) ? 4u : 0u) | (_mm_movemask_epi8(hk) ? 8u : 0u);
         return r;
     }
 #endif
-    // Short lines a character at a time, in stretches of sixteen.
+    // Lines under eight characters (and all without SSE2) a character at a time.
     for (; i < n; i += 16) {
         unsigned bar = 0, plus = 0, n_ = 0, g = 0;
         for (size_t j = i; j < n && j < i + 16; ++j) {

@@ -103,7 +103,7 @@ TEST(ScanLine, AgreesWithPlainSearches) {
         return r;
     };
     const std::string pieces[] = {"|", "+", "N", "$gp", "$g", "gp", "J", "L", "P", "k", "||"};
-    for (size_t n : {0, 3, 14, 15, 16, 17, 30, 31, 32, 33, 47, 48, 49, 70}) {
+    for (size_t n : {0, 3, 7, 8, 9, 12, 14, 15, 16, 17, 30, 31, 32, 33, 47, 48, 49, 70}) {
         for (size_t at = 0; at < n + 1; ++at) {
             for (const std::string& piece : pieces) {
                 for (size_t bar_at : {size_t{0}, n / 2, n}) {
