@@ -113,7 +113,10 @@ void rewrite_line(Lines12& lines, size_t k, const Sweep12& sw, const Gp& gp, Fra
     LineScan keys = scan_Line(lines[k]);
     Line12& l = lines.adopt(k, static_cast<uint8_t>(keys.has));
     const size_t bar = keys.bar;
-    if (bar == std::string_view::npos) return;
+    if (bar == std::string_view::npos) {
+        lines.has(k) |= jump_Bit(l.view(), lines.has(k));
+        return;
+    }
     // Only the folding of a $gp line can stop after the line has changed.
     const bool folds = k > 10 && keys.gp;
     if (folds) f.before.assign(l.view());
@@ -167,7 +170,9 @@ void rewrite_line(Lines12& lines, size_t k, const Sweep12& sw, const Gp& gp, Fra
     // The code without trailing spaces (it starts with "|", so nothing leads).
     while (n > bar + 1 && d[n - 1] == ' ') --n;
     l.n = n;
-    if (stek) lines.has(k) |= kHasK;
+    uint8_t& has = lines.has(k);
+    if (stek) has |= kHasK;
+    has = static_cast<uint8_t>((has & ~kHasJump) | jump_Bit(l.view(), has));
 }
 
 // The lines of .asm.2 as they go to the file: each with its CR LF, collected here and

@@ -54,10 +54,13 @@ struct Line12 {
     std::string_view view() const { return {p, n}; }
 };
 
-// The characters a sweep looks for first, one bit each in Lines12::has: "JUMP"/"JMP" hold a
-// "J", "CALL" an "L", references "L #" or "P #", stack slots "Stek" a "k".
-enum : uint8_t { kHasJ = 1, kHasL = 2, kHasP = 4, kHasK = 8 };
+// What a sweep looks for first, one bit each in Lines12::has: "JUMP"/"JMP" hold a "J",
+// "CALL" an "L", references "L #" or "P #", stack slots "Stek" a "k"; and whether the line
+// holds "JUMP" itself.
+enum : uint8_t { kHasJ = 1, kHasL = 2, kHasP = 4, kHasK = 8, kHasJump = 16 };
 uint8_t line_Has(std::string_view line);
+// kHasJump for a line whose other bits are has.
+uint8_t jump_Bit(std::string_view line, uint8_t has);
 
 // Room for the line array, from the system in one piece, in large pages where the system
 // offers them: the sweeps reach all over it, and small pages would cost a fault for every
@@ -77,8 +80,9 @@ private:
 // when a line is first asked for to be changed): the copy and the first look at each line
 // are one walk. A line that grows is given new room in the arena. No heap block per line.
 // has(k) holds the bits of every character above that line k holds (a bit may stay set
-// after its character has gone): set and rewrite_Pair renew it, a sweep that changes a
-// line in place adds the bits of what it puts in. The label kinds hold none of them.
+// after its character has gone) and kHasJump exactly: set and rewrite_Pair renew it, a
+// sweep that changes a line in place adds the bits of what it puts in and renews kHasJump.
+// The label kinds hold none of these characters and make or break no "JUMP".
 class Lines12 {
 public:
     explicit Lines12(TextLines&& read);

@@ -149,7 +149,7 @@ void mark_TablAdr(Lines12& lines, const std::vector<std::string>& table, const S
 //   ::000308 ...   ->  T:000308 ...
 void mark_AfterJump(Lines12& lines, const Sweep12& s) {
     for (size_t k = 0; k < lines.size(); ++k) {
-        if (!(lines.has(k) & kHasJ) || find_By(lines[k], 0, "JUMP", 0) == std::string_view::npos) continue;
+        if (!(lines.has(k) & kHasJump)) continue;
         try {
             char kind = kind_of(line_at(lines, k + 2));
             if (kind == ':')

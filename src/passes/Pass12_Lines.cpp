@@ -12,7 +12,14 @@
 
 namespace w4 {
 
-uint8_t line_Has(std::string_view line) { return static_cast<uint8_t>(has_Chars(line, 'J', 'L', 'P', 'k')); }
+uint8_t jump_Bit(std::string_view line, uint8_t has) {
+    return (has & kHasJ) && find_By(line, 0, "JUMP", 0) != std::string_view::npos ? kHasJump : 0;
+}
+
+uint8_t line_Has(std::string_view line) {
+    const auto has = static_cast<uint8_t>(has_Chars(line, 'J', 'L', 'P', 'k'));
+    return has | jump_Bit(line, has);
+}
 
 Room12::Room12(size_t n) {
     // Large pages are 2 MB: the room starts on such a boundary and asks for them (a hint:
