@@ -125,20 +125,19 @@ void rewrite_line(Lines12& lines, size_t k, const Sweep12& sw, const Gp& gp, Fra
     size_t n = l.n;
     // $sp adjustment: «| $sp = $sp + #FFFFFFE8» -> «| $sp -= 24»; nothing else is left to do
     // in such a code.
-    if (k > 10 && keys.plus && match_Mask({d + bar, n - bar}, kSpAdjust)) {
+    if (k > 10 && keys.plus && n - bar == kSpAdjust.size() && match_Mask({d + bar, n - bar}, kSpAdjust)) {
         const int32_t v = hex_to_dec({d + bar + kSpDigits, 8}, sw.m);
         const long long m = v < 0 ? -static_cast<long long>(v) : v;
         std::memcpy(d + bar, v < 0 ? "| $sp -= " : "| $sp += ", 9);
         n = static_cast<size_t>(std::to_chars(d + bar + 9, d + n, m).ptr - d);
         keys.plus = 0;
-        keys.next = false;
     }
     // Stack slots and zero offsets: «load_wd32($sp + #0014)» -> «load_wd32(Stek14)»,
     // «load_wd32($a0 + #0000)» -> «load_wd32($a0)»; then, after the global pointer,
     // «CALL #8C001234 + NextInstr» -> «CALL #8C001234». Each holds a "+": with a single one
     // in the code, only the first of them found there applies.
     bool stek = false;
-    bool next = keys.next;
+    bool next = keys.plus > 0;  // " + NextInstr" is still to be looked for
     if (keys.plus == 1 && !folds) {
         const size_t q = bar + keys.first_plus;
         if (q >= bar + 4 && holds(d, n, q - 4, "$sp + #00")) {
@@ -146,7 +145,7 @@ void rewrite_line(Lines12& lines, size_t k, const Sweep12& sw, const Gp& gp, Fra
             stek = true;
         } else if (holds(d, n, q - 1, " + #0000)")) {
             shrink_at(d, n, q - 1, 9, ")");
-        } else if (next && holds(d, n, q - 1, " + NextInstr")) {
+        } else if (holds(d, n, q - 1, " + NextInstr")) {
             shrink_at(d, n, q - 1, 12, "");
         }
         next = false;

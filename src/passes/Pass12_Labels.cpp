@@ -45,9 +45,21 @@ char kind_of(std::string_view line) { return line.empty() ? '\0' : line[0]; }
 
 std::string kind_shown(char c) { return c ? std::string("\"") + c + "\"" : "none (no line there)"; }
 
+// The six digits that begin target, as hex6_to_dec reads them: here when they are six hex
+// digits (nearly always), through hex6_to_dec and its halts otherwise.
+int32_t target_value(std::string_view target, Messenger& m) {
+    if (target.size() >= 6) {
+        uint32_t v = 0;
+        size_t i = 0;
+        for (int d; i < 6 && (d = hex_digit(target[i])) >= 0; ++i) v = v << 4 | static_cast<uint32_t>(d);
+        if (i == 6) return static_cast<int32_t>(v);
+    }
+    return hex6_to_dec(target, 1, m);
+}
+
 // One direct reference from a line to the address whose six digits begin target.
 void reference(Lines12& lines, std::string_view target, bool is_call, const Sweep12& s) {
-    int32_t v = hex6_to_dec(target, 1, s.m);
+    int32_t v = target_value(target, s.m);
     size_t idx = line_Index(v, s.half);
     const std::string_view t = line_at(lines, idx);
     const char* what = is_call ? "call" : "jump";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -74,37 +75,36 @@ inline unsigned has_Chars(std::string_view s, char a, char b, char c, char d) {
 
 // What the first sweep of pass 1-2 needs to know of a line, from one look at each of its
 // characters: where the code starts ("|"), the "+" of the code (stack adjustments, stack
-// slots, zero offsets, " + NextInstr"), whether it holds an "N" (" + NextInstr") and a
-// "$gp", and which of "J", "L", "P", "k" the whole line holds (bits 0 to 3).
+// slots, zero offsets, " + NextInstr"), whether the code holds "$gp", and which of "J",
+// "L", "P", "k" the whole line holds (bits 0 to 3).
 struct LineScan {
     size_t bar = std::string_view::npos;
     int plus = 0;           // how many "+" the code holds: 0, 1, or 2 for two or more
     size_t first_plus = 0;  // the first one's position, counted from the "|"
-    bool next = false;
     bool gp = false;
     unsigned has = 0;
 };
 
 namespace scan_detail {
-// One stretch of the line: bits of positions base + i where the characters stand.
-inline void code_part(LineScan& r, std::string_view s, size_t base, unsigned bar, unsigned plus, unsigned n_,
-                      unsigned g) {
-    unsigned code = ~0u;
+// The code part from the positions of "|", "+" and "g" in the stretch of at most 64
+// characters from base on (bit i: position base + i); false while no "|" has been found.
+inline bool code_part(LineScan& r, std::string_view s, size_t base, uint64_t bar, uint64_t plus, uint64_t g) {
+    uint64_t code = ~uint64_t{0};
     if (r.bar == std::string_view::npos) {
-        if (!bar) return;
-        const unsigned at = static_cast<unsigned>(__builtin_ctz(bar));
+        if (!bar) return false;
+        const unsigned at = static_cast<unsigned>(__builtin_ctzll(bar));
         r.bar = base + at;
-        code = ~0u << at;
+        code <<= at;
     }
-    if (const unsigned p = plus & code) {
-        if (r.plus == 0) r.first_plus = base + static_cast<size_t>(__builtin_ctz(p)) - r.bar;
+    if (const uint64_t p = plus & code) {
+        if (r.plus == 0) r.first_plus = base + static_cast<size_t>(__builtin_ctzll(p)) - r.bar;
         r.plus = r.plus > 0 || (p & (p - 1)) ? 2 : 1;
     }
-    if (n_ & code) r.next = true;
-    for (unsigned m = g & code; m && !r.gp; m &= m - 1) {
-        const size_t q = base + static_cast<size_t>(__builtin_ctz(m));
+    for (uint64_t m = g & code; m && !r.gp; m &= m - 1) {
+        const size_t q = base + static_cast<size_t>(__builtin_ctzll(m));
         r.gp = q > 0 && s[q - 1] == '$' && q + 1 < s.size() && s[q + 1] == 'p';
     }
+    return true;
 }
 }  // namespace scan_detail
 
@@ -112,39 +112,51 @@ inline LineScan scan_Line(std::string_view s) {
     LineScan r;
     const char* d = s.data();
     const size_t n = s.size();
-    size_t i = 0;
 #if defined(__SSE2__)
     if (n >= 8) {
-        const __m128i vbar = _mm_set1_epi8('|'), vplus = _mm_set1_epi8('+'), vn = _mm_set1_epi8('N'),
-                      vg = _mm_set1_epi8('g'), vj = _mm_set1_epi8('J'), vl = _mm_set1_epi8('L'),
-                      vp = _mm_set1_epi8('P'), vk = _mm_set1_epi8('k');
+        const __m128i vbar = _mm_set1_epi8('|'), vplus = _mm_set1_epi8('+'), vg = _mm_set1_epi8('g'),
+                      vj = _mm_set1_epi8('J'), vl = _mm_set1_epi8('L'), vp = _mm_set1_epi8('P'),
+                      vk = _mm_set1_epi8('k');
         __m128i hj = _mm_setzero_si128(), hl = hj, hp = hj, hk = hj;
-        // Sixteen characters in x; where(m) turns the bits of x's bytes into those of the
-        // positions from at on that they stand for, less those already looked at.
-        auto block = [&](__m128i x, size_t at, auto where) {
+        uint64_t bar = 0, plus = 0, g = 0;  // positions 0..63 of the stretch being looked at
+        // Sixteen characters in x; place(m) turns the bits of x's bytes into those of the
+        // positions they stand for (a position looked at twice gets the same bit twice).
+        auto block = [&](__m128i x, auto place) {
             hj = _mm_or_si128(hj, _mm_cmpeq_epi8(x, vj));
             hl = _mm_or_si128(hl, _mm_cmpeq_epi8(x, vl));
             hp = _mm_or_si128(hp, _mm_cmpeq_epi8(x, vp));
             hk = _mm_or_si128(hk, _mm_cmpeq_epi8(x, vk));
             const auto bits = [&](__m128i v) {
-                return where(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v))));
+                return place(static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v)))));
             };
-            scan_detail::code_part(r, s, at, bits(vbar), bits(vplus), bits(vn), bits(vg));
+            bar |= bits(vbar);
+            plus |= bits(vplus);
+            g |= bits(vg);
         };
+        auto load = [d](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at)); };
         if (n < 16) {
             // Eight characters from the start and the last eight, which overlap.
             const __m128i x = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + n - 8)));
-            block(x, 0, [n](unsigned m) { return (m & 0xFFu) | (m >> 8 << (n - 8)); });
+            block(x, [n](uint64_t m) { return (m & 0xFFu) | (m >> 8 << (n - 8)); });
+            scan_detail::code_part(r, s, 0, bar, plus, g);
         } else {
-            const auto all = [](unsigned m) { return m; };
-            for (; i + 16 <= n; i += 16)
-                block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), i, all);
-            // The last sixteen characters, less those already looked at.
-            if (i < n) {
-                const size_t seen = i - (n - 16);
-                block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + n - 16)), n - 16,
-                      [seen](unsigned m) { return m >> seen << seen; });
+            // Stretches of 64 characters, each in four blocks; the last block of the line
+            // ends at its end.
+            for (size_t base = 0; base < n; base += 64) {
+                const size_t end = n - base <= 64 ? n : base + 64;
+                bar = plus = g = 0;
+                size_t i = base;
+                for (; i + 16 <= end; i += 16) block(load(i), [sh = i - base](uint64_t m) { return m << sh; });
+                if (i < end) {
+                    // The sixteen ending at the stretch's end; those before the stretch drop.
+                    const size_t at = end - 16;
+                    if (at >= base)
+                        block(load(at), [sh = at - base](uint64_t m) { return m << sh; });
+                    else
+                        block(load(at), [dr = base - at](uint64_t m) { return m >> dr; });
+                }
+                scan_detail::code_part(r, s, base, bar, plus, g);
             }
         }
         r.has = (_mm_movemask_epi8(hj) ? 1u : 0u) | (_mm_movemask_epi8(hl) ? 2u : 0u) |
@@ -153,18 +165,17 @@ inline LineScan scan_Line(std::string_view s) {
     }
 #endif
     // Lines under eight characters (and all without SSE2) a character at a time.
-    for (; i < n; i += 16) {
-        unsigned bar = 0, plus = 0, n_ = 0, g = 0;
-        for (size_t j = i; j < n && j < i + 16; ++j) {
-            const unsigned bit = 1u << (j - i);
+    for (size_t base = 0; base < n; base += 64) {
+        uint64_t bar = 0, plus = 0, g = 0;
+        for (size_t j = base; j < n && j < base + 64; ++j) {
+            const uint64_t bit = uint64_t{1} << (j - base);
             const char c = d[j];
             bar |= c == '|' ? bit : 0;
             plus |= c == '+' ? bit : 0;
-            n_ |= c == 'N' ? bit : 0;
             g |= c == 'g' ? bit : 0;
             r.has |= (c == 'J' ? 1u : 0u) | (c == 'L' ? 2u : 0u) | (c == 'P' ? 4u : 0u) | (c == 'k' ? 8u : 0u);
         }
-        scan_detail::code_part(r, s, i, bar, plus, n_, g);
+        scan_detail::code_part(r, s, base, bar, plus, g);
     }
     return r;
 }

@@ -98,12 +98,11 @@ TEST(ScanLine, AgreesWithPlainSearches) {
         for (size_t q = 0; q < code.size(); ++q)
             if (code[q] == '+' && r.plus++ == 0) r.first_plus = q;
         r.plus = std::min(r.plus, 2);
-        r.next = code.find('N') != std::string_view::npos;
         r.gp = code.find("$gp") != std::string_view::npos;
         return r;
     };
-    const std::string pieces[] = {"|", "+", "N", "$gp", "$g", "gp", "J", "L", "P", "k", "||"};
-    for (size_t n : {0, 3, 7, 8, 9, 12, 14, 15, 16, 17, 30, 31, 32, 33, 47, 48, 49, 70}) {
+    const std::string pieces[] = {"|", "+", "$gp", "$g", "gp", "J", "L", "P", "k", "||", "+|+"};
+    for (size_t n : {0, 3, 7, 8, 9, 12, 14, 15, 16, 17, 30, 31, 32, 33, 47, 48, 49, 63, 64, 65, 70, 79, 80, 81, 140}) {
         for (size_t at = 0; at < n + 1; ++at) {
             for (const std::string& piece : pieces) {
                 for (size_t bar_at : {size_t{0}, n / 2, n}) {
@@ -118,7 +117,6 @@ TEST(ScanLine, AgreesWithPlainSearches) {
                     if (want.plus) {
                         EXPECT_EQ(got.first_plus, want.first_plus);
                     }
-                    EXPECT_EQ(got.next, want.next);
                     EXPECT_EQ(got.gp, want.gp);
                     EXPECT_EQ(got.has, want.has);
                 }
