@@ -22,8 +22,9 @@ uint8_t line_Has(std::string_view line) {
 }
 
 Room12::Room12(size_t n) {
-    // Large pages are 2 MB: the room starts on such a boundary and asks for them (a hint:
-    // without them it works the same).
+    // Large pages are 2 MB: the room starts on such a boundary, asks for them and has its
+    // pages made at once, one call instead of a fault for every page (hints: without them
+    // it works the same).
     constexpr size_t kLarge = size_t{2} << 20;
     const bool large = n >= kLarge;
     block_ = std::make_unique_for_overwrite<std::byte[]>(large ? n + kLarge : n + 1);
@@ -34,6 +35,9 @@ Room12::Room12(size_t n) {
         p_ = reinterpret_cast<std::byte*>((at + kLarge - 1) / kLarge * kLarge);
         const size_t whole = (at + n + kLarge - reinterpret_cast<uintptr_t>(p_)) / kLarge * kLarge;
         madvise(p_, whole, MADV_HUGEPAGE);  // only whole large pages inside the block
+#if defined(MADV_POPULATE_WRITE)
+        madvise(p_, whole, MADV_POPULATE_WRITE);  // older systems refuse it: pages come as used
+#endif
     }
 #endif
 }
