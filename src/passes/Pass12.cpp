@@ -174,38 +174,6 @@ void rewrite_line(Lines12& lines, size_t k, const Sweep12& sw, const Gp& gp, Fra
     has = static_cast<uint8_t>((has & ~kHasJump) | jump_Bit(l.view(), has));
 }
 
-// The lines of .asm.2 as they go to the file: each with its CR LF, collected here and
-// handed over a megabyte at a time.
-class Chunks12 {
-public:
-    Chunks12(Files& files, int number) : files_(files), number_(number), buf_(new char[kSize]) {}
-    void line(std::string_view s) {
-        if (used_ + s.size() + 2 > kSize) {
-            flush();
-            if (s.size() + 2 > kSize) {  // a line longer than a chunk goes as it is
-                files_.write_Raw(number_, s.data(), s.size());
-                files_.write_Raw(number_, "\r\n", 2);
-                return;
-            }
-        }
-        std::memcpy(buf_.get() + used_, s.data(), s.size());
-        used_ += s.size();
-        buf_[used_++] = '\r';
-        buf_[used_++] = '\n';
-    }
-    void flush() {
-        if (used_) files_.write_Raw(number_, buf_.get(), used_);
-        used_ = 0;
-    }
-
-private:
-    static constexpr size_t kSize = size_t{1} << 20;
-    Files& files_;
-    int number_;
-    std::unique_ptr<char[]> buf_;
-    size_t used_ = 0;
-};
-
 TextLines read_stage(Files& files, const std::string& name) {
     TextLines t;
     try {
@@ -300,12 +268,10 @@ bool cmd_dop_obr_1_2(Host& host) {
     host.set_text1("saving..");
     const std::string out_name = half.stage(2);
     files.open_File(out_name, 2, "output");
-    Chunks12 out(files, 2);
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0) host.progress(static_cast<long>(k));
-        out.line(finish_Line(lines.line(k), lines.has(k)));
+        files.write_Line(2, finish_Line(lines.line(k), lines.has(k)));
     }
-    out.flush();
     files.close(2);
     files.close_All();
     host.message("ok-2");
