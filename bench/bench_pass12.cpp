@@ -211,12 +211,15 @@ int main(int argc, char** argv) {
         std::printf("  dop obr 1-2 (read, sweeps, write): best %.1f ms, median %.1f ms over %d runs\n", whole.front(),
                     whole[whole.size() / 2], runs);
 
-        // Each sweep on its own, on the lines in memory.
+        // Each sweep on its own, on the line array in memory.
         Quiet quiet;
         Sweep12 s{Half{false}, quiet, "10000.asm.1", [](long) {}};
-        std::vector<std::string> lines = input, tabl = read_all(table);
-        struct Step { const char* name; double ms; } steps[6] = {};
+        std::vector<std::string> tabl = read_all(table);
+        struct Step { const char* name; double ms; } steps[7] = {};
         auto t = std::chrono::steady_clock::now();
+        Lines12 lines(input);
+        steps[6] = {"line array", ms_since(t)};
+        t = std::chrono::steady_clock::now();
         rewrite_Frame(lines, s);
         steps[0] = {"zamena", ms_since(t)};
         t = std::chrono::steady_clock::now();
@@ -232,13 +235,15 @@ int main(int argc, char** argv) {
         set_LabelKinds(lines, s);
         steps[4] = {"set adres", ms_since(t)};
         t = std::chrono::steady_clock::now();
-        for (auto& l : lines) finish_Line(l);
+        std::vector<std::string_view> done(lines.size());
+        for (size_t k = 0; k < lines.size(); ++k) done[k] = finish_Line(lines.line(k), lines.has(k));
         steps[5] = {"final replacements", ms_since(t)};
         for (const auto& st : steps) std::printf("  %-20s %8.1f ms\n", st.name, st.ms);
 
         std::vector<std::string> written = read_all(out);
-        std::printf("  output: %zu lines, %s\n", written.size(), written == lines ? "same as the sweeps in memory" : "DIFFERS");
-        if (written != lines) status = 1;
+        const bool same = std::equal(written.begin(), written.end(), done.begin(), done.end());
+        std::printf("  output: %zu lines, %s\n", written.size(), same ? "same as the sweeps in memory" : "DIFFERS");
+        if (!same) status = 1;
     } catch (const Stop& e) {
         std::cerr << "bench_pass12: " << e.what() << "\n";
         status = 1;

@@ -34,24 +34,34 @@ std::string address_text(int32_t hhhhhh) {
 
 // Line idx of the array, an empty text beyond the last line read; beyond the capacity of
 // the array a run-time stop.
-const std::string& line_at(const std::vector<std::string>& lines, size_t idx) {
-    static const std::string none;
+std::string_view line_at(const Lines12& lines, size_t idx) {
     if (idx >= kLines12)
         runtime_stop("index error: line " + std::to_string(idx + 1) + " lies beyond the line array (" +
                      std::to_string(kLines12) + " lines)");
-    return idx < lines.size() ? lines[idx] : none;
+    return idx < lines.size() ? lines[idx] : std::string_view{};
 }
 
-char kind_of(const std::string& line) { return line.empty() ? '\0' : line[0]; }
+char kind_of(std::string_view line) { return line.empty() ? '\0' : line[0]; }
 
 std::string kind_shown(char c) { return c ? std::string("\"") + c + "\"" : "none (no line there)"; }
 
+// The six digits that begin target, as hex6_to_dec reads them: here when they are six hex
+// digits (nearly always), through hex6_to_dec and its halts otherwise.
+int32_t target_value(std::string_view target, Messenger& m) {
+    if (target.size() >= 6) {
+        uint32_t v = 0;
+        size_t i = 0;
+        for (int d; i < 6 && (d = hex_digit(target[i])) >= 0; ++i) v = v << 4 | static_cast<uint32_t>(d);
+        if (i == 6) return static_cast<int32_t>(v);
+    }
+    return hex6_to_dec(target, 1, m);
+}
+
 // One direct reference from a line to the address whose six digits begin target.
-void reference(std::vector<std::string>& lines, std::string_view target, bool is_call,
-               const Sweep12& s) {
-    int32_t v = hex6_to_dec(target, 1, s.m);
+void reference(Lines12& lines, std::string_view target, bool is_call, const Sweep12& s) {
+    int32_t v = target_value(target, s.m);
     size_t idx = line_Index(v, s.half);
-    const std::string& t = line_at(lines, idx);
+    const std::string_view t = line_at(lines, idx);
     const char* what = is_call ? "call" : "jump";
     if (t.empty())
         halt("the " + std::string(what) + " target " + address_text(v) + " lies beyond the last line of the half");
@@ -70,15 +80,34 @@ void reference(std::vector<std::string>& lines, std::string_view target, bool is
         halt("the " + std::string(what) + " target " + address_text(v) + " has the label kind " +
              kind_shown(before) + ", which no reference may change");
     }
-    lines[idx][0] = after;
+    lines.line(idx).p[0] = after;
 }
 
-// True when an "L" or a "P" of the line is followed by " #": every line with "CALL #",
-// "JUMP #", " JMP #" or "{JMP #" passes, nearly every other one does not.
-bool may_reference(std::string_view line) {
-    for (size_t q = find_Any(line, 0, 'L', 'P'); q != std::string_view::npos; q = find_Any(line, q + 1, 'L', 'P'))
-        if (q + 2 < line.size() && line[q + 1] == ' ' && line[q + 2] == '#') return true;
-    return false;
+// Where the references of a line begin: the first "CALL #", "JUMP #" and " JMP #" or
+// "{JMP #", npos for none. Every one ends in "L #" or "P #", so only an "L" or a "P" stops
+// the search, and most lines hold no reference at all.
+struct References {
+    size_t call = std::string_view::npos, jump = std::string_view::npos, branch = std::string_view::npos,
+           brace = std::string_view::npos;
+    bool any() const { return (call & jump & branch & brace) != std::string_view::npos; }
+};
+
+References references(std::string_view line) {
+    constexpr size_t none = std::string_view::npos;
+    References r;
+    for (size_t q = find_Any(line, 0, 'L', 'P'); q != none; q = find_Any(line, q + 1, 'L', 'P')) {
+        if (q < 3 || q + 2 >= line.size() || line[q + 1] != ' ' || line[q + 2] != '#') continue;
+        const std::string_view head = line.substr(q - 3, 3);
+        if (line[q] == 'L') {
+            if (r.call == none && head == "CAL") r.call = q - 3;
+        } else if (r.jump == none && head == "JUM") {
+            r.jump = q - 3;
+        } else if (head[1] == 'J' && head[2] == 'M') {
+            if (r.branch == none && head[0] == ' ') r.branch = q - 3;
+            if (r.brace == none && head[0] == '{') r.brace = q - 3;
+        }
+    }
+    return r;
 }
 
 }  // namespace
@@ -105,8 +134,7 @@ size_t line_Index(int32_t hhhhhh, const Half& half) {
 // Address-table sweep: the listed address becomes a local label "t":
 //   table «#8C010000»:  ::010000 addiu $sp $sp #FFE8→| $sp -= 24  ->  t:010000 addiu ...
 // A repeated address, or one whose line is already labelled or missing, halts.
-void mark_TablAdr(std::vector<std::string>& lines, const std::vector<std::string>& table,
-                  const Sweep12& s) {
+void mark_TablAdr(Lines12& lines, const std::vector<std::string>& table, const Sweep12& s) {
     const std::string tabl = tabl_adr_name(s.half);
     for (size_t i = 0; i < table.size() && i < kTablAdrLines; ++i) {
         const std::string& entry = table[i];
@@ -119,7 +147,7 @@ void mark_TablAdr(std::vector<std::string>& lines, const std::vector<std::string
             if (kind == 't') halt("the address " + address_text(v) + " is listed twice");
             if (kind != ':')
                 halt("the line of " + address_text(v) + " already has the label kind " + kind_shown(kind));
-            lines[idx][0] = 't';
+            lines.line(idx).p[0] = 't';
         } catch (Stop& st) {
             st.at(tabl, static_cast<long>(i) + 1, entry);
             throw;
@@ -131,13 +159,13 @@ void mark_TablAdr(std::vector<std::string>& lines, const std::vector<std::string
 //   ::000300 jr $ra→→| JUMP (return)
 //   ::000304 ...       (delay slot)
 //   ::000308 ...   ->  T:000308 ...
-void mark_AfterJump(std::vector<std::string>& lines, const Sweep12& s) {
+void mark_AfterJump(Lines12& lines, const Sweep12& s) {
     for (size_t k = 0; k < lines.size(); ++k) {
-        if (find_By(lines[k], 0, "JUMP", 0) == std::string_view::npos) continue;
+        if (!(lines.has(k) & kHasJump)) continue;
         try {
             char kind = kind_of(line_at(lines, k + 2));
             if (kind == ':')
-                lines[k + 2][0] = 'T';
+                lines.line(k + 2).p[0] = 'T';
             else if (kind == '\0')
                 halt("a jump among the last two lines of the half: no line follows its delay slot");
             else if (kind != 't')
@@ -152,20 +180,19 @@ void mark_AfterJump(std::vector<std::string>& lines, const Sweep12& s) {
 // Label-kind sweep ("set adres"), after the exchange (the call stands on the slot's line):
 //   ::000124 addiu $a0 $00 #0005→| CALL #8C001234   makes   ::001234 ...  ->  c:001234 ...
 //   a second call makes it "C", a jump or branch to it then "S".
-void set_LabelKinds(std::vector<std::string>& lines, const Sweep12& s) {
+void set_LabelKinds(Lines12& lines, const Sweep12& s) {
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
+        if (!(lines.has(k) & (kHasL | kHasP))) continue;
         std::string_view line = lines[k];
-        if (!may_reference(line)) continue;
+        const References r = references(line);
+        if (!r.any()) continue;
         try {
             // «CALL #8C001234» and «JUMP #8C001234»: the digits run to the end of the line.
-            if (size_t p = line.find("CALL #"); p != std::string_view::npos)
-                reference(lines, mid(line, p + 9), true, s);
-            if (size_t p = line.find("JUMP #"); p != std::string_view::npos)
-                reference(lines, mid(line, p + 9), false, s);
+            if (r.call != std::string_view::npos) reference(lines, mid(line, r.call + 9), true, s);
+            if (r.jump != std::string_view::npos) reference(lines, mid(line, r.jump + 9), false, s);
             // «JMP #8C000244 if(...)», also in the brace form «|{JMP #8C000244 if(...) ; ...».
-            size_t p = line.find(" JMP #");
-            if (p == std::string_view::npos) p = line.find("{JMP #");
+            size_t p = r.branch != std::string_view::npos ? r.branch : r.brace;
             if (p != std::string_view::npos) reference(lines, mid(line, p + 9, 6), false, s);
         } catch (Stop& st) {
             st.at(s.file, static_cast<long>(k) + 1, lines[k]);

@@ -29,13 +29,15 @@ std::string_view reg_at(std::string_view line, size_t p) {
     return p == std::string_view::npos ? std::string_view("$$$") : line.substr(p, 3);
 }
 
-// True when the slot's code begins by assigning reg ("| $v0 =").
+// True when the slot holds the assignment of reg ("| $v0 =") anywhere.
 bool assigns(std::string_view slot, std::string_view reg) {
     if (reg == "$$$") return false;
-    std::string pat = "| ";
-    pat += reg;
-    pat += " =";
-    return contains(slot, pat);
+    char pat[7] = {'|', ' '};
+    size_t n = 2;
+    for (char c : reg) pat[n++] = c;  // at most three characters
+    pat[n++] = ' ';
+    pat[n++] = '=';
+    return find_By(slot, 0, std::string_view(pat, n), 0) != std::string_view::npos;
 }
 
 }  // namespace
@@ -47,12 +49,11 @@ bool assigns(std::string_view slot, std::string_view reg) {
 //   ::000200 bne $v0 $00 #0010→| JMP #8C000244 if($v0 <> 0)  ->  ::000200 bne $v0 $00 #0010→|
 //   ::000204 addiu $v0 $v0 #0001→| $v0 = $v0 + #00000001      ->  ::000204 ...→|{JMP #8C000244 if($v0 <> 0) ; $v0 = $v0 + #00000001
 // A branch in a delay slot goes with the slot; a slot that is exactly "." is left alone.
-void swap_DelaySlots(std::vector<std::string>& lines, const Sweep12& s) {
-    static const std::string none;
-    std::string code;  // the branch's code while the two change places
+void swap_DelaySlots(Lines12& lines, const Sweep12& s) {
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
-        const std::string& p = lines[k];
+        if (!(lines.has(k) & (kHasJ | kHasL))) continue;
+        const std::string_view p = lines[k];
         if (!is_branch(p)) continue;
         if (k + 1 >= kLines12) {
             Stop st(StopKind::runtime, "index error: the delay slot of this branch lies beyond the line array (" +
@@ -60,17 +61,17 @@ void swap_DelaySlots(std::vector<std::string>& lines, const Sweep12& s) {
             st.at(s.file, static_cast<long>(k) + 1, p);
             throw st;
         }
-        const std::string& r = k + 1 < lines.size() ? lines[k + 1] : none;
+        const std::string_view r = k + 1 < lines.size() ? lines[k + 1] : std::string_view{};
         if (r == ".") continue;
 
         size_t bp = find_Char(p, 0, '|');
         size_t br = find_Char(r, 0, '|');
-        if (bp == std::string::npos) {
+        if (bp == std::string_view::npos) {
             Stop st(StopKind::halt, "a branch line without \"|\": its code cannot be told from its listing");
             st.at(s.file, static_cast<long>(k) + 1, p);
             throw st;
         }
-        if (br == std::string::npos) {
+        if (br == std::string_view::npos) {
             Stop st(StopKind::halt, k + 1 < lines.size()
                                         ? "the delay slot of the branch before it has no \"|\""
                                         : "a branch is the last line: its delay slot has no separator");
@@ -84,23 +85,15 @@ void swap_DelaySlots(std::vector<std::string>& lines, const Sweep12& s) {
         // The registers the branch reads: the first two named from its code on
         // («JMP #8C000244 if($v0 <> $a0)»: $v0, $a0); with none in the code, the second is
         // the first one of the whole line («jr $ra»→| JUMP (return): $$$, $ra).
-        size_t e = p.find('$', bp);
-        size_t f = p.find('$', e == std::string::npos ? 0 : e + 1);
-        std::string_view pv = p;
-        bool conflict = assigns(r, reg_at(pv, e)) || assigns(r, reg_at(pv, f));
+        size_t e = find_Char(p, bp, '$');
+        size_t f = find_Char(p, e == std::string_view::npos ? 0 : e + 1, '$');
+        bool conflict = assigns(r, reg_at(p, e)) || assigns(r, reg_at(p, f));
 
         // A slot beyond the last line never gets here.
-        if (!conflict) {
-            code.assign(p, bp);
-            lines[k].replace(bp, std::string::npos, r, br);
-            lines[k + 1].replace(br, std::string::npos, code);
-        } else {
-            std::string slot_line;
-            slot_line.append(r, 0, br + 1).append("{");
-            slot_line.append(mid(p, bp + 3)).append(" ; ").append(mid(r, br + 3));
-            lines[k].resize(bp + 1);
-            lines[k + 1] = std::move(slot_line);
-        }
+        if (!conflict)
+            lines.rewrite_Pair(k, {p.substr(0, bp), r.substr(br)}, {r.substr(0, br), p.substr(bp)});
+        else
+            lines.rewrite_Pair(k, {p.substr(0, bp + 1)}, {r.substr(0, br + 1), "{", mid(p, bp + 3), " ; ", mid(r, br + 3)});
         ++k;
     }
 }

@@ -253,3 +253,57 @@ TEST(DopObr12, ShippedTables) {
         EXPECT_TRUE(m.messages.empty());
     }
 }
+
+// The command keeps one line array from sweep to sweep, with what it learnt of each line on
+// the way; the sweeps one by one over separate copies look at every line afresh. Lines whose
+// rewriting makes or moves what a later sweep looks for must come out the same both ways.
+TEST(DopObr12, SameAsTheSweepsOneByOne) {
+    std::vector<std::string> in{
+        "8C000000 \t\t\t| ",
+        "8C000004 x\t\t\t| JU + NextInstrMP",                        // "JUMP" only once rewritten
+        "8C000008 lw $sp $ra #0014\t| $ra = load_wd32($sp + #0014)",  // a slot whose "Stek" moves
+        "8C00000C \t\t\t| ",
+        "8C000010 jal #8C000024\t\t| CALL #8C000024 + NextInstr",
+        "8C000014 sw $sp $ra #0010\t| save_wd32($sp + #0010),$ra",
+        "8C000018 bne $a0 $00 #0003\t| JMP #8C000028 if($a0 <> 0) + NextInstr",
+        "8C00001C addiu $a0 $a0 #0001\t| $a0 = $a0 + #00000001",       // the brace form
+        "8C000020 jr $ra\t\t\t| JUMP (return)",
+        "8C000024 x\t\t\t| .",
+        "8C000028   \t\t\t| $v0 = load_wd32($gp + #8010)   ",          // kept: among the first eleven
+        "8C00002C x\t\t\t| $v0 = $gp + #FFFF8010",                    // folded by the general rule
+        "8C000030 x\t\t\t| CA + NextInstrLL #8C000034",                // "CALL #" only once rewritten
+        "8C000034 x\t\t\t| $a1 = load_wd32($sp + #0018) + NextInstr",
+        "8C000038 j #8C000000\t\t| JUMP #8C000000 + NextInstr",
+        "8C00003C x\t\t\t| $sp = $sp + #FFFFFFE8",
+        "8C000040 \t\t\t| ",
+        "8C000044 no separator",
+        "",
+        "8C00004C \t\t\t| ",
+    };
+    // The command.
+    RecordingHost h;
+    h.boot = true;
+    w4::test::write_file(h.program("00000.asm.1"), w4::test::crlf(in));
+    w4::test::write_file(h.program("tabl_adr.boot"), "#8C000040\r\n");
+    Outcome r = run(h);
+    ASSERT_TRUE(r.finished) << r.stop << " " << r.file << ":" << r.line;
+    std::vector<std::string> got = w4::test::read_lines(h.program("00000.asm.2"));
+
+    // The sweeps one by one.
+    RecordingHost m;
+    Sweep12 s{Half{true}, m, "00000.asm.1", {}};
+    std::vector<std::string> want = in;
+    rewrite_Frame(want, s);
+    mark_TablAdr(want, {"#8C000040"}, s);
+    mark_AfterJump(want, s);
+    swap_DelaySlots(want, s);
+    set_LabelKinds(want, s);
+    for (std::string& l : want) finish_Line(l);
+
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k], want[k]) << "line " << k + 1;
+    // The rewriting made the jump and the call that the later sweeps found.
+    EXPECT_EQ(got[3].substr(0, 2), "T:");
+    EXPECT_EQ(got[13].substr(0, 2), "c:");
+    EXPECT_EQ(got[2], "::000008 lw $sp $ra #0014\t| JUMP");
+}

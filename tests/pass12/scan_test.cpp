@@ -2,6 +2,7 @@
 // every place of the wanted character in texts around the sixteen-character block size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -58,4 +59,75 @@ TEST(FindBy, FindsTheFirstWholeOccurrence) {
         EXPECT_EQ(find_By(r.s, r.pos, r.what, r.key), r.want);
         EXPECT_EQ(find_By(r.s, r.pos, r.what, r.key), r.s.find(r.what, r.pos));
     }
+}
+
+TEST(HasChars, AgreesWithAPlainSearch) {
+    const std::string set = "JLPk";
+    for (size_t n : {0, 1, 15, 16, 17, 31, 32, 33, 47, 50}) {
+        for (size_t at = 0; at <= n; ++at) {
+            for (char c : std::string("JLPkx")) {
+                // One character of the set at `at` (none when at == n), a second one at the end.
+                std::string s(n, 'x');
+                if (at < n) s[at] = c;
+                std::string two = s;
+                if (n > 0) two[n - 1] = 'P';
+                for (const std::string& t : {s, two}) {
+                    SCOPED_TRACE("n " + std::to_string(n) + " at " + std::to_string(at) + " " + t);
+                    unsigned want = 0;
+                    for (size_t i = 0; i < set.size(); ++i)
+                        if (t.find(set[i]) != std::string::npos) want |= 1u << i;
+                    EXPECT_EQ(has_Chars(t, 'J', 'L', 'P', 'k'), want);
+                }
+            }
+        }
+    }
+    // Only inside the view.
+    const std::string whole = "J" + std::string(20, 'x') + "k";
+    EXPECT_EQ(has_Chars(std::string_view(whole).substr(1, 20), 'J', 'L', 'P', 'k'), 0u);
+}
+
+// The one-look scan of the first sweep against plain searches, over lines of every length
+// around the block size with the looked-for characters at every place.
+TEST(ScanLine, AgreesWithPlainSearches) {
+    auto plain = [](std::string_view s) {
+        LineScan r;
+        r.bar = s.find('|');
+        for (char c : s) r.has |= (c == 'J' ? 1u : 0u) | (c == 'L' ? 2u : 0u) | (c == 'P' ? 4u : 0u) | (c == 'k' ? 8u : 0u);
+        if (r.bar == std::string_view::npos) return r;
+        std::string_view code = s.substr(r.bar);
+        for (size_t q = 0; q < code.size(); ++q)
+            if (code[q] == '+' && r.plus++ == 0) r.first_plus = q;
+        r.plus = std::min(r.plus, 2);
+        r.gp = code.find("$gp") != std::string_view::npos;
+        return r;
+    };
+    const std::string pieces[] = {"|", "+", "$gp", "$g", "gp", "J", "L", "P", "k", "||", "+|+"};
+    for (size_t n : {0, 3, 7, 8, 9, 12, 14, 15, 16, 17, 30, 31, 32, 33, 47, 48, 49, 63, 64, 65, 70, 79, 80, 81, 140}) {
+        for (size_t at = 0; at < n + 1; ++at) {
+            for (const std::string& piece : pieces) {
+                for (size_t bar_at : {size_t{0}, n / 2, n}) {
+                    std::string s(n, 'x');
+                    if (bar_at < n) s[bar_at] = '|';
+                    if (at + piece.size() <= n) s.replace(at, piece.size(), piece);
+                    if (n > 2) s[n - 1] = '+';
+                    SCOPED_TRACE("\"" + s + "\"");
+                    const LineScan want = plain(s), got = scan_Line(s);
+                    EXPECT_EQ(got.bar, want.bar);
+                    EXPECT_EQ(got.plus, want.plus);
+                    if (want.plus) {
+                        EXPECT_EQ(got.first_plus, want.first_plus);
+                    }
+                    EXPECT_EQ(got.gp, want.gp);
+                    EXPECT_EQ(got.has, want.has);
+                }
+            }
+        }
+    }
+    // Only inside the view: the characters around it are not looked at.
+    const std::string whole = "+|" + std::string(20, 'x') + "|+";
+    const LineScan inner = scan_Line(std::string_view(whole).substr(2, 20));
+    EXPECT_EQ(inner.bar, std::string_view::npos);
+    const LineScan cut = scan_Line(std::string_view(whole).substr(1, 20));
+    EXPECT_EQ(cut.bar, 0u);
+    EXPECT_EQ(cut.plus, 0);
 }

@@ -372,6 +372,9 @@ TEST(SetLabelKinds, TargetsMustBeWholeAddressesOfTheirLines) {
         {"| CALL #8C000040", "halt"},                    // beyond the last line
         {"| JMP #8C000008 if($a0 = 0) ; more", "none"},  // a branch reads six digits only
         {"| CALL #8C0EA604", "runtime"},                 // beyond the line array
+        {"| CALL #8C00000G", "halt"},                    // not a hex digit
+        {"| CALL #8C00000", "halt"},                     // five digits
+        {"| JMP #8C00000a if($a0 = 0)", "halt"},          // read as hex (line 2), but not its digits
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.code);
