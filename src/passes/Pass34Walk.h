@@ -43,9 +43,10 @@ public:
     char* take(size_t n) {
         if (n > left_) {
             const size_t size = n > kBlock ? n : kBlock;
-            blocks_.push_back(std::make_unique_for_overwrite<char[]>(size + kReachPad));
+            // Zeroed, the pad too: a walk may look past the end of a line into what is not
+            // written yet.
+            blocks_.push_back(std::make_unique<char[]>(size + kReachPad));
             cur_ = blocks_.back().get();
-            std::memset(cur_ + size, 0, kReachPad);
             left_ = size;
         }
         char* p = cur_;
