@@ -190,6 +190,16 @@ namespace {
 
 // The rules of the write sweep for a line that is no header, before and after its
 // translation, appended to out.
+// Whether s begins with the literal p, compared character by character: the first
+// character settles most lines, without a call.
+template <size_t N>
+bool begins(std::string_view s, const char (&p)[N]) {
+    if (s.size() < N - 1) return false;
+    for (size_t k = 0; k < N - 1; ++k)
+        if (s[k] != p[k]) return false;
+    return true;
+}
+
 class LineWriter {
 public:
     LineWriter(BasText& out, bool& open, const std::string& sub) : out_(out), open_(open), sub_(sub) {}
@@ -200,7 +210,7 @@ public:
     void write(std::string_view line) {
         // JMP #8C001250 if($v0 <> 0)  ->  if($v0 <> 0)then goto n_001250, as the rules below
         // would make it; the line goes on through every rule unless it holds no mark at all.
-        if (starts_with(line, "JMP #8C")) {
+        if (begins(line, "JMP #8C")) {
             const size_t p = instr(line, "if(", 10);
             const size_t q = p ? instr(line, ")", p) : 0;
             if (q) {
@@ -218,7 +228,7 @@ public:
             write_With_Rules(line, line_Chars(line));
             return;
         }
-        if (!starts_with(line, "$hl")) {
+        if (!begins(line, "$hl")) {
             const size_t start = out_.size();
             uint8_t chars = 0;
             const uint32_t fired = translate(line, &chars);
