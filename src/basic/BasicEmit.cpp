@@ -74,18 +74,10 @@ char part_Char(char c, bool square) {
     return c;
 }
 
-// Stores a line. With stage set, line is a view into e.stage, and a line without a brace
-// part is stored as that view. brace and bin32 say whether line holds "[" or "{", "bin32".
-void store_Line(BasEntries& e, std::string_view line, int32_t line_no, bool stage, bool brace, bool bin32) {
-    check_Room(e, brace ? 2 : 1);
-    if (!brace) {
-        e.text.push_back(stage ? line : e.arena.keep(line));
-        e.from.push_back(line_no);
-        e.bin32.push_back(bin32);
-        return;
-    }
-    // With a "[", "[" and "]" count as "{" and "}" everywhere in the line.
-    //   $v0 = $a0 ] x [$v1 = 1]  ->  ":$v1 = 1:", "$v0 = $a0 } x"
+// A line with a brace part as its two entries, their text kept in arena. With a "[", "[" and
+// "]" count as "{" and "}" everywhere in the line.
+//   $v0 = $a0 ] x [$v1 = 1]  ->  ":$v1 = 1:", "$v0 = $a0 } x"
+void split_Parts(std::string_view line, TextArena& arena, std::string_view& part_out, std::string_view& rest_out) {
     const size_t square_at = line.find('['), p = std::min(square_at, line.find('{'));
     const bool square = square_at != std::string_view::npos;
     const std::string_view rest = trim_view(line.substr(0, p));
@@ -95,22 +87,37 @@ void store_Line(BasEntries& e, std::string_view line, int32_t line_no, bool stag
     const std::string_view part = tail.substr(0, q);
     const std::string_view comment = q == std::string_view::npos ? std::string_view() : tail.substr(q);
 
-    char* w = e.arena.take(part.size());
+    char* w = arena.take(part.size());
     for (size_t k = 0; k < part.size(); ++k) w[k] = part_Char(part[k], square);
-    e.text.push_back(std::string_view(w, part.size()));
-    e.from.push_back(line_no);
-    e.bin32.push_back(bin32);
+    part_out = std::string_view(w, part.size());
 
     const size_t n = rest.size() + (comment.empty() ? 0 : 1 + comment.size());
-    w = e.arena.take(n);
+    w = arena.take(n);
     for (size_t k = 0; k < rest.size(); ++k) w[k] = square && rest[k] == ']' ? '}' : rest[k];
     if (!comment.empty()) {
         w[rest.size()] = ' ';
         for (size_t k = 0; k < comment.size(); ++k) w[rest.size() + 1 + k] = part_Char(comment[k], square);
     }
-    e.text.push_back(std::string_view(w, n));
-    e.from.push_back(line_no);
-    e.bin32.push_back(bin32);
+    rest_out = std::string_view(w, n);
+}
+
+// Stores a line, its brace part first. brace and bin32 say whether line holds "[" or "{",
+// "bin32".
+void store_Line(BasEntries& e, std::string_view line, int32_t line_no, bool brace, bool bin32) {
+    check_Room(e, brace ? 2 : 1);
+    if (!brace) {
+        e.text.push_back(e.arena.keep(line));
+        e.from.push_back(line_no);
+        e.bin32.push_back(bin32);
+        return;
+    }
+    std::string_view part, rest;
+    split_Parts(line, e.arena, part, rest);
+    for (std::string_view t : {part, rest}) {
+        e.text.push_back(t);
+        e.from.push_back(line_no);
+        e.bin32.push_back(bin32);
+    }
 }
 
 // Where a text holds "[" or "{" (braces) and "bin32" (bins), in order: one walk over the
@@ -136,17 +143,26 @@ void find_Marks(std::string_view text, std::vector<size_t>& braces, std::vector<
     for (; i < text.size(); ++i) look(i);
 }
 
-// Whether the next of the sorted places at[k...] lies in [from, to); k moves past those before to.
-bool next_In(const std::vector<size_t>& at, size_t& k, size_t from, size_t to) {
-    while (k < at.size() && at[k] < from) ++k;
-    return k < at.size() && at[k] < to;
+// The lines (0-based, in order, each once) that hold one of the sorted text places at;
+// lines are views into text, in order.
+std::vector<size_t> mark_Lines(const std::vector<std::string_view>& lines, std::string_view text,
+                               const std::vector<size_t>& at) {
+    std::vector<size_t> found;
+    size_t n = 0;
+    for (const size_t p : at) {
+        while (n < lines.size() && p >= static_cast<size_t>(lines[n].data() - text.data()) + lines[n].size()) ++n;
+        if (n == lines.size()) break;  // past the lines read
+        if (p >= static_cast<size_t>(lines[n].data() - text.data()) && (found.empty() || found.back() != n))
+            found.push_back(n);
+    }
+    return found;
 }
 
 }  // namespace
 
 void split_Line(BasEntries& e, std::string_view line, long line_no) {
     const bool brace = line.find('[') != std::string_view::npos || line.find('{') != std::string_view::npos;
-    store_Line(e, line, static_cast<int32_t>(line_no), false, brace, contains(line, "bin32"));
+    store_Line(e, line, static_cast<int32_t>(line_no), brace, contains(line, "bin32"));
 }
 
 BasEntries split_Braces(const std::vector<std::string>& lines) {
@@ -174,6 +190,16 @@ namespace {
 
 // The rules of the write sweep for a line that is no header, before and after its
 // translation, appended to out.
+// Whether s begins with the literal p, compared character by character: the first
+// character settles most lines, without a call.
+template <size_t N>
+bool begins(std::string_view s, const char (&p)[N]) {
+    if (s.size() < N - 1) return false;
+    for (size_t k = 0; k < N - 1; ++k)
+        if (s[k] != p[k]) return false;
+    return true;
+}
+
 class LineWriter {
 public:
     LineWriter(BasText& out, bool& open, const std::string& sub) : out_(out), open_(open), sub_(sub) {}
@@ -184,7 +210,7 @@ public:
     void write(std::string_view line) {
         // JMP #8C001250 if($v0 <> 0)  ->  if($v0 <> 0)then goto n_001250, as the rules below
         // would make it; the line goes on through every rule unless it holds no mark at all.
-        if (starts_with(line, "JMP #8C")) {
+        if (begins(line, "JMP #8C")) {
             const size_t p = instr(line, "if(", 10);
             const size_t q = p ? instr(line, ")", p) : 0;
             if (q) {
@@ -202,7 +228,7 @@ public:
             write_With_Rules(line, line_Chars(line));
             return;
         }
-        if (!starts_with(line, "$hl")) {
+        if (!begins(line, "$hl")) {
             const size_t start = out_.size();
             uint8_t chars = 0;
             const uint32_t fired = translate(line, &chars);
@@ -321,18 +347,20 @@ private:
     std::string work_, scratch_, mark_, jump_;
 };
 
-}  // namespace
-
-void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view file) {
+// The write sweep over count entries (entry 0 included, not written); next(i, from) gives
+// entry i and its line number, for i = 1, 2, ... in turn.
+template <class Next>
+void write_Sweep(size_t count, Next&& next, BasText& out, Host* host, std::string_view file) {
     out.add("Option Explicit");
     bool open = false;
     std::string sub;  // the six digits of the last header
     LineWriter writer(out, open, sub);
-    for (size_t i = 1; i < e.text.size(); ++i) {
+    for (size_t i = 1; i < count; ++i) {
         if (host && i % 200 == 0) host->progress(static_cast<long>(i));
         out.pass_On();
-        at_line(file, e.from[i], e.text[i], [&] {
-            const std::string_view line = e.text[i];
+        int32_t from = 0;
+        const std::string_view line = next(i, from);
+        at_line(file, from, line, [&] {
             // C:001234 -----  ->  sub s8C001234()
             bool header = false;
             if (line.size() >= 2 && line[1] == ':')
@@ -352,6 +380,18 @@ void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view
         });
     }
     out.add("end sub");
+}
+
+}  // namespace
+
+void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view file) {
+    write_Sweep(
+        e.text.size(),
+        [&](size_t i, int32_t& from) {
+            from = e.from[i];
+            return e.text[i];
+        },
+        out, host, file);
 }
 
 std::vector<std::string> BasText::lines() const {
@@ -391,6 +431,123 @@ bool plain_File_Name(std::string_view name) {
     return true;
 }
 
+namespace {
+
+// The line array of the command, made as the sweeps come to its entries rather than stored:
+// nearly every line is its own entry, as the view read; only the few lines with a brace part
+// (two entries each) and the entries a bit operation rewrites are kept on the side. The
+// sweeps see the same entries, line numbers, progress and stops as over a stored array.
+class StageEntries {
+public:
+    explicit StageEntries(const std::vector<std::string_view>& lines) : lines_(lines) {}
+
+    // The read sweep: finds the lines with a brace part or a bit operation, and stops where
+    // the line array would be full, as storing line by line would.
+    void read(std::string_view text, Host& host, std::string_view file) {
+        std::vector<size_t> braces, bins;
+        find_Marks(text, braces, bins);
+        const std::vector<size_t> brace_lines = mark_Lines(lines_, text, braces);
+        bin_lines_ = mark_Lines(lines_, text, bins);
+        const size_t n_lines = lines_.size();
+        if (n_lines + brace_lines.size() > kBasEntriesMax) {
+            // Line n needs n + (brace parts before it) + 1 or 2 entries after entry 0.
+            size_t before = 0, b = 0;
+            for (size_t n = 0; n < n_lines; ++n) {
+                if (n % 500 == 0 && n > 0) host.progress(static_cast<long>(n));
+                const bool brace = b < brace_lines.size() && brace_lines[b] == n;
+                if (n + before + (brace ? 2 : 1) > kBasEntriesMax)
+                    at_line(file, static_cast<long>(n + 1), lines_[n], [] {
+                        runtime_stop("index error: more than " + std::to_string(kBasEntriesMax) +
+                                     " lines and brace parts for the line array");
+                    });
+                if (brace) ++before, ++b;
+            }
+        }
+        for (size_t n = 500; n < n_lines; n += 500) host.progress(static_cast<long>(n));
+        if (n_lines > 0 && n_lines % 500 == 0 && n_lines < static_cast<size_t>(kBasReadMax))
+            host.progress(static_cast<long>(n_lines));
+        splits_.reserve(brace_lines.size());
+        for (const size_t n : brace_lines) {
+            Split s{n, {}, {}};
+            split_Parts(lines_[n], arena_, s.part, s.rest);
+            splits_.push_back(s);
+        }
+        count_ = 1 + n_lines + splits_.size();
+    }
+
+    // The rewrite sweep over the entries of the lines that may hold "bin32"; Text1 counts
+    // every 1000 entries from entry 0.
+    void rewrite_Bin32(Host& host, std::string_view file) {
+        size_t shown = 0;  // the next entry index Text1 shows
+        auto show_To = [&](size_t i) {
+            for (; shown <= i && shown < count_; shown += 1000) host.progress(static_cast<long>(shown));
+        };
+        std::string conv;
+        auto rewrite = [&](size_t entry, size_t n, std::string_view text) {
+            show_To(entry);
+            if (!contains(text, "bin32")) return;
+            at_line(file, static_cast<long>(n + 1), text, [&] {
+                conv_Bin32_into(text, conv);
+                rewrites_.push_back({entry, arena_.keep(conv)});
+            });
+        };
+        size_t s = 0;  // splits before line n
+        for (const size_t n : bin_lines_) {
+            while (s < splits_.size() && splits_[s].line < n) ++s;
+            const size_t entry = 1 + n + s;
+            if (s < splits_.size() && splits_[s].line == n) {
+                rewrite(entry, n, splits_[s].part);
+                rewrite(entry + 1, n, splits_[s].rest);
+            } else {
+                rewrite(entry, n, lines_[n]);
+            }
+        }
+        show_To(count_ - 1);
+    }
+
+    void write(BasText& out, Host& host, std::string_view file) const {
+        size_t n = 0, s = 0, r = 0;  // the next line, split, rewrite
+        bool rest = false;           // the next entry is the rest of split s
+        write_Sweep(
+            count_,
+            [&](size_t i, int32_t& from) {
+                std::string_view t;
+                from = static_cast<int32_t>(n + 1);
+                if (rest) {
+                    t = splits_[s++].rest;
+                    rest = false;
+                    ++n;
+                } else if (s < splits_.size() && splits_[s].line == n) {
+                    t = splits_[s].part;
+                    rest = true;
+                } else {
+                    t = lines_[n++];
+                }
+                if (r < rewrites_.size() && rewrites_[r].entry == i) t = rewrites_[r++].text;
+                return t;
+            },
+            out, &host, file);
+    }
+
+private:
+    struct Split {
+        size_t line;
+        std::string_view part, rest;
+    };
+    struct Rewrite {
+        size_t entry;
+        std::string_view text;
+    };
+    const std::vector<std::string_view>& lines_;
+    std::vector<Split> splits_;      // in line order
+    std::vector<size_t> bin_lines_;  // the lines that may hold "bin32", in order
+    std::vector<Rewrite> rewrites_;  // in entry order
+    size_t count_ = 1;               // entries, entry 0 included
+    TextArena arena_;
+};
+
+}  // namespace
+
 bool cmd_to_basic_5(Host& host) {
     std::string name;
     if (host.check2()) {
@@ -404,10 +561,6 @@ bool cmd_to_basic_5(Host& host) {
 
     Files files(host, host.folders().program);
     files.open_File(name, 1, "input");
-    BasEntries e;
-    e.text.reserve(kBasEntriesMax + 1);  // address space only: pages are taken as lines come
-    e.from.reserve(kBasEntriesMax + 1);
-    e.bin32.reserve(kBasEntriesMax + 1);
     // Text1 counts the lines read every 500, from 0 to the end of the file.
     host.progress(0);
     TextLines stage;
@@ -417,33 +570,18 @@ bool cmd_to_basic_5(Host& host) {
         s.in_file(name);
         throw;
     }
-    e.stage = stage.text;
-    // The few lines with a brace part or a bit operation, found in the whole text at once.
-    const std::string_view text = stage.text ? std::string_view(*stage.text) : std::string_view();  // none when empty
-    std::vector<size_t> braces, bins;
-    find_Marks(text, braces, bins);
-    size_t next_brace = 0, next_bin = 0;
-    for (size_t n = 0; n < stage.lines.size(); ++n) {
-        if (n % 500 == 0 && n > 0) host.progress(static_cast<long>(n));
-        const std::string_view line = stage.lines[n];
-        const size_t from = static_cast<size_t>(line.data() - text.data()), to = from + line.size();
-        const bool brace = next_In(braces, next_brace, from, to);
-        const bool bin32 = line.size() >= 5 && next_In(bins, next_bin, from, to - 4);
-        const auto line_no = static_cast<int32_t>(n + 1);
-        at_line(name, line_no, line, [&] { store_Line(e, line, line_no, true, brace, bin32); });
-    }
-    if (const size_t n = stage.lines.size(); n > 0 && n % 500 == 0 && n < static_cast<size_t>(kBasReadMax))
-        host.progress(static_cast<long>(n));
+    StageEntries e(stage.lines);
+    e.read(stage.text ? std::string_view(*stage.text) : std::string_view(), host, name);  // none when empty
     files.close(1);
 
-    rewrite_Bin32(e, &host, name);
+    e.rewrite_Bin32(host, name);
 
     files.open_Path(host.folders().current / kOutName, 2, "output");
     BasText out;
     out.room(BasText::kPassAt + (1 << 16));
     out.sink = [&](std::string_view b) { files.write_Raw(2, b.data(), b.size()); };
     try {
-        write_Basic(e, out, &host, name);
+        e.write(out, host, name);
     } catch (const Stop&) {
         files.write_Raw(2, out.bytes().data(), out.size());  // kept as far as it got
         throw;
