@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/LineMarks.h"
+#include "analysis/StageText.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
 #include "toolkit/My_Lib.h"
@@ -315,8 +316,9 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, const Marks& m, 
         }
     }
     // dec_Const leaves a line without "#" and without "+ -" as it stands, and in a line
-    // without "#" it only turns every "+ -" into "- ".
-    const bool hash_left = m.has(Marks::hash) && (!changed || s.find('#') != std::string::npos);
+    // without "#" it only turns every "+ -" into "- "; so too in a line whose every "#"
+    // begins a constant it keeps (most of them firmware addresses).
+    const bool hash_left = m.has(Marks::hash) && !(changed ? constants_Stay(s) : m.constants_stay);
     const bool plus_minus = m.has(Marks::plus) && (changed ? contains(s, "+ -") : m.has(Marks::plus_minus));
     if (hash_left) {
         dec_Const(changed ? std::string_view(s) : line, w.done);
@@ -509,13 +511,15 @@ TextLines read_Stage(Files& files, const std::string& name, Host& host) {
     show_progress<100>(&host, 0);  // shown before the first read, which a missing file stops
     TextLines stage;
     try {
-        stage = files.read_Text(1, kAnalizLast + 1);
+        stage = files.read_Text(1, 0);  // the text only: its lines are found here
     } catch (Stop& s) {
         s.in_file(name);
         throw;
     }
     std::vector<std::string_view>& e = stage.lines;
-    e.insert(e.begin(), std::string_view());
+    e.clear();
+    e.emplace_back();
+    if (stage.text) split_Stage_Lines(*stage.text, kAnalizLast + 1, e);
     const size_t lines = e.size() - 1;
     for (size_t c = 100; c <= std::min(lines, kAnalizLast); c += 100) show_progress<100>(&host, c);
     if (lines > kAnalizLast) {
