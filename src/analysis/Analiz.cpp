@@ -306,6 +306,10 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, const Marks& m, 
         work_copy();
         logic_Notation(s);
     }
+    // Short names alone keep what the marks say of the constants and of "+ -": a name
+    // neither begins nor ends inside a constant (no "#" in it, no hex digit first), puts no
+    // hex digit after one (the short names hold none), and holds no "+", " " or "-".
+    const bool marks_hold = !changed;
     if (m.has(Marks::underscore) && (changed || m.has(Marks::access))) {
         if (!changed && m.saves <= 1 && m.loads <= 1) {
             work_copy();
@@ -318,8 +322,8 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, const Marks& m, 
     // dec_Const leaves a line without "#" and without "+ -" as it stands, and in a line
     // without "#" it only turns every "+ -" into "- "; so too in a line whose every "#"
     // begins a constant it keeps (most of them firmware addresses).
-    const bool hash_left = m.has(Marks::hash) && !(changed ? constants_Stay(s) : m.constants_stay);
-    const bool plus_minus = m.has(Marks::plus) && (changed ? contains(s, "+ -") : m.has(Marks::plus_minus));
+    const bool hash_left = m.has(Marks::hash) && !(marks_hold ? m.constants_stay : constants_Stay(s));
+    const bool plus_minus = m.has(Marks::plus) && (marks_hold ? m.has(Marks::plus_minus) : contains(s, "+ -"));
     if (hash_left) {
         dec_Const(changed ? std::string_view(s) : line, w.done);
         if (changed || w.done != line) e[k] = arena.keep(w.done);  // many lines stay as read
