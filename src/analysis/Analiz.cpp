@@ -140,6 +140,15 @@ constexpr std::array<uint64_t, kResources.size()> kResourceKeys = [] {
     return keys;
 }();
 
+constexpr std::array<uint64_t, kRoutines.size()> kRoutineKeys = [] {
+    std::array<uint64_t, kRoutines.size()> keys{};
+    for (size_t i = 0; i < kRoutines.size(); ++i) keys[i] = address_Key(kRoutines[i].call.substr(6));
+    return keys;
+}();
+// Every resource address lies between these two.
+constexpr uint64_t kLowestResource = *std::min_element(kResourceKeys.begin(), kResourceKeys.end());
+constexpr uint64_t kHighestResource = *std::max_element(kResourceKeys.begin(), kResourceKeys.end());
+
 // What the firmware addresses of a line name: bit i of resources for row i of the
 // resource table, bit i of calls for row i of the routine table.
 struct FirmwareRefs {
@@ -148,18 +157,21 @@ struct FirmwareRefs {
 };
 
 // One look at each "#8C" of the line (the marks tell where they stand): the address after
-// it, and the "CALL " before it.
+// it, and the "CALL " before it. (A call text is "CALL " and an address: the "CALL " and
+// the eight characters of the address tell it.)
 FirmwareRefs firmware_Refs(std::string_view s, const Marks& m) {
     static_assert(kResources[0].address.size() == 9 && kRoutines[0].call.size() == 14);
+    static_assert(kRoutines[0].call.substr(0, 6) == "CALL #");
     FirmwareRefs r;
     auto look_at = [&](size_t p) {
         if (s.size() - p < 9) return;
-        uint64_t key = address_Key(s.substr(p + 1, 8));
-        for (size_t i = 0; i < kResourceKeys.size(); ++i)
-            if (key == kResourceKeys[i]) r.resources |= 1u << i;
+        const uint64_t key = address_Key(s.substr(p + 1, 8));
+        if (key >= kLowestResource && key <= kHighestResource)
+            for (size_t i = 0; i < kResourceKeys.size(); ++i)
+                if (key == kResourceKeys[i]) r.resources |= 1u << i;
         if (p >= kCallWord.size() && text_At(s, p - kCallWord.size(), kCallWord))
-            for (size_t i = 0; i < kRoutines.size(); ++i)
-                if (text_At(s, p - kCallWord.size(), kRoutines[i].call)) r.calls |= 1u << i;
+            for (size_t i = 0; i < kRoutineKeys.size(); ++i)
+                if (key == kRoutineKeys[i]) r.calls |= 1u << i;
     };
     if (s.size() <= Marks::kMaskedLength) {
         for (uint64_t f = m.firmware_at; f; f &= f - 1) look_at(static_cast<size_t>(std::countr_zero(f)));

@@ -174,7 +174,9 @@ W4_INLINE void marks_Of(std::string_view s, const TextBlock& block, LineMarks& o
     }
     CharMasks c;
 #if defined(__SSE2__)
-    if (s.size() <= 32 && block.holds(s, 32))
+    if (s.size() <= 16 && block.holds(s, 16))
+        c = masks_By_Piece<1>(s);
+    else if (s.size() <= 32 && block.holds(s, 32))
         c = masks_By_Piece<2>(s);
     else if (block.holds(s, 64))
         c = masks_By_Piece<4>(s);
