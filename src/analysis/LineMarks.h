@@ -43,7 +43,7 @@ inline bool kept_Constant_At(std::string_view s, size_t p) {
         std::array<uint8_t, 256> t{};
         for (int c = '0'; c <= '9'; ++c) t[c] = 1;
         for (int c = 'A'; c <= 'F'; ++c) t[c] = 1;
-        for (int c = '8'; c <= 'E'; ++c) t[c] |= 2;
+        for (int c : {'8', '9', 'A', 'B', 'C', 'D', 'E'}) t[c] |= 2;
         return t;
     }();
     if (s.size() - p < 9) return false;

@@ -118,6 +118,8 @@ TEST(LineMarks, ConstantsThatStay) {
         {"$v0 = #8C0F90C", false},          // seven digits: a halt
         {"$v0 = #8C0F90C0A", false},        // nine digits: a halt
         {"$v0 = #8C0f90C0", false},         // lower case is no hex digit
+        {"$v0 = #:C000000", false},         // nor what stands between "9" and "A"
+        {"$v0 = #@C000000", false},
         {"$v0 = #8C0F90C0 + #0010", false},
         {"break? #1C0", false},
         {"#", false},
