@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/LineMarks.h"
+#include "analysis/StageText.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
 #include "toolkit/My_Lib.h"
@@ -139,6 +140,15 @@ constexpr std::array<uint64_t, kResources.size()> kResourceKeys = [] {
     return keys;
 }();
 
+constexpr std::array<uint64_t, kRoutines.size()> kRoutineKeys = [] {
+    std::array<uint64_t, kRoutines.size()> keys{};
+    for (size_t i = 0; i < kRoutines.size(); ++i) keys[i] = address_Key(kRoutines[i].call.substr(6));
+    return keys;
+}();
+// Every resource address lies between these two.
+constexpr uint64_t kLowestResource = *std::min_element(kResourceKeys.begin(), kResourceKeys.end());
+constexpr uint64_t kHighestResource = *std::max_element(kResourceKeys.begin(), kResourceKeys.end());
+
 // What the firmware addresses of a line name: bit i of resources for row i of the
 // resource table, bit i of calls for row i of the routine table.
 struct FirmwareRefs {
@@ -147,18 +157,21 @@ struct FirmwareRefs {
 };
 
 // One look at each "#8C" of the line (the marks tell where they stand): the address after
-// it, and the "CALL " before it.
+// it, and the "CALL " before it. (A call text is "CALL " and an address: the "CALL " and
+// the eight characters of the address tell it.)
 FirmwareRefs firmware_Refs(std::string_view s, const Marks& m) {
     static_assert(kResources[0].address.size() == 9 && kRoutines[0].call.size() == 14);
+    static_assert(kRoutines[0].call.substr(0, 6) == "CALL #");
     FirmwareRefs r;
     auto look_at = [&](size_t p) {
         if (s.size() - p < 9) return;
-        uint64_t key = address_Key(s.substr(p + 1, 8));
-        for (size_t i = 0; i < kResourceKeys.size(); ++i)
-            if (key == kResourceKeys[i]) r.resources |= 1u << i;
+        const uint64_t key = address_Key(s.substr(p + 1, 8));
+        if (key >= kLowestResource && key <= kHighestResource)
+            for (size_t i = 0; i < kResourceKeys.size(); ++i)
+                if (key == kResourceKeys[i]) r.resources |= 1u << i;
         if (p >= kCallWord.size() && text_At(s, p - kCallWord.size(), kCallWord))
-            for (size_t i = 0; i < kRoutines.size(); ++i)
-                if (text_At(s, p - kCallWord.size(), kRoutines[i].call)) r.calls |= 1u << i;
+            for (size_t i = 0; i < kRoutineKeys.size(); ++i)
+                if (key == kRoutineKeys[i]) r.calls |= 1u << i;
     };
     if (s.size() <= Marks::kMaskedLength) {
         for (uint64_t f = m.firmware_at; f; f &= f - 1) look_at(static_cast<size_t>(std::countr_zero(f)));
@@ -305,6 +318,10 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, const Marks& m, 
         work_copy();
         logic_Notation(s);
     }
+    // Short names alone keep what the marks say of the constants and of "+ -": a name
+    // neither begins nor ends inside a constant (no "#" in it, no hex digit first), puts no
+    // hex digit after one (the short names hold none), and holds no "+", " " or "-".
+    const bool marks_hold = !changed;
     if (m.has(Marks::underscore) && (changed || m.has(Marks::access))) {
         if (!changed && m.saves <= 1 && m.loads <= 1) {
             work_copy();
@@ -315,9 +332,10 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, const Marks& m, 
         }
     }
     // dec_Const leaves a line without "#" and without "+ -" as it stands, and in a line
-    // without "#" it only turns every "+ -" into "- ".
-    const bool hash_left = m.has(Marks::hash) && (!changed || s.find('#') != std::string::npos);
-    const bool plus_minus = m.has(Marks::plus) && (changed ? contains(s, "+ -") : m.has(Marks::plus_minus));
+    // without "#" it only turns every "+ -" into "- "; so too in a line whose every "#"
+    // begins a constant it keeps (most of them firmware addresses).
+    const bool hash_left = m.has(Marks::hash) && !(marks_hold ? m.constants_stay : constants_Stay(s));
+    const bool plus_minus = m.has(Marks::plus) && (marks_hold ? m.has(Marks::plus_minus) : contains(s, "+ -"));
     if (hash_left) {
         dec_Const(changed ? std::string_view(s) : line, w.done);
         if (changed || w.done != line) e[k] = arena.keep(w.done);  // many lines stay as read
@@ -509,13 +527,15 @@ TextLines read_Stage(Files& files, const std::string& name, Host& host) {
     show_progress<100>(&host, 0);  // shown before the first read, which a missing file stops
     TextLines stage;
     try {
-        stage = files.read_Text(1, kAnalizLast + 1);
+        stage = files.read_Text(1, 0);  // the text only: its lines are found here
     } catch (Stop& s) {
         s.in_file(name);
         throw;
     }
     std::vector<std::string_view>& e = stage.lines;
-    e.insert(e.begin(), std::string_view());
+    e.clear();
+    e.emplace_back();
+    if (stage.text) split_Stage_Lines(*stage.text, kAnalizLast + 1, e);
     const size_t lines = e.size() - 1;
     for (size_t c = 100; c <= std::min(lines, kAnalizLast); c += 100) show_progress<100>(&host, c);
     if (lines > kAnalizLast) {

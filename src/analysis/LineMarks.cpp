@@ -68,10 +68,17 @@ W4_INLINE void marks_From(std::string_view s, const CharMasks& c, LineMarks& out
     LineMarks r;
     r.bits = static_cast<uint8_t>((c.hash ? LineMarks::hash : 0) | (c.underscore ? LineMarks::underscore : 0) |
                                   (c.paren ? LineMarks::paren : 0) | (c.plus ? LineMarks::plus : 0));
+    // Each "#": whether a "#8C" stands there, and whether its constant is kept (no branch
+    // on what the line holds).
+    bool stay = true;
     for (uint64_t h = c.hash; h; h &= h - 1) {
         const size_t p = static_cast<size_t>(std::countr_zero(h));
-        if (text_At(s, p, "#8C")) r.firmware_at |= uint64_t{1} << p;
+        const bool firmware = (s.size() - p >= 3) & (s[p + 1 < s.size() ? p + 1 : p] == '8') &
+                              (s[p + 2 < s.size() ? p + 2 : p] == 'C');
+        r.firmware_at |= uint64_t{firmware} << p;
+        stay &= kept_Constant_At(s, p);
     }
+    r.constants_stay = stay;
     if (r.firmware_at) {
         r.bits |= LineMarks::firmware;
         r.first_firmware = static_cast<size_t>(std::countr_zero(r.firmware_at));
@@ -96,6 +103,7 @@ W4_INLINE void marks_From(std::string_view s, const CharMasks& c, LineMarks& out
     out.first_load = r.first_load;
     out.first_firmware = r.first_firmware;
     out.firmware_at = r.firmware_at;
+    out.constants_stay = r.constants_stay;
 }
 
 // A line longer than the masks reach, character by character (its "#8C" places are found
@@ -106,6 +114,7 @@ LineMarks marks_Of_Long(std::string_view s) {
         switch (s[i]) {
             case '#':
                 r.bits |= LineMarks::hash;
+                if (!kept_Constant_At(s, i)) r.constants_stay = false;
                 if (r.first_firmware == std::string_view::npos && text_At(s, i, "#8C")) {
                     r.bits |= LineMarks::firmware;
                     r.first_firmware = i;
@@ -165,7 +174,9 @@ W4_INLINE void marks_Of(std::string_view s, const TextBlock& block, LineMarks& o
     }
     CharMasks c;
 #if defined(__SSE2__)
-    if (s.size() <= 32 && block.holds(s, 32))
+    if (s.size() <= 16 && block.holds(s, 16))
+        c = masks_By_Piece<1>(s);
+    else if (s.size() <= 32 && block.holds(s, 32))
         c = masks_By_Piece<2>(s);
     else if (block.holds(s, 64))
         c = masks_By_Piece<4>(s);

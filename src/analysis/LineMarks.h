@@ -6,6 +6,7 @@
 //   S(s1C),$ra                 ->  stack save
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +32,33 @@ struct TextBlock {
     // True when the n characters from the start of s lie in the block.
     bool holds(std::string_view s, size_t n) const;
 };
+
+// True when the "#" at p begins a constant that dec_Const leaves as it stands and halts on
+// nowhere: exactly eight upper-case hex digits, the first of them 8 to E (a value below
+// -32768 as a signed word), and no hex digit after them.
+//   #8C0F90C0  #A8002004  ->  kept      #00000010  #FFFFFFF0  #8C0F90C  #0010  ->  not known to be
+inline bool kept_Constant_At(std::string_view s, size_t p) {
+    // Per character: 1 for a hex digit, 2 for a first digit of a kept constant.
+    static constexpr std::array<uint8_t, 256> kDigit = [] {
+        std::array<uint8_t, 256> t{};
+        for (int c = '0'; c <= '9'; ++c) t[c] = 1;
+        for (int c = 'A'; c <= 'F'; ++c) t[c] = 1;
+        for (int c : {'8', '9', 'A', 'B', 'C', 'D', 'E'}) t[c] |= 2;
+        return t;
+    }();
+    if (s.size() - p < 9) return false;
+    const auto* d = reinterpret_cast<const unsigned char*>(s.data() + p);
+    unsigned ok = kDigit[d[1]] >> 1;
+    for (size_t i = 2; i < 9; ++i) ok &= kDigit[d[i]];
+    if (s.size() - p > 9) ok &= ~kDigit[d[9]];
+    return ok & 1;
+}
+// True when every "#" of s begins a kept constant: dec_Const then changes at most the "+ -"s.
+inline bool constants_Stay(std::string_view s) {
+    for (size_t p = s.find('#'); p != std::string_view::npos; p = s.find('#', p + 9))
+        if (!kept_Constant_At(s, p)) return false;
+    return true;
+}
 
 enum class StackKind : uint8_t { none, save, load };
 
@@ -67,6 +95,8 @@ struct LineMarks {
     // characters bit i for each "#8C" at i.
     size_t first_firmware = std::string_view::npos;
     uint64_t firmware_at = 0;
+    // Every "#" of the line begins a constant that dec_Const keeps (kept_Constant_At).
+    bool constants_stay = true;
 
     bool has(uint8_t mark) const { return (bits & mark) != 0; }
     // A "#" always sends the line through dec_Const.

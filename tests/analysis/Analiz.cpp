@@ -78,6 +78,11 @@ TEST(AnalizAnnotate, Lines) {
         {"$v0 = #00000010", "$v0 = 16"},
         {"$sp = $sp + #FFFFFFF0", "$sp = $sp - 16"},
         {"$v0 = $a0 + -5", "$v0 = $a0 - 5"},
+        // constants that stay as they are, with the rules that go past dec_Const for them
+        {"$v0 = load_byte(#A8002004)", "$v0 = b(#A8002004)"},
+        {"save_wd32(#8C000000 + -4),$v0", "w(#8C000000 - 4),$v0"},
+        {"$v0 = bin32(#8C000000,+,-1)", "$v0 = #8C000000 - 1"},  // the "+ -" made by the notation
+        {"$a0 = #8C0F90C0 + -4", "$a0 = #8C0F90C0 - 4 //font1"},
         {"S(s1C),$ra", "S(s1C),$ra"},
         {"", ""},
     };
@@ -95,6 +100,9 @@ TEST(AnalizAnnotate, HaltsNameFileAndLine) {
         "$v0 = bin32($a0,&,#FFFF)",           // a negative four-digit constant, no sign mark
         "$v0 = $a0 + #12",
         "$v0 = load_wd32($a0 + #FFFC)",      // a negative offset once the name is short
+        // constants whose eight digits stand until a rule has worked on the line
+        "$v0 = bin32(#8C000000)A",            // nine digits once the ")" is gone
+        "#8C0000CALL #8C05A44C",              // six digits once the call is named
     };
     for (const char* line : rows) {
         SCOPED_TRACE(line);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/LineMarks.h"
+#include "toolkit/My_Lib.h"
 
 namespace w4 {
 namespace {
@@ -22,6 +23,7 @@ void expect_same(const LineMarks& a, const LineMarks& b) {
     EXPECT_EQ(a.firmware_at, b.firmware_at);
     EXPECT_EQ(a.first_save, b.first_save);
     EXPECT_EQ(a.first_load, b.first_load);
+    EXPECT_EQ(a.constants_stay, b.constants_stay);
 }
 
 // s inside a block, followed by after (which the pieces may read, but must not count).
@@ -93,6 +95,44 @@ TEST(LineMarks, PiecesAgreeWithCharacters) {
                 }
             }
         }
+    }
+}
+
+// A line whose every "#" begins a kept constant goes past dec_Const: dec_Const must leave
+// it as it stands (but for "+ -"), and halt nowhere. The other lines are not claimed.
+TEST(LineMarks, ConstantsThatStay) {
+    struct Row {
+        const char* line;
+        bool stay;
+    };
+    const Row rows[] = {
+        {"$a0 = #8C0F90C0", true},
+        {"CALL #8C0284EC {$a0 = #8C0025F0}", true},
+        {"$v0 = load_byte(#A8002004)", true},
+        {"$a0 = #E0000000 + -4", true},
+        {"#8C000000#8C000001", true},
+        {"$v0 = $a0", true},                // no "#" at all
+        {"$v0 = #00000010", false},         // small: written in decimal
+        {"$sp = $sp + #FFFFFFF0", false},   // F: may be a small negative number
+        {"$v0 = #7FFFFFFF", false},
+        {"$v0 = #8C0F90C", false},          // seven digits: a halt
+        {"$v0 = #8C0F90C0A", false},        // nine digits: a halt
+        {"$v0 = #8C0f90C0", false},         // lower case is no hex digit
+        {"$v0 = #:C000000", false},         // nor what stands between "9" and "A"
+        {"$v0 = #@C000000", false},
+        {"$v0 = #8C0F90C0 + #0010", false},
+        {"break? #1C0", false},
+        {"#", false},
+        {"$v0 = #8C0F90C0)", true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.line);
+        EXPECT_EQ(constants_Stay(r.line), r.stay);
+        EXPECT_EQ(line_Marks(r.line).constants_stay, r.stay);
+        if (!r.stay) continue;
+        std::string kept = r.line;
+        for (size_t p = kept.find("+ -"); p != std::string::npos; p = kept.find("+ -", p + 2)) kept.replace(p, 3, "- ");
+        EXPECT_EQ(dec_Const(r.line), kept);
     }
 }
 
