@@ -479,11 +479,22 @@ void put_Chars(std::string_view s, std::string& out) {
     }
 }
 
-// The put-in text of each word rule after rows 16-19.
-const std::array<std::string, kWordRules>& final_Puts() {
-    static const std::array<std::string, kWordRules> puts = [] {
-        std::array<std::string, kWordRules> p;
-        for (size_t k = 0; k < kWordRules; ++k) put_Chars(kBasTokens[k].second, p[k]);
+// The put-in text of each word rule after rows 16-19, in a fixed room of 32 characters, so
+// that it is copied whole, without a call (none is longer than 18).
+struct FinalPut {
+    alignas(16) char text[32];
+    size_t size;
+};
+const std::array<FinalPut, kWordRules>& final_Puts() {
+    static const std::array<FinalPut, kWordRules> puts = [] {
+        std::array<FinalPut, kWordRules> p{};
+        for (size_t k = 0; k < kWordRules; ++k) {
+            std::string t;
+            put_Chars(kBasTokens[k].second, t);
+            if (t.size() > sizeof p[k].text) halt("a put-in text longer than its room");
+            std::memcpy(p[k].text, t.data(), t.size());
+            p[k].size = t.size();
+        }
         return p;
     }();
     return puts;
@@ -524,14 +535,15 @@ inline int bits(__m128i v) { return _mm_movemask_epi8(v); }
 #endif
 
 // The one walk, written into buf from its start (room for six times the line and 64: no
-// put-in text is more than six times its rule); gives the length written, or npos when the
-// line needs the rules one by one. fired gets a bit per row that matched, chars the rare
-// characters of the line.
+// put-in text is more than six times its rule, a put-in text goes as its room of 32, a chunk
+// as 16); gives the length written, or npos when the line needs the rules one by one. fired
+// gets a bit per row that matched, chars the rare characters of the line, space_end whether
+// the translation may end in a space.
 //
 // Up to the next anchor or apostrophe, sixteen characters go at a time: their "$" and "#"
 // turned at once, the rare characters told by a compare each. The character there, and the
 // rest of a match, go one by one.
-size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars) {
+size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars, bool& space_end) {
     const auto& puts = final_Puts();
     const size_t n = s.size();
     size_t w = 0;
@@ -583,9 +595,9 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars)
             return false;
         // The characters of the match up to the anchor went out one for one: take them back.
         w -= at_c - start + 1;
-        const std::string& put = puts[r];
-        std::memcpy(buf + w, put.data(), put.size());
-        w += put.size();
+        const FinalPut& put = puts[r];
+        std::memcpy(buf + w, put.text, sizeof put.text);  // the room holds it: see bas_Room
+        w += put.size;
         fired |= uint32_t{1} << r;
         any_hit = true;
         skip_to = start + len;  // the rest of the match is still looked at for an overlapping one
@@ -595,53 +607,65 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars)
     size_t i = 0;
     while (i < n) {
 #if defined(__SSE2__) && !defined(W4_NO_SIMD)
-        if (i >= skip_to) {
-            const auto [v, r] = load_Chunk(s, i);
-            const __m128i next = _mm_srli_si128(v, 1);  // the character after each; none after the last
-            const __m128i prev = _mm_slli_si128(v, 1);  // the character before each; the first's is outside
-            // Anchors with the neighbour their rule needs: "S(" "St", "L(" "LL" (the first of
-            // "CALL"), "p ", "//", "m:" "M:" "t:", "--", "JU", "ak".
-            const __m128i big_s = eq(v, 'S'), big_l = eq(v, 'L'), p = eq(v, 'p'), slash = eq(v, '/'),
-                          colon = eq(v, ':'), minus = eq(v, '-'), j = eq(v, 'J'), k_ = eq(v, 'k');
-            const __m128i with_next = _mm_or_si128(
-                _mm_or_si128(_mm_and_si128(big_s, _mm_or_si128(eq(next, '('), eq(next, 't'))),
-                             _mm_and_si128(big_l, _mm_or_si128(eq(next, '('), eq(next, 'L')))),
-                _mm_or_si128(_mm_or_si128(_mm_and_si128(p, eq(next, ' ')), _mm_and_si128(slash, eq(next, '/'))),
-                             _mm_or_si128(_mm_and_si128(minus, eq(next, '-')), _mm_and_si128(j, eq(next, 'U')))));
-            const __m128i with_prev =
-                _mm_or_si128(_mm_and_si128(colon, _mm_or_si128(_mm_or_si128(eq(prev, 'm'), eq(prev, 'M')), eq(prev, 't'))),
-                             _mm_and_si128(k_, eq(prev, 'a')));
-            unsigned stop = static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(with_next, with_prev), eq(v, '\''))));
-            // A neighbour outside the chunk is not known here: that character goes alone.
-            if (r == 16)
-                stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(big_s, big_l), _mm_or_si128(p, slash)),
-                                                                _mm_or_si128(minus, j)))) & 0x8000u;
-            if (i > 0) stop |= static_cast<unsigned>(bits(_mm_or_si128(colon, k_))) & 1u;
-            const size_t k = stop ? static_cast<size_t>(__builtin_ctz(stop)) : r;  // lanes before it go now
-            const unsigned lanes = (1u << k) - 1;
-            const __m128i tilde = eq(v, '~'), x = eq(v, 'x'), f = eq(v, 'f'), g = eq(v, 'g'), upper_a = eq(v, 'A');
-            if (bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(tilde, slash), _mm_or_si128(x, f)), _mm_or_si128(g, upper_a))) &
-                lanes) {
-                auto any = [&](__m128i e) { return (static_cast<unsigned>(bits(e)) & lanes) != 0; };
-                if (any(tilde)) m |= kCharTilde;
-                if (any(slash)) m |= kCharSlash;
-                if (any(x)) m |= kCharX;
-                // "go", "sA", "rf" (with the characters just outside the chunk)
-                if (any(_mm_and_si128(g, eq(next, 'o'))) ||
-                    (k == 16 && (bits(g) & 0x8000) && i + 16 < n && s[i + 16] == 'o'))
-                    m |= kCharGo;
-                if (any(_mm_and_si128(upper_a, eq(prev, 's'))) || ((bits(upper_a) & lanes & 1) && i > 0 && s[i - 1] == 's'))
-                    m |= kCharSA;
-                if (any(_mm_and_si128(f, eq(prev, 'r'))) || ((bits(f) & lanes & 1) && i > 0 && s[i - 1] == 'r'))
-                    m |= kCharF;
+        // The chunk from i is told once: its stops, its rare characters, its output. Between
+        // the stops its lanes go out at once; each stop goes through step, which may pass
+        // over the rest of a match (its lanes are not written) or an apostrophe's "#00".
+        const size_t chunk = i;
+        const auto [v, r] = load_Chunk(s, chunk);
+        const __m128i next = _mm_srli_si128(v, 1);  // the character after each; none after the last
+        const __m128i prev = _mm_slli_si128(v, 1);  // the character before each; the first's is outside
+        // Anchors with the neighbour their rule needs: "S(" "St", "L(" "LL" (the first of
+        // "CALL"), "p ", "//", "m:" "M:" "t:", "--", "JU", "ak".
+        const __m128i big_s = eq(v, 'S'), big_l = eq(v, 'L'), p = eq(v, 'p'), slash = eq(v, '/'),
+                      colon = eq(v, ':'), minus = eq(v, '-'), j = eq(v, 'J'), k_ = eq(v, 'k');
+        const __m128i with_next = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(big_s, _mm_or_si128(eq(next, '('), eq(next, 't'))),
+                         _mm_and_si128(big_l, _mm_or_si128(eq(next, '('), eq(next, 'L')))),
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(p, eq(next, ' ')), _mm_and_si128(slash, eq(next, '/'))),
+                         _mm_or_si128(_mm_and_si128(minus, eq(next, '-')), _mm_and_si128(j, eq(next, 'U')))));
+        const __m128i with_prev =
+            _mm_or_si128(_mm_and_si128(colon, _mm_or_si128(_mm_or_si128(eq(prev, 'm'), eq(prev, 'M')), eq(prev, 't'))),
+                         _mm_and_si128(k_, eq(prev, 'a')));
+        unsigned stop = static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(with_next, with_prev), eq(v, '\''))));
+        // A neighbour outside the chunk is not known here: that character goes alone.
+        if (r == 16)
+            stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(big_s, big_l), _mm_or_si128(p, slash)),
+                                                            _mm_or_si128(minus, j)))) & 0x8000u;
+        if (chunk > 0) stop |= static_cast<unsigned>(bits(_mm_or_si128(colon, k_))) & 1u;
+        // The rare characters of the whole chunk: no match or "#00" passed over holds one.
+        const __m128i tilde = eq(v, '~'), x = eq(v, 'x'), f = eq(v, 'f'), g = eq(v, 'g'), upper_a = eq(v, 'A');
+        if (bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(tilde, slash), _mm_or_si128(x, f)), _mm_or_si128(g, upper_a)))) {
+            if (bits(tilde)) m |= kCharTilde;
+            if (bits(slash)) m |= kCharSlash;
+            if (bits(x)) m |= kCharX;
+            // "go", "sA", "rf" (with the characters just outside the chunk)
+            if (bits(_mm_and_si128(g, eq(next, 'o'))) || (r == 16 && (bits(g) & 0x8000) && chunk + 16 < n && s[chunk + 16] == 'o'))
+                m |= kCharGo;
+            if (bits(_mm_and_si128(upper_a, eq(prev, 's'))) || ((bits(upper_a) & 1) && chunk > 0 && s[chunk - 1] == 's'))
+                m |= kCharSA;
+            if (bits(_mm_and_si128(f, eq(prev, 'r'))) || ((bits(f) & 1) && chunk > 0 && s[chunk - 1] == 'r'))
+                m |= kCharF;
+        }
+        const __m128i hash = eq(v, '#');
+        const __m128i out = _mm_add_epi8(_mm_add_epi8(v, _mm_and_si128(eq(v, '$'), _mm_set1_epi8('R' - '$'))),
+                                         _mm_and_si128(hash, _mm_set1_epi8('&' - '#')));
+        const unsigned all_hashes = static_cast<unsigned>(bits(hash));
+        // The lanes [a, k) written at w, each "&" with its "h".
+        auto put_Lanes = [&](size_t a, size_t k) __attribute__((always_inline)) {
+            __m128i o = out;
+            if (a > 0) {  // the lanes from a moved to the front
+                unsigned __int128 both = (static_cast<unsigned __int128>(static_cast<uint64_t>(
+                                              _mm_cvtsi128_si64(_mm_unpackhi_epi64(out, out))))
+                                          << 64) |
+                                         static_cast<uint64_t>(_mm_cvtsi128_si64(out));
+                both >>= 8 * a;
+                o = _mm_set_epi64x(static_cast<long long>(static_cast<uint64_t>(both >> 64)),
+                                   static_cast<long long>(static_cast<uint64_t>(both)));
             }
-            const __m128i hash = eq(v, '#');
-            const __m128i out = _mm_add_epi8(_mm_add_epi8(v, _mm_and_si128(eq(v, '$'), _mm_set1_epi8('R' - '$'))),
-                                             _mm_and_si128(hash, _mm_set1_epi8('&' - '#')));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w), out);
-            if (unsigned hashes = static_cast<unsigned>(bits(hash)) & lanes) {  // each "&" gets its "h"
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w), o);
+            if (unsigned hashes = (all_hashes & ((1u << k) - 1)) >> a) {
                 alignas(16) char tmp[32] = {};
-                _mm_store_si128(reinterpret_cast<__m128i*>(tmp), out);
+                _mm_store_si128(reinterpret_cast<__m128i*>(tmp), o);
                 size_t shift = 0;
                 for (; hashes; hashes &= hashes - 1, ++shift) {
                     const size_t h = static_cast<size_t>(__builtin_ctz(hashes));
@@ -651,22 +675,28 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars)
                 }
                 w += shift;
             }
-            w += k;
-            const size_t chunk = i;
-            i += k;
-            if (!stop) continue;
+            w += k - a;
+        };
+        for (;;) {
+            // stops before i were passed over with a match or an apostrophe's "#00"
+            if (i - chunk >= r) break;
+            stop &= ~((1u << (i - chunk)) - 1);
+            const size_t k = stop ? static_cast<size_t>(__builtin_ctz(stop)) : r;
+            const size_t a = std::max(i, skip_to) - chunk;  // the lanes of a match are not written
+            if (a < k) put_Lanes(a, k);
+            i = chunk + k;
+            if (!stop) break;
+            stop &= stop - 1;
             if (!step(i)) return std::string_view::npos;
-            // The rest of a match that ends in this chunk holds no anchor: pass over it.
-            if (skip_to > i && skip_to - chunk <= r) {
-                const unsigned inside = ((1u << (skip_to - chunk)) - 1) & ~((1u << (i - chunk)) - 1);
-                if (!(stop & inside)) i = skip_to;
-            }
-            continue;
         }
+        continue;
 #endif
         if (!step(i)) return std::string_view::npos;
     }
     chars = m;
+    // Only " -----" puts in a space at the end (": "), and only when it ends the line: the line
+    // itself ends in none.
+    space_end = skip_to == n && (fired & (uint32_t{1} << 9));
     return w;
 }
 
@@ -689,7 +719,8 @@ std::string_view asm_to_Bas_into(std::string_view in, char* out, std::string& sc
     const std::string_view s = in.empty() || (in.front() != ' ' && in.back() != ' ') ? in : trim_view(in);
     uint32_t f = 0;
     uint8_t m = 0;
-    size_t w = walk_Line(s, out, f, m);
+    bool space_end = false;
+    size_t w = walk_Line(s, out, f, m, space_end);
     if (w == std::string_view::npos) {  // the rules one by one
         scratch.assign(s);
         std::string other;
@@ -702,7 +733,8 @@ std::string_view asm_to_Bas_into(std::string_view in, char* out, std::string& sc
     if (chars) *chars = m;
     // a rule may leave a space at either end:  m:001250 -----  ->  n_001250:
     size_t a = 0;
-    while (w > 0 && out[w - 1] == ' ') --w;
+    if (space_end)
+        while (w > 0 && out[w - 1] == ' ') --w;
     while (a < w && out[a] == ' ') ++a;
     return {out + a, w - a};
 }
