@@ -507,6 +507,12 @@ struct Chunk {
     __m128i v;
     size_t r;
 };
+// Two halves as one register, without a way through memory.
+inline __m128i from_Halves(uint64_t lo, uint64_t hi) {
+    return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(lo)), _mm_cvtsi64_si128(static_cast<long long>(hi)));
+}
+inline uint64_t low_Half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(v)); }
+inline uint64_t high_Half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
 Chunk load_Chunk(std::string_view s, size_t i) {
     const size_t r = std::min<size_t>(16, s.size() - i);
     const char* p = s.data() + i;
@@ -528,7 +534,7 @@ Chunk load_Chunk(std::string_view s, size_t i) {
         if (r > 1) lo |= read(1, uint8_t{}) << 8;
         if (r > 2) lo |= read(2, uint8_t{}) << 16;
     }
-    return {_mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo)), r};
+    return {from_Halves(lo, hi), r};
 }
 inline __m128i eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
 inline int bits(__m128i v) { return _mm_movemask_epi8(v); }
@@ -654,24 +660,22 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars,
         auto put_Lanes = [&](size_t a, size_t k) __attribute__((always_inline)) {
             __m128i o = out;
             if (a > 0) {  // the lanes from a moved to the front
-                unsigned __int128 both = (static_cast<unsigned __int128>(static_cast<uint64_t>(
-                                              _mm_cvtsi128_si64(_mm_unpackhi_epi64(out, out))))
-                                          << 64) |
-                                         static_cast<uint64_t>(_mm_cvtsi128_si64(out));
-                both >>= 8 * a;
-                o = _mm_set_epi64x(static_cast<long long>(static_cast<uint64_t>(both >> 64)),
-                                   static_cast<long long>(static_cast<uint64_t>(both)));
+                const unsigned __int128 both =
+                    ((static_cast<unsigned __int128>(high_Half(out)) << 64) | low_Half(out)) >> (8 * a);
+                o = from_Halves(static_cast<uint64_t>(both), static_cast<uint64_t>(both >> 64));
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w), o);
             if (unsigned hashes = (all_hashes & ((1u << k) - 1)) >> a) {
-                alignas(16) char tmp[32] = {};
-                _mm_store_si128(reinterpret_cast<__m128i*>(tmp), o);
+                // the lanes after each "&" written again one further on, moved in registers
+                const unsigned __int128 both = (static_cast<unsigned __int128>(high_Half(o)) << 64) | low_Half(o);
                 size_t shift = 0;
                 for (; hashes; hashes &= hashes - 1, ++shift) {
                     const size_t h = static_cast<size_t>(__builtin_ctz(hashes));
                     buf[w + h + shift + 1] = 'h';
+                    if (h == 15) continue;  // nothing after it in the chunk
+                    const unsigned __int128 rest = both >> (8 * (h + 1));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w + h + shift + 2),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp + h + 1)));
+                                     from_Halves(static_cast<uint64_t>(rest), static_cast<uint64_t>(rest >> 64)));
                 }
                 w += shift;
             }
