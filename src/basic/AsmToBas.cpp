@@ -224,6 +224,23 @@ bool plain_Reg(std::string_view r) {
     return r.size() == 3 && r[0] == '$' && lower_or_digit(r[1]) && lower_or_digit(r[2]);
 }
 
+// Two to the power 0-16, the factor or divisor of a shift by a constant.
+constexpr std::array<std::string_view, 17> kPowers{{
+    "1", "2", "4", "8", "16", "32", "64", "128", "256", "512", "1024", "2048", "4096", "8192", "16384", "32768", "65536",
+}};
+
+// A short text built piece by piece in place, without a capacity check per piece; what
+// would not fit is left off (the bit operations written with it stay far below its size).
+struct ShortText {
+    char b[96];
+    size_t n = 0;
+    ShortText& operator<<(std::string_view s) {
+        for (char c : s)
+            if (n < sizeof b) b[n++] = c;
+        return *this;
+    }
+};
+
 // conv_Bin32 for the shape nearly every bit operation has, written at once; empty for any
 // other line. The shape: "$xx = bin32(X,OP,Y)", maybe " //(sign)" after a ">>", where X is a
 // register ending in a digit, $fp or $at; OP one of & | ^ << >>; Y a register, one or two
@@ -262,35 +279,36 @@ bool conv_Bin32_Plain(std::string_view in, std::string& out) {
     if (sign && op != 'A') return false;
     const bool shift = op == '<' || op == '>' || op == 'A';
 
-    out.assign(dest).append(" = ");
-    auto call = [&](std::string_view name, std::string_view second) {
-        out.append(name).append(x).append(",\"").append(quoted).append("\",").append(second).append(")");
-    };
-    if (plain_Reg(y)) {
-        call("bin32r(", y);
+    // The pieces go into a short buffer (no result is near its size), then out at once.
+    ShortText t;
+    t << dest << " = ";
+    auto done = [&] {
+        out.assign(t.b, t.n);
         return true;
-    }
+    };
+    auto call = [&](std::string_view name, std::string_view second) {
+        t << name << x << ",\"" << quoted << "\"," << second << ")";
+        return done();
+    };
+    if (plain_Reg(y)) return call("bin32r(", y);
     if ((y.size() == 1 || y.size() == 2) && digit(y[0]) && digit(y.back())) {
         const int n = y.size() == 1 ? y[0] - '0' : (y[0] - '0') * 10 + (y[1] - '0');
-        if (!shift || n > 16) {
-            call("bin32(", y);
-            return true;
-        }
+        if (!shift || n > 16) return call("bin32(", y);
         // Shifts by at most 16 become arithmetic that stops on a negative operand.
-        out.append(op == '<' ? "(" : "int(").append(x).append(op == '<' ? " * " : " / ");
-        out.append(std::to_string(1L << n)).append(") : if(").append(x).append(" < 0) then stop");
-        return true;
+        t << (op == '<' ? "(" : "int(") << x << (op == '<' ? " * " : " / ");
+        t << kPowers[n] << ") : if(" << x << " < 0) then stop";
+        return done();
     }
     if (shift || y.size() < 3 || y[0] != '#' || !(y.size() == 3 || y.size() == 5 || y.size() == 9)) return false;
     for (char c : y.substr(1))
         if (!upper_hex(c)) return false;
     const std::string_view digits = y.substr(1);
     if (op == '&' && (digits == "0F" || digits == "FF" || digits == "FFFF")) {
-        out.append("and_").append(digits).append("(").append(x).append(")");
-        return true;
+        t << "and_" << digits << "(" << x << ")";
+        return done();
     }
-    out.append("bin32s(").append(x).append(",\"").append(quoted).append("\",\"").append(digits).append("\")");
-    return true;
+    t << "bin32s(" << x << ",\"" << quoted << "\",\"" << digits << "\")";
+    return done();
 }
 
 }  // namespace
