@@ -224,6 +224,23 @@ bool plain_Reg(std::string_view r) {
     return r.size() == 3 && r[0] == '$' && lower_or_digit(r[1]) && lower_or_digit(r[2]);
 }
 
+// Two to the power 0-16, the factor or divisor of a shift by a constant.
+constexpr std::array<std::string_view, 17> kPowers{{
+    "1", "2", "4", "8", "16", "32", "64", "128", "256", "512", "1024", "2048", "4096", "8192", "16384", "32768", "65536",
+}};
+
+// A short text built piece by piece in place, without a capacity check per piece; what
+// would not fit is left off (the bit operations written with it stay far below its size).
+struct ShortText {
+    char b[96];
+    size_t n = 0;
+    ShortText& operator<<(std::string_view s) {
+        for (char c : s)
+            if (n < sizeof b) b[n++] = c;
+        return *this;
+    }
+};
+
 // conv_Bin32 for the shape nearly every bit operation has, written at once; empty for any
 // other line. The shape: "$xx = bin32(X,OP,Y)", maybe " //(sign)" after a ">>", where X is a
 // register ending in a digit, $fp or $at; OP one of & | ^ << >>; Y a register, one or two
@@ -262,35 +279,36 @@ bool conv_Bin32_Plain(std::string_view in, std::string& out) {
     if (sign && op != 'A') return false;
     const bool shift = op == '<' || op == '>' || op == 'A';
 
-    out.assign(dest).append(" = ");
-    auto call = [&](std::string_view name, std::string_view second) {
-        out.append(name).append(x).append(",\"").append(quoted).append("\",").append(second).append(")");
-    };
-    if (plain_Reg(y)) {
-        call("bin32r(", y);
+    // The pieces go into a short buffer (no result is near its size), then out at once.
+    ShortText t;
+    t << dest << " = ";
+    auto done = [&] {
+        out.assign(t.b, t.n);
         return true;
-    }
+    };
+    auto call = [&](std::string_view name, std::string_view second) {
+        t << name << x << ",\"" << quoted << "\"," << second << ")";
+        return done();
+    };
+    if (plain_Reg(y)) return call("bin32r(", y);
     if ((y.size() == 1 || y.size() == 2) && digit(y[0]) && digit(y.back())) {
         const int n = y.size() == 1 ? y[0] - '0' : (y[0] - '0') * 10 + (y[1] - '0');
-        if (!shift || n > 16) {
-            call("bin32(", y);
-            return true;
-        }
+        if (!shift || n > 16) return call("bin32(", y);
         // Shifts by at most 16 become arithmetic that stops on a negative operand.
-        out.append(op == '<' ? "(" : "int(").append(x).append(op == '<' ? " * " : " / ");
-        out.append(std::to_string(1L << n)).append(") : if(").append(x).append(" < 0) then stop");
-        return true;
+        t << (op == '<' ? "(" : "int(") << x << (op == '<' ? " * " : " / ");
+        t << kPowers[n] << ") : if(" << x << " < 0) then stop";
+        return done();
     }
     if (shift || y.size() < 3 || y[0] != '#' || !(y.size() == 3 || y.size() == 5 || y.size() == 9)) return false;
     for (char c : y.substr(1))
         if (!upper_hex(c)) return false;
     const std::string_view digits = y.substr(1);
     if (op == '&' && (digits == "0F" || digits == "FF" || digits == "FFFF")) {
-        out.append("and_").append(digits).append("(").append(x).append(")");
-        return true;
+        t << "and_" << digits << "(" << x << ")";
+        return done();
     }
-    out.append("bin32s(").append(x).append(",\"").append(quoted).append("\",\"").append(digits).append("\")");
-    return true;
+    t << "bin32s(" << x << ",\"" << quoted << "\",\"" << digits << "\")";
+    return done();
 }
 
 }  // namespace
@@ -479,11 +497,22 @@ void put_Chars(std::string_view s, std::string& out) {
     }
 }
 
-// The put-in text of each word rule after rows 16-19.
-const std::array<std::string, kWordRules>& final_Puts() {
-    static const std::array<std::string, kWordRules> puts = [] {
-        std::array<std::string, kWordRules> p;
-        for (size_t k = 0; k < kWordRules; ++k) put_Chars(kBasTokens[k].second, p[k]);
+// The put-in text of each word rule after rows 16-19, in a fixed room of 32 characters, so
+// that it is copied whole, without a call (none is longer than 18).
+struct FinalPut {
+    alignas(16) char text[32];
+    size_t size;
+};
+const std::array<FinalPut, kWordRules>& final_Puts() {
+    static const std::array<FinalPut, kWordRules> puts = [] {
+        std::array<FinalPut, kWordRules> p{};
+        for (size_t k = 0; k < kWordRules; ++k) {
+            std::string t;
+            put_Chars(kBasTokens[k].second, t);
+            if (t.size() > sizeof p[k].text) halt("a put-in text longer than its room");
+            std::memcpy(p[k].text, t.data(), t.size());
+            p[k].size = t.size();
+        }
         return p;
     }();
     return puts;
@@ -496,6 +525,12 @@ struct Chunk {
     __m128i v;
     size_t r;
 };
+// Two halves as one register, without a way through memory.
+inline __m128i from_Halves(uint64_t lo, uint64_t hi) {
+    return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(lo)), _mm_cvtsi64_si128(static_cast<long long>(hi)));
+}
+inline uint64_t low_Half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(v)); }
+inline uint64_t high_Half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
 Chunk load_Chunk(std::string_view s, size_t i) {
     const size_t r = std::min<size_t>(16, s.size() - i);
     const char* p = s.data() + i;
@@ -517,21 +552,22 @@ Chunk load_Chunk(std::string_view s, size_t i) {
         if (r > 1) lo |= read(1, uint8_t{}) << 8;
         if (r > 2) lo |= read(2, uint8_t{}) << 16;
     }
-    return {_mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo)), r};
+    return {from_Halves(lo, hi), r};
 }
 inline __m128i eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
 inline int bits(__m128i v) { return _mm_movemask_epi8(v); }
 #endif
 
 // The one walk, written into buf from its start (room for six times the line and 64: no
-// put-in text is more than six times its rule); gives the length written, or npos when the
-// line needs the rules one by one. fired gets a bit per row that matched, chars the rare
-// characters of the line.
+// put-in text is more than six times its rule, a put-in text goes as its room of 32, a chunk
+// as 16); gives the length written, or npos when the line needs the rules one by one. fired
+// gets a bit per row that matched, chars the rare characters of the line, space_end whether
+// the translation may end in a space.
 //
 // Up to the next anchor or apostrophe, sixteen characters go at a time: their "$" and "#"
 // turned at once, the rare characters told by a compare each. The character there, and the
 // rest of a match, go one by one.
-size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars) {
+size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars, bool& space_end) {
     const auto& puts = final_Puts();
     const size_t n = s.size();
     size_t w = 0;
@@ -583,9 +619,9 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars)
             return false;
         // The characters of the match up to the anchor went out one for one: take them back.
         w -= at_c - start + 1;
-        const std::string& put = puts[r];
-        std::memcpy(buf + w, put.data(), put.size());
-        w += put.size();
+        const FinalPut& put = puts[r];
+        std::memcpy(buf + w, put.text, sizeof put.text);  // the room holds it: see bas_Room
+        w += put.size;
         fired |= uint32_t{1} << r;
         any_hit = true;
         skip_to = start + len;  // the rest of the match is still looked at for an overlapping one
@@ -595,78 +631,94 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars)
     size_t i = 0;
     while (i < n) {
 #if defined(__SSE2__) && !defined(W4_NO_SIMD)
-        if (i >= skip_to) {
-            const auto [v, r] = load_Chunk(s, i);
-            const __m128i next = _mm_srli_si128(v, 1);  // the character after each; none after the last
-            const __m128i prev = _mm_slli_si128(v, 1);  // the character before each; the first's is outside
-            // Anchors with the neighbour their rule needs: "S(" "St", "L(" "LL" (the first of
-            // "CALL"), "p ", "//", "m:" "M:" "t:", "--", "JU", "ak".
-            const __m128i big_s = eq(v, 'S'), big_l = eq(v, 'L'), p = eq(v, 'p'), slash = eq(v, '/'),
-                          colon = eq(v, ':'), minus = eq(v, '-'), j = eq(v, 'J'), k_ = eq(v, 'k');
-            const __m128i with_next = _mm_or_si128(
-                _mm_or_si128(_mm_and_si128(big_s, _mm_or_si128(eq(next, '('), eq(next, 't'))),
-                             _mm_and_si128(big_l, _mm_or_si128(eq(next, '('), eq(next, 'L')))),
-                _mm_or_si128(_mm_or_si128(_mm_and_si128(p, eq(next, ' ')), _mm_and_si128(slash, eq(next, '/'))),
-                             _mm_or_si128(_mm_and_si128(minus, eq(next, '-')), _mm_and_si128(j, eq(next, 'U')))));
-            const __m128i with_prev =
-                _mm_or_si128(_mm_and_si128(colon, _mm_or_si128(_mm_or_si128(eq(prev, 'm'), eq(prev, 'M')), eq(prev, 't'))),
-                             _mm_and_si128(k_, eq(prev, 'a')));
-            unsigned stop = static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(with_next, with_prev), eq(v, '\''))));
-            // A neighbour outside the chunk is not known here: that character goes alone.
-            if (r == 16)
-                stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(big_s, big_l), _mm_or_si128(p, slash)),
-                                                                _mm_or_si128(minus, j)))) & 0x8000u;
-            if (i > 0) stop |= static_cast<unsigned>(bits(_mm_or_si128(colon, k_))) & 1u;
-            const size_t k = stop ? static_cast<size_t>(__builtin_ctz(stop)) : r;  // lanes before it go now
-            const unsigned lanes = (1u << k) - 1;
-            const __m128i tilde = eq(v, '~'), x = eq(v, 'x'), f = eq(v, 'f'), g = eq(v, 'g'), upper_a = eq(v, 'A');
-            if (bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(tilde, slash), _mm_or_si128(x, f)), _mm_or_si128(g, upper_a))) &
-                lanes) {
-                auto any = [&](__m128i e) { return (static_cast<unsigned>(bits(e)) & lanes) != 0; };
-                if (any(tilde)) m |= kCharTilde;
-                if (any(slash)) m |= kCharSlash;
-                if (any(x)) m |= kCharX;
-                // "go", "sA", "rf" (with the characters just outside the chunk)
-                if (any(_mm_and_si128(g, eq(next, 'o'))) ||
-                    (k == 16 && (bits(g) & 0x8000) && i + 16 < n && s[i + 16] == 'o'))
-                    m |= kCharGo;
-                if (any(_mm_and_si128(upper_a, eq(prev, 's'))) || ((bits(upper_a) & lanes & 1) && i > 0 && s[i - 1] == 's'))
-                    m |= kCharSA;
-                if (any(_mm_and_si128(f, eq(prev, 'r'))) || ((bits(f) & lanes & 1) && i > 0 && s[i - 1] == 'r'))
-                    m |= kCharF;
+        // The chunk from i is told once: its stops, its rare characters, its output. Between
+        // the stops its lanes go out at once; each stop goes through step, which may pass
+        // over the rest of a match (its lanes are not written) or an apostrophe's "#00".
+        const size_t chunk = i;
+        const auto [v, r] = load_Chunk(s, chunk);
+        const __m128i next = _mm_srli_si128(v, 1);  // the character after each; none after the last
+        const __m128i prev = _mm_slli_si128(v, 1);  // the character before each; the first's is outside
+        // Anchors with the neighbour their rule needs: "S(" "St", "L(" "LL" (the first of
+        // "CALL"), "p ", "//", "m:" "M:" "t:", "--", "JU", "ak".
+        const __m128i big_s = eq(v, 'S'), big_l = eq(v, 'L'), p = eq(v, 'p'), slash = eq(v, '/'),
+                      colon = eq(v, ':'), minus = eq(v, '-'), j = eq(v, 'J'), k_ = eq(v, 'k');
+        const __m128i with_next = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(big_s, _mm_or_si128(eq(next, '('), eq(next, 't'))),
+                         _mm_and_si128(big_l, _mm_or_si128(eq(next, '('), eq(next, 'L')))),
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(p, eq(next, ' ')), _mm_and_si128(slash, eq(next, '/'))),
+                         _mm_or_si128(_mm_and_si128(minus, eq(next, '-')), _mm_and_si128(j, eq(next, 'U')))));
+        const __m128i with_prev =
+            _mm_or_si128(_mm_and_si128(colon, _mm_or_si128(_mm_or_si128(eq(prev, 'm'), eq(prev, 'M')), eq(prev, 't'))),
+                         _mm_and_si128(k_, eq(prev, 'a')));
+        unsigned stop = static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(with_next, with_prev), eq(v, '\''))));
+        // A neighbour outside the chunk is not known here: that character goes alone.
+        if (r == 16)
+            stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(big_s, big_l), _mm_or_si128(p, slash)),
+                                                            _mm_or_si128(minus, j)))) & 0x8000u;
+        if (chunk > 0) stop |= static_cast<unsigned>(bits(_mm_or_si128(colon, k_))) & 1u;
+        // The rare characters of the whole chunk: no match or "#00" passed over holds one.
+        const __m128i tilde = eq(v, '~'), x = eq(v, 'x'), f = eq(v, 'f'), g = eq(v, 'g'), upper_a = eq(v, 'A');
+        if (bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(tilde, slash), _mm_or_si128(x, f)), _mm_or_si128(g, upper_a)))) {
+            if (bits(tilde)) m |= kCharTilde;
+            if (bits(slash)) m |= kCharSlash;
+            if (bits(x)) m |= kCharX;
+            // "go", "sA", "rf" (with the characters just outside the chunk)
+            if (bits(_mm_and_si128(g, eq(next, 'o'))) || (r == 16 && (bits(g) & 0x8000) && chunk + 16 < n && s[chunk + 16] == 'o'))
+                m |= kCharGo;
+            if (bits(_mm_and_si128(upper_a, eq(prev, 's'))) || ((bits(upper_a) & 1) && chunk > 0 && s[chunk - 1] == 's'))
+                m |= kCharSA;
+            if (bits(_mm_and_si128(f, eq(prev, 'r'))) || ((bits(f) & 1) && chunk > 0 && s[chunk - 1] == 'r'))
+                m |= kCharF;
+        }
+        const __m128i hash = eq(v, '#');
+        const __m128i out = _mm_add_epi8(_mm_add_epi8(v, _mm_and_si128(eq(v, '$'), _mm_set1_epi8('R' - '$'))),
+                                         _mm_and_si128(hash, _mm_set1_epi8('&' - '#')));
+        const unsigned all_hashes = static_cast<unsigned>(bits(hash));
+        // The lanes [a, k) written at w, each "&" with its "h".
+        auto put_Lanes = [&](size_t a, size_t k) __attribute__((always_inline)) {
+            __m128i o = out;
+            if (a > 0) {  // the lanes from a moved to the front
+                const unsigned __int128 both =
+                    ((static_cast<unsigned __int128>(high_Half(out)) << 64) | low_Half(out)) >> (8 * a);
+                o = from_Halves(static_cast<uint64_t>(both), static_cast<uint64_t>(both >> 64));
             }
-            const __m128i hash = eq(v, '#');
-            const __m128i out = _mm_add_epi8(_mm_add_epi8(v, _mm_and_si128(eq(v, '$'), _mm_set1_epi8('R' - '$'))),
-                                             _mm_and_si128(hash, _mm_set1_epi8('&' - '#')));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w), out);
-            if (unsigned hashes = static_cast<unsigned>(bits(hash)) & lanes) {  // each "&" gets its "h"
-                alignas(16) char tmp[32] = {};
-                _mm_store_si128(reinterpret_cast<__m128i*>(tmp), out);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w), o);
+            if (unsigned hashes = (all_hashes & ((1u << k) - 1)) >> a) {
+                // the lanes after each "&" written again one further on, moved in registers
+                const unsigned __int128 both = (static_cast<unsigned __int128>(high_Half(o)) << 64) | low_Half(o);
                 size_t shift = 0;
                 for (; hashes; hashes &= hashes - 1, ++shift) {
                     const size_t h = static_cast<size_t>(__builtin_ctz(hashes));
                     buf[w + h + shift + 1] = 'h';
+                    if (h == 15) continue;  // nothing after it in the chunk
+                    const unsigned __int128 rest = both >> (8 * (h + 1));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w + h + shift + 2),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp + h + 1)));
+                                     from_Halves(static_cast<uint64_t>(rest), static_cast<uint64_t>(rest >> 64)));
                 }
                 w += shift;
             }
-            w += k;
-            const size_t chunk = i;
-            i += k;
-            if (!stop) continue;
+            w += k - a;
+        };
+        for (;;) {
+            // stops before i were passed over with a match or an apostrophe's "#00"
+            if (i - chunk >= r) break;
+            stop &= ~((1u << (i - chunk)) - 1);
+            const size_t k = stop ? static_cast<size_t>(__builtin_ctz(stop)) : r;
+            const size_t a = std::max(i, skip_to) - chunk;  // the lanes of a match are not written
+            if (a < k) put_Lanes(a, k);
+            i = chunk + k;
+            if (!stop) break;
+            stop &= stop - 1;
             if (!step(i)) return std::string_view::npos;
-            // The rest of a match that ends in this chunk holds no anchor: pass over it.
-            if (skip_to > i && skip_to - chunk <= r) {
-                const unsigned inside = ((1u << (skip_to - chunk)) - 1) & ~((1u << (i - chunk)) - 1);
-                if (!(stop & inside)) i = skip_to;
-            }
-            continue;
         }
+        continue;
 #endif
         if (!step(i)) return std::string_view::npos;
     }
     chars = m;
+    // Only " -----" puts in a space at the end (": "), and only when it ends the line: the line
+    // itself ends in none.
+    space_end = skip_to == n && (fired & (uint32_t{1} << 9));
     return w;
 }
 
@@ -689,7 +741,8 @@ std::string_view asm_to_Bas_into(std::string_view in, char* out, std::string& sc
     const std::string_view s = in.empty() || (in.front() != ' ' && in.back() != ' ') ? in : trim_view(in);
     uint32_t f = 0;
     uint8_t m = 0;
-    size_t w = walk_Line(s, out, f, m);
+    bool space_end = false;
+    size_t w = walk_Line(s, out, f, m, space_end);
     if (w == std::string_view::npos) {  // the rules one by one
         scratch.assign(s);
         std::string other;
@@ -702,7 +755,8 @@ std::string_view asm_to_Bas_into(std::string_view in, char* out, std::string& sc
     if (chars) *chars = m;
     // a rule may leave a space at either end:  m:001250 -----  ->  n_001250:
     size_t a = 0;
-    while (w > 0 && out[w - 1] == ' ') --w;
+    if (space_end)
+        while (w > 0 && out[w - 1] == ' ') --w;
     while (a < w && out[a] == ' ') ++a;
     return {out + a, w - a};
 }

@@ -214,8 +214,14 @@ public:
             const size_t p = instr(line, "if(", 10);
             const size_t q = p ? instr(line, ")", p) : 0;
             if (q) {
-                jump_.assign(mid(line, p, q - p + 1)).append(left(line, 13)).append(mid(line, q + 1));
-                replace_all_via(jump_, "JMP #8C", "then goto n_", scratch_);
+                if (line.find('J', 1) == std::string_view::npos) {
+                    // the one "J" of the line is the one of the jump: its one "JMP #8C" put in at once
+                    jump_.assign(line.substr(p - 1, q - p + 1)).append("then goto n_").append(line.substr(7, 6));
+                    jump_.append(line.substr(q));
+                } else {
+                    jump_.assign(mid(line, p, q - p + 1)).append(left(line, 13)).append(mid(line, q + 1));
+                    replace_all_via(jump_, "JMP #8C", "then goto n_", scratch_);
+                }
                 const size_t start = out_.size();
                 uint8_t chars = 0;
                 const uint32_t fired = translate(jump_, &chars);
@@ -365,7 +371,7 @@ void write_Sweep(size_t count, Next&& next, BasText& out, Host* host, std::strin
             bool header = false;
             if (line.size() >= 2 && line[1] == ':')
                 for (const auto& h : kHeaders) {
-                    if (!starts_with(line, h.prefix)) continue;
+                    if (line[0] != h.prefix[0] || !starts_with(line, h.prefix)) continue;
                     if (open) halt("a routine begins before the one above it has ended (no end mark)");
                     sub.assign(mid(line, 3, 6));
                     out.add(h.sub, sub, "()");
