@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/TextArena.h"
+
 namespace w4::pass34 {
 
 // What a line is for the forward scan of a constant.
@@ -31,47 +33,12 @@ inline constexpr size_t kReachPad = 16;
 // Storage for rewritten lines, handed out in pieces that never move, laid one after the
 // other in 1 MB blocks that end in kReachPad spare characters: every piece may be read
 // kReachPad characters past its end (what lies there is never taken for part of it).
-class LineArena {
+class LineArena : public TextArena {
 public:
-    LineArena() = default;
-    LineArena(const LineArena&) = delete;
-    LineArena& operator=(const LineArena&) = delete;
-    LineArena(LineArena&&) = default;
-    LineArena& operator=(LineArena&&) = default;
-
-    // Room for n characters.
-    char* take(size_t n) {
-        if (n > left_) {
-            const size_t size = n > kBlock ? n : kBlock;
-            // Zeroed, the pad too: a walk may look past the end of a line into what is not
-            // written yet.
-            blocks_.push_back(std::make_unique<char[]>(size + kReachPad));
-            cur_ = blocks_.back().get();
-            left_ = size;
-        }
-        char* p = cur_;
-        cur_ += n;
-        left_ -= n;
-        return p;
-    }
+    LineArena() : TextArena(1 << 20, kReachPad) {}
+    using TextArena::keep;
     // The pieces, one after the other, as one kept text.
-    std::string_view keep(std::initializer_list<std::string_view> parts) {
-        size_t n = 0;
-        for (std::string_view p : parts) n += p.size();
-        char* out = take(n);
-        char* w = out;
-        for (std::string_view p : parts) {
-            if (!p.empty()) std::memcpy(w, p.data(), p.size());
-            w += p.size();
-        }
-        return {out, n};
-    }
-
-private:
-    static constexpr size_t kBlock = 1 << 20;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    char* cur_ = nullptr;
-    size_t left_ = 0;
+    std::string_view keep(std::initializer_list<std::string_view> parts) { return join(parts); }
 };
 
 // Where a line may be read up to kReachPad characters past its end: inside the text it
