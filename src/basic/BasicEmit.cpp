@@ -149,8 +149,22 @@ std::vector<size_t> mark_Lines(const std::vector<std::string_view>& lines, std::
                                const std::vector<size_t>& at) {
     std::vector<size_t> found;
     size_t n = 0;
+    // Whether place p lies past the end of line k.
+    auto past = [&](size_t p, size_t k) {
+        return p >= static_cast<size_t>(lines[k].data() - text.data()) + lines[k].size();
+    };
     for (const size_t p : at) {
-        while (n < lines.size() && p >= static_cast<size_t>(lines[n].data() - text.data()) + lines[n].size()) ++n;
+        // the first line that p is not past, found in growing steps from n, then halving them
+        if (n < lines.size() && past(p, n)) {
+            size_t lo = n, step = 1;  // p is past line lo
+            while (lo + step < lines.size() && past(p, lo + step)) lo += step, step *= 2;
+            size_t hi = std::min(lo + step, lines.size());  // p is not past line hi (or hi is the end)
+            while (hi - lo > 1) {
+                const size_t mid_k = lo + (hi - lo) / 2;
+                (past(p, mid_k) ? lo : hi) = mid_k;
+            }
+            n = hi;
+        }
         if (n == lines.size()) break;  // past the lines read
         if (p >= static_cast<size_t>(lines[n].data() - text.data()) && (found.empty() || found.back() != n))
             found.push_back(n);
@@ -211,13 +225,26 @@ public:
         // JMP #8C001250 if($v0 <> 0)  ->  if($v0 <> 0)then goto n_001250, as the rules below
         // would make it; the line goes on through every rule unless it holds no mark at all.
         if (begins(line, "JMP #8C")) {
-            const size_t p = instr(line, "if(", 10);
-            const size_t q = p ? instr(line, ")", p) : 0;
-            if (q) {
-                if (line.find('J', 1) == std::string_view::npos) {
+            // "if(" from column 10 on, the ")" after it: looked at character by character
+            const size_t n = line.size();
+            size_t p0 = 9;
+            while (p0 + 3 <= n && !(line[p0] == 'i' && line[p0 + 1] == 'f' && line[p0 + 2] == '(')) ++p0;
+            size_t q0 = p0 + 3;
+            while (q0 < n && line[q0] != ')') ++q0;
+            if (q0 < n) {
+                const size_t p = p0 + 1, q = q0 + 1;  // 1-based, as instr gives them
+                bool one_j = true;
+                for (size_t k = 1; k < n && one_j; ++k) one_j = line[k] != 'J';
+                if (one_j) {
                     // the one "J" of the line is the one of the jump: its one "JMP #8C" put in at once
-                    jump_.assign(line.substr(p - 1, q - p + 1)).append("then goto n_").append(line.substr(7, 6));
-                    jump_.append(line.substr(q));
+                    constexpr std::string_view kGoto = "then goto n_";
+                    const size_t cond = q0 - p0 + 1, after = n - q0 - 1;
+                    jump_.resize(cond + kGoto.size() + 6 + after);
+                    char* w = jump_.data();
+                    std::memcpy(w, line.data() + p0, cond);
+                    std::memcpy(w + cond, kGoto.data(), kGoto.size());
+                    std::memcpy(w + cond + kGoto.size(), line.data() + 7, 6);  // q0 > p0 + 2 >= 11: all six there
+                    std::memcpy(w + cond + kGoto.size() + 6, line.data() + q0 + 1, after);
                 } else {
                     jump_.assign(mid(line, p, q - p + 1)).append(left(line, 13)).append(mid(line, q + 1));
                     replace_all_via(jump_, "JMP #8C", "then goto n_", scratch_);
@@ -250,17 +277,20 @@ public:
     }
 
 private:
-    // The translation of line written straight into the output.
+    // The translation of line written straight into the output, with its line end.
     uint32_t translate(std::string_view line, uint8_t* chars) {
         uint32_t fired = 0;
         char* room = out_.room(bas_Room(line.size()));
         const std::string_view put = asm_to_Bas_into(line, room, scratch_, &fired, chars);
         if (put.data() == scratch_.data()) {  // went through the rules one by one
             out_.put(put);
+            out_.put("\r\n");
             return fired;
         }
         if (put.data() != room) std::memmove(room, put.data(), put.size());  // a space taken off the front
-        out_.grow(put.size());
+        room[put.size()] = '\r';  // the room holds the line end too: see bas_Room
+        room[put.size() + 1] = '\n';
+        out_.grow(put.size() + 2);
         return fired;
     }
 
@@ -270,8 +300,8 @@ private:
                ((chars & kCharF) && contains(line, "rfe")) || ((chars & kCharX) && contains(line, "ext"));
     }
 
-    // The line as translated into out from start on: the marks after the translation, the
-    // line end.
+    // The line as translated into out from start on (its line end included): the marks after
+    // the translation.
     void finish(size_t start, uint8_t chars, uint32_t fired) {
         const std::string_view put = out_.bytes().substr(start);
         // A "goto" comes from the line or from the rows "JUMP #8C" and "JUMP $"; "call sA"
@@ -282,7 +312,6 @@ private:
         if (may_goto && contains(put, "goto n_002484")) ++marks;
         if (may_call && contains(put, "call sAC010000")) ++marks;
         if (marks) out_.insert(start, std::string_view("stop: 'stop: '").substr(0, 7 * marks));
-        out_.put("\r\n");
     }
 
     // chars: the rare characters of the line.
@@ -361,8 +390,12 @@ void write_Sweep(size_t count, Next&& next, BasText& out, Host* host, std::strin
     bool open = false;
     std::string sub;  // the six digits of the last header
     LineWriter writer(out, open, sub);
+    size_t show_at = 200;  // the next entry Text1 shows
     for (size_t i = 1; i < count; ++i) {
-        if (host && i % 200 == 0) host->progress(static_cast<long>(i));
+        if (i == show_at) {
+            if (host) host->progress(static_cast<long>(i));
+            show_at += 200;
+        }
         out.pass_On();
         int32_t from = 0;
         const std::string_view line = next(i, from);
