@@ -302,12 +302,16 @@ private:
 
     // The line as translated into out from start on (its line end included): the marks after
     // the translation.
-    void finish(size_t start, uint8_t chars, uint32_t fired) {
-        const std::string_view put = out_.bytes().substr(start);
+    __attribute__((always_inline)) void finish(size_t start, uint8_t chars, uint32_t fired) {
         // A "goto" comes from the line or from the rows "JUMP #8C" and "JUMP $"; "call sA"
         // from the line or the row "CALL #".
         const bool may_goto = (chars & kCharGo) || (fired & ((uint32_t{1} << 10) | (uint32_t{1} << 11)));
         const bool may_call = (chars & kCharSA) || (fired & (uint32_t{1} << 14));
+        if (may_goto || may_call) put_Marks(start, may_goto, may_call);
+    }
+    // The stops put in before a line that jumps to or calls one of the routines marked for it.
+    __attribute__((noinline)) void put_Marks(size_t start, bool may_goto, bool may_call) {
+        const std::string_view put = out_.bytes().substr(start);
         int marks = 0;
         if (may_goto && contains(put, "goto n_002484")) ++marks;
         if (may_call && contains(put, "call sAC010000")) ++marks;
@@ -547,22 +551,30 @@ public:
     void write(BasText& out, Host& host, std::string_view file) const {
         size_t n = 0, s = 0, r = 0;  // the next line, split, rewrite
         bool rest = false;           // the next entry is the rest of split s
+        constexpr size_t kNone = ~size_t{0};
+        // the line of split s and the entry of rewrite r, kNone past the last
+        size_t split_line = splits_.empty() ? kNone : splits_[0].line;
+        size_t rewrite_entry = rewrites_.empty() ? kNone : rewrites_[0].entry;
         write_Sweep(
             count_,
             [&](size_t i, int32_t& from) {
                 std::string_view t;
                 from = static_cast<int32_t>(n + 1);
-                if (rest) {
+                if (n != split_line) {
+                    t = lines_[n++];
+                } else if (rest) {
                     t = splits_[s++].rest;
+                    split_line = s < splits_.size() ? splits_[s].line : kNone;
                     rest = false;
                     ++n;
-                } else if (s < splits_.size() && splits_[s].line == n) {
+                } else {
                     t = splits_[s].part;
                     rest = true;
-                } else {
-                    t = lines_[n++];
                 }
-                if (r < rewrites_.size() && rewrites_[r].entry == i) t = rewrites_[r++].text;
+                if (i == rewrite_entry) {
+                    t = rewrites_[r++].text;
+                    rewrite_entry = r < rewrites_.size() ? rewrites_[r].entry : kNone;
+                }
                 return t;
             },
             out, &host, file);
