@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -235,8 +236,9 @@ struct ShortText {
     char b[96];
     size_t n = 0;
     ShortText& operator<<(std::string_view s) {
-        for (char c : s)
-            if (n < sizeof b) b[n++] = c;
+        const size_t k = std::min(s.size(), sizeof b - n);
+        if (k) std::memcpy(b + n, s.data(), k);
+        n += k;
         return *this;
     }
 };
@@ -503,20 +505,19 @@ struct FinalPut {
     alignas(16) char text[32];
     size_t size;
 };
-const std::array<FinalPut, kWordRules>& final_Puts() {
-    static const std::array<FinalPut, kWordRules> puts = [] {
-        std::array<FinalPut, kWordRules> p{};
-        for (size_t k = 0; k < kWordRules; ++k) {
-            std::string t;
-            put_Chars(kBasTokens[k].second, t);
-            if (t.size() > sizeof p[k].text) halt("a put-in text longer than its room");
-            std::memcpy(p[k].text, t.data(), t.size());
-            p[k].size = t.size();
-        }
-        return p;
-    }();
-    return puts;
-}
+// Made once when the program starts, so that a line does not ask whether they are made yet.
+const std::array<FinalPut, kWordRules> kFinalPuts = [] {
+    std::array<FinalPut, kWordRules> p{};
+    for (size_t k = 0; k < kWordRules; ++k) {
+        std::string t;
+        put_Chars(kBasTokens[k].second, t);
+        if (t.size() > sizeof p[k].text) std::abort();  // a put-in text longer than its room
+        std::memcpy(p[k].text, t.data(), t.size());
+        p[k].size = t.size();
+    }
+    return p;
+}();
+const std::array<FinalPut, kWordRules>& final_Puts() { return kFinalPuts; }
 
 #if defined(__SSE2__) && !defined(W4_NO_SIMD)
 // Sixteen characters of a line at once: the chunk from i, and the number r of them that are

@@ -233,9 +233,7 @@ public:
             while (q0 < n && line[q0] != ')') ++q0;
             if (q0 < n) {
                 const size_t p = p0 + 1, q = q0 + 1;  // 1-based, as instr gives them
-                bool one_j = true;
-                for (size_t k = 1; k < n && one_j; ++k) one_j = line[k] != 'J';
-                if (one_j) {
+                if (line.find('J', 1) == std::string_view::npos) {
                     // the one "J" of the line is the one of the jump: its one "JMP #8C" put in at once
                     constexpr std::string_view kGoto = "then goto n_";
                     const size_t cond = q0 - p0 + 1, after = n - q0 - 1;

@@ -87,7 +87,7 @@ public:
     std::string_view bytes() const { return {buf_.get(), used_}; }
     // Hands the bytes to the sink when there are enough of them (call between lines).
     void pass_On() {
-        if (sink && used_ >= kPassAt) {
+        if (used_ >= kPassAt && sink) {
             sink(bytes());
             used_ = 0;
         }
