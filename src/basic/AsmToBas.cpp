@@ -671,18 +671,6 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars,
             }
             w += k - a;
         };
-        // A chunk without an anchor's first character, an apostrophe or a rare character (most
-        // of them) has no stop: its lanes go out at once.
-        if (!bits(_mm_or_si128(
-                _mm_or_si128(_mm_or_si128(_mm_or_si128(big_s, big_l), _mm_or_si128(p, slash)),
-                             _mm_or_si128(_mm_or_si128(colon, minus), _mm_or_si128(j, k_))),
-                _mm_or_si128(_mm_or_si128(_mm_or_si128(tilde, x), _mm_or_si128(f, g)),
-                             _mm_or_si128(upper_a, eq(v, '\''))))) ) {
-            const size_t a = std::max(i, skip_to) - chunk;  // the lanes of a match are not written
-            if (a < r) put_Lanes(a, r);
-            i = chunk + r;
-            continue;
-        }
         const __m128i next = _mm_srli_si128(v, 1);  // the character after each; none after the last
         const __m128i prev = _mm_slli_si128(v, 1);  // the character before each; the first's is outside
         const __m128i with_next = _mm_or_si128(
