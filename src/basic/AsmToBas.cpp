@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -235,8 +236,9 @@ struct ShortText {
     char b[96];
     size_t n = 0;
     ShortText& operator<<(std::string_view s) {
-        for (char c : s)
-            if (n < sizeof b) b[n++] = c;
+        const size_t k = std::min(s.size(), sizeof b - n);
+        if (k) std::memcpy(b + n, s.data(), k);
+        n += k;
         return *this;
     }
 };
@@ -503,20 +505,19 @@ struct FinalPut {
     alignas(16) char text[32];
     size_t size;
 };
-const std::array<FinalPut, kWordRules>& final_Puts() {
-    static const std::array<FinalPut, kWordRules> puts = [] {
-        std::array<FinalPut, kWordRules> p{};
-        for (size_t k = 0; k < kWordRules; ++k) {
-            std::string t;
-            put_Chars(kBasTokens[k].second, t);
-            if (t.size() > sizeof p[k].text) halt("a put-in text longer than its room");
-            std::memcpy(p[k].text, t.data(), t.size());
-            p[k].size = t.size();
-        }
-        return p;
-    }();
-    return puts;
-}
+// Made once when the program starts, so that a line does not ask whether they are made yet.
+const std::array<FinalPut, kWordRules> kFinalPuts = [] {
+    std::array<FinalPut, kWordRules> p{};
+    for (size_t k = 0; k < kWordRules; ++k) {
+        std::string t;
+        put_Chars(kBasTokens[k].second, t);
+        if (t.size() > sizeof p[k].text) std::abort();  // a put-in text longer than its room
+        std::memcpy(p[k].text, t.data(), t.size());
+        p[k].size = t.size();
+    }
+    return p;
+}();
+const std::array<FinalPut, kWordRules>& final_Puts() { return kFinalPuts; }
 
 #if defined(__SSE2__) && !defined(W4_NO_SIMD)
 // Sixteen characters of a line at once: the chunk from i, and the number r of them that are
@@ -636,40 +637,11 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars,
         // over the rest of a match (its lanes are not written) or an apostrophe's "#00".
         const size_t chunk = i;
         const auto [v, r] = load_Chunk(s, chunk);
-        const __m128i next = _mm_srli_si128(v, 1);  // the character after each; none after the last
-        const __m128i prev = _mm_slli_si128(v, 1);  // the character before each; the first's is outside
         // Anchors with the neighbour their rule needs: "S(" "St", "L(" "LL" (the first of
         // "CALL"), "p ", "//", "m:" "M:" "t:", "--", "JU", "ak".
         const __m128i big_s = eq(v, 'S'), big_l = eq(v, 'L'), p = eq(v, 'p'), slash = eq(v, '/'),
                       colon = eq(v, ':'), minus = eq(v, '-'), j = eq(v, 'J'), k_ = eq(v, 'k');
-        const __m128i with_next = _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(big_s, _mm_or_si128(eq(next, '('), eq(next, 't'))),
-                         _mm_and_si128(big_l, _mm_or_si128(eq(next, '('), eq(next, 'L')))),
-            _mm_or_si128(_mm_or_si128(_mm_and_si128(p, eq(next, ' ')), _mm_and_si128(slash, eq(next, '/'))),
-                         _mm_or_si128(_mm_and_si128(minus, eq(next, '-')), _mm_and_si128(j, eq(next, 'U')))));
-        const __m128i with_prev =
-            _mm_or_si128(_mm_and_si128(colon, _mm_or_si128(_mm_or_si128(eq(prev, 'm'), eq(prev, 'M')), eq(prev, 't'))),
-                         _mm_and_si128(k_, eq(prev, 'a')));
-        unsigned stop = static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(with_next, with_prev), eq(v, '\''))));
-        // A neighbour outside the chunk is not known here: that character goes alone.
-        if (r == 16)
-            stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(big_s, big_l), _mm_or_si128(p, slash)),
-                                                            _mm_or_si128(minus, j)))) & 0x8000u;
-        if (chunk > 0) stop |= static_cast<unsigned>(bits(_mm_or_si128(colon, k_))) & 1u;
-        // The rare characters of the whole chunk: no match or "#00" passed over holds one.
         const __m128i tilde = eq(v, '~'), x = eq(v, 'x'), f = eq(v, 'f'), g = eq(v, 'g'), upper_a = eq(v, 'A');
-        if (bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(tilde, slash), _mm_or_si128(x, f)), _mm_or_si128(g, upper_a)))) {
-            if (bits(tilde)) m |= kCharTilde;
-            if (bits(slash)) m |= kCharSlash;
-            if (bits(x)) m |= kCharX;
-            // "go", "sA", "rf" (with the characters just outside the chunk)
-            if (bits(_mm_and_si128(g, eq(next, 'o'))) || (r == 16 && (bits(g) & 0x8000) && chunk + 16 < n && s[chunk + 16] == 'o'))
-                m |= kCharGo;
-            if (bits(_mm_and_si128(upper_a, eq(prev, 's'))) || ((bits(upper_a) & 1) && chunk > 0 && s[chunk - 1] == 's'))
-                m |= kCharSA;
-            if (bits(_mm_and_si128(f, eq(prev, 'r'))) || ((bits(f) & 1) && chunk > 0 && s[chunk - 1] == 'r'))
-                m |= kCharF;
-        }
         const __m128i hash = eq(v, '#');
         const __m128i out = _mm_add_epi8(_mm_add_epi8(v, _mm_and_si128(eq(v, '$'), _mm_set1_epi8('R' - '$'))),
                                          _mm_and_si128(hash, _mm_set1_epi8('&' - '#')));
@@ -699,6 +671,35 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars,
             }
             w += k - a;
         };
+        const __m128i next = _mm_srli_si128(v, 1);  // the character after each; none after the last
+        const __m128i prev = _mm_slli_si128(v, 1);  // the character before each; the first's is outside
+        const __m128i with_next = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(big_s, _mm_or_si128(eq(next, '('), eq(next, 't'))),
+                         _mm_and_si128(big_l, _mm_or_si128(eq(next, '('), eq(next, 'L')))),
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(p, eq(next, ' ')), _mm_and_si128(slash, eq(next, '/'))),
+                         _mm_or_si128(_mm_and_si128(minus, eq(next, '-')), _mm_and_si128(j, eq(next, 'U')))));
+        const __m128i with_prev =
+            _mm_or_si128(_mm_and_si128(colon, _mm_or_si128(_mm_or_si128(eq(prev, 'm'), eq(prev, 'M')), eq(prev, 't'))),
+                         _mm_and_si128(k_, eq(prev, 'a')));
+        unsigned stop = static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(with_next, with_prev), eq(v, '\''))));
+        // A neighbour outside the chunk is not known here: that character goes alone.
+        if (r == 16)
+            stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(big_s, big_l), _mm_or_si128(p, slash)),
+                                                            _mm_or_si128(minus, j)))) & 0x8000u;
+        if (chunk > 0) stop |= static_cast<unsigned>(bits(_mm_or_si128(colon, k_))) & 1u;
+        // The rare characters of the whole chunk: no match or "#00" passed over holds one.
+        if (bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(tilde, slash), _mm_or_si128(x, f)), _mm_or_si128(g, upper_a)))) {
+            if (bits(tilde)) m |= kCharTilde;
+            if (bits(slash)) m |= kCharSlash;
+            if (bits(x)) m |= kCharX;
+            // "go", "sA", "rf" (with the characters just outside the chunk)
+            if (bits(_mm_and_si128(g, eq(next, 'o'))) || (r == 16 && (bits(g) & 0x8000) && chunk + 16 < n && s[chunk + 16] == 'o'))
+                m |= kCharGo;
+            if (bits(_mm_and_si128(upper_a, eq(prev, 's'))) || ((bits(upper_a) & 1) && chunk > 0 && s[chunk - 1] == 's'))
+                m |= kCharSA;
+            if (bits(_mm_and_si128(f, eq(prev, 'r'))) || ((bits(f) & 1) && chunk > 0 && s[chunk - 1] == 'r'))
+                m |= kCharF;
+        }
         for (;;) {
             // stops before i were passed over with a match or an apostrophe's "#00"
             if (i - chunk >= r) break;

@@ -149,8 +149,22 @@ std::vector<size_t> mark_Lines(const std::vector<std::string_view>& lines, std::
                                const std::vector<size_t>& at) {
     std::vector<size_t> found;
     size_t n = 0;
+    // Whether place p lies past the end of line k.
+    auto past = [&](size_t p, size_t k) {
+        return p >= static_cast<size_t>(lines[k].data() - text.data()) + lines[k].size();
+    };
     for (const size_t p : at) {
-        while (n < lines.size() && p >= static_cast<size_t>(lines[n].data() - text.data()) + lines[n].size()) ++n;
+        // the first line that p is not past, found in growing steps from n, then halving them
+        if (n < lines.size() && past(p, n)) {
+            size_t lo = n, step = 1;  // p is past line lo
+            while (lo + step < lines.size() && past(p, lo + step)) lo += step, step *= 2;
+            size_t hi = std::min(lo + step, lines.size());  // p is not past line hi (or hi is the end)
+            while (hi - lo > 1) {
+                const size_t mid_k = lo + (hi - lo) / 2;
+                (past(p, mid_k) ? lo : hi) = mid_k;
+            }
+            n = hi;
+        }
         if (n == lines.size()) break;  // past the lines read
         if (p >= static_cast<size_t>(lines[n].data() - text.data()) && (found.empty() || found.back() != n))
             found.push_back(n);
@@ -211,13 +225,24 @@ public:
         // JMP #8C001250 if($v0 <> 0)  ->  if($v0 <> 0)then goto n_001250, as the rules below
         // would make it; the line goes on through every rule unless it holds no mark at all.
         if (begins(line, "JMP #8C")) {
-            const size_t p = instr(line, "if(", 10);
-            const size_t q = p ? instr(line, ")", p) : 0;
-            if (q) {
+            // "if(" from column 10 on, the ")" after it: looked at character by character
+            const size_t n = line.size();
+            size_t p0 = 9;
+            while (p0 + 3 <= n && !(line[p0] == 'i' && line[p0 + 1] == 'f' && line[p0 + 2] == '(')) ++p0;
+            size_t q0 = p0 + 3;
+            while (q0 < n && line[q0] != ')') ++q0;
+            if (q0 < n) {
+                const size_t p = p0 + 1, q = q0 + 1;  // 1-based, as instr gives them
                 if (line.find('J', 1) == std::string_view::npos) {
                     // the one "J" of the line is the one of the jump: its one "JMP #8C" put in at once
-                    jump_.assign(line.substr(p - 1, q - p + 1)).append("then goto n_").append(line.substr(7, 6));
-                    jump_.append(line.substr(q));
+                    constexpr std::string_view kGoto = "then goto n_";
+                    const size_t cond = q0 - p0 + 1, after = n - q0 - 1;
+                    jump_.resize(cond + kGoto.size() + 6 + after);
+                    char* w = jump_.data();
+                    std::memcpy(w, line.data() + p0, cond);
+                    std::memcpy(w + cond, kGoto.data(), kGoto.size());
+                    std::memcpy(w + cond + kGoto.size(), line.data() + 7, 6);  // q0 > p0 + 2 >= 11: all six there
+                    std::memcpy(w + cond + kGoto.size() + 6, line.data() + q0 + 1, after);
                 } else {
                     jump_.assign(mid(line, p, q - p + 1)).append(left(line, 13)).append(mid(line, q + 1));
                     replace_all_via(jump_, "JMP #8C", "then goto n_", scratch_);
@@ -250,17 +275,20 @@ public:
     }
 
 private:
-    // The translation of line written straight into the output.
+    // The translation of line written straight into the output, with its line end.
     uint32_t translate(std::string_view line, uint8_t* chars) {
         uint32_t fired = 0;
         char* room = out_.room(bas_Room(line.size()));
         const std::string_view put = asm_to_Bas_into(line, room, scratch_, &fired, chars);
         if (put.data() == scratch_.data()) {  // went through the rules one by one
             out_.put(put);
+            out_.put("\r\n");
             return fired;
         }
         if (put.data() != room) std::memmove(room, put.data(), put.size());  // a space taken off the front
-        out_.grow(put.size());
+        room[put.size()] = '\r';  // the room holds the line end too: see bas_Room
+        room[put.size() + 1] = '\n';
+        out_.grow(put.size() + 2);
         return fired;
     }
 
@@ -270,19 +298,22 @@ private:
                ((chars & kCharF) && contains(line, "rfe")) || ((chars & kCharX) && contains(line, "ext"));
     }
 
-    // The line as translated into out from start on: the marks after the translation, the
-    // line end.
-    void finish(size_t start, uint8_t chars, uint32_t fired) {
-        const std::string_view put = out_.bytes().substr(start);
+    // The line as translated into out from start on (its line end included): the marks after
+    // the translation.
+    __attribute__((always_inline)) void finish(size_t start, uint8_t chars, uint32_t fired) {
         // A "goto" comes from the line or from the rows "JUMP #8C" and "JUMP $"; "call sA"
         // from the line or the row "CALL #".
         const bool may_goto = (chars & kCharGo) || (fired & ((uint32_t{1} << 10) | (uint32_t{1} << 11)));
         const bool may_call = (chars & kCharSA) || (fired & (uint32_t{1} << 14));
+        if (may_goto || may_call) put_Marks(start, may_goto, may_call);
+    }
+    // The stops put in before a line that jumps to or calls one of the routines marked for it.
+    __attribute__((noinline)) void put_Marks(size_t start, bool may_goto, bool may_call) {
+        const std::string_view put = out_.bytes().substr(start);
         int marks = 0;
         if (may_goto && contains(put, "goto n_002484")) ++marks;
         if (may_call && contains(put, "call sAC010000")) ++marks;
         if (marks) out_.insert(start, std::string_view("stop: 'stop: '").substr(0, 7 * marks));
-        out_.put("\r\n");
     }
 
     // chars: the rare characters of the line.
@@ -361,8 +392,12 @@ void write_Sweep(size_t count, Next&& next, BasText& out, Host* host, std::strin
     bool open = false;
     std::string sub;  // the six digits of the last header
     LineWriter writer(out, open, sub);
+    size_t show_at = 200;  // the next entry Text1 shows
     for (size_t i = 1; i < count; ++i) {
-        if (host && i % 200 == 0) host->progress(static_cast<long>(i));
+        if (i == show_at) {
+            if (host) host->progress(static_cast<long>(i));
+            show_at += 200;
+        }
         out.pass_On();
         int32_t from = 0;
         const std::string_view line = next(i, from);
@@ -514,22 +549,30 @@ public:
     void write(BasText& out, Host& host, std::string_view file) const {
         size_t n = 0, s = 0, r = 0;  // the next line, split, rewrite
         bool rest = false;           // the next entry is the rest of split s
+        constexpr size_t kNone = ~size_t{0};
+        // the line of split s and the entry of rewrite r, kNone past the last
+        size_t split_line = splits_.empty() ? kNone : splits_[0].line;
+        size_t rewrite_entry = rewrites_.empty() ? kNone : rewrites_[0].entry;
         write_Sweep(
             count_,
             [&](size_t i, int32_t& from) {
                 std::string_view t;
                 from = static_cast<int32_t>(n + 1);
-                if (rest) {
+                if (n != split_line) {
+                    t = lines_[n++];
+                } else if (rest) {
                     t = splits_[s++].rest;
+                    split_line = s < splits_.size() ? splits_[s].line : kNone;
                     rest = false;
                     ++n;
-                } else if (s < splits_.size() && splits_[s].line == n) {
+                } else {
                     t = splits_[s].part;
                     rest = true;
-                } else {
-                    t = lines_[n++];
                 }
-                if (r < rewrites_.size() && rewrites_[r].entry == i) t = rewrites_[r++].text;
+                if (i == rewrite_entry) {
+                    t = rewrites_[r++].text;
+                    rewrite_entry = r < rewrites_.size() ? rewrites_[r].entry : kNone;
+                }
                 return t;
             },
             out, &host, file);

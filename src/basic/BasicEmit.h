@@ -71,23 +71,23 @@ public:
     }
     // At least n characters to write into at the end; grow(k) keeps the first k of them.
     char* room(size_t n) {
-        if (buf_.size() - used_ < n) buf_.resize(std::max(2 * buf_.size(), used_ + n + 4096));
-        return buf_.data() + used_;
+        if (cap_ - used_ < n) reserve(std::max(2 * cap_, used_ + n + 4096));
+        return buf_.get() + used_;
     }
     void grow(size_t n) { used_ += n; }
     // Keeps the first n bytes.
     void cut(size_t n) { used_ = std::min(n, used_); }
     void insert(size_t at, std::string_view s) {
         room(s.size());
-        std::memmove(buf_.data() + at + s.size(), buf_.data() + at, used_ - at);
-        std::memcpy(buf_.data() + at, s.data(), s.size());
+        std::memmove(buf_.get() + at + s.size(), buf_.get() + at, used_ - at);
+        std::memcpy(buf_.get() + at, s.data(), s.size());
         used_ += s.size();
     }
     size_t size() const { return used_; }
-    std::string_view bytes() const { return {buf_.data(), used_}; }
+    std::string_view bytes() const { return {buf_.get(), used_}; }
     // Hands the bytes to the sink when there are enough of them (call between lines).
     void pass_On() {
-        if (sink && used_ >= kPassAt) {
+        if (used_ >= kPassAt && sink) {
             sink(bytes());
             used_ = 0;
         }
@@ -97,8 +97,15 @@ public:
     static constexpr size_t kPassAt = 1 << 20;
 
 private:
-    std::string buf_;  // bytes [0, used_) are the text
-    size_t used_ = 0;
+    // Room for cap characters in all, the text kept (the new room is not cleared).
+    void reserve(size_t cap) {
+        std::unique_ptr<char[]> b(new char[cap]);
+        if (used_) std::memcpy(b.get(), buf_.get(), used_);
+        buf_ = std::move(b);
+        cap_ = cap;
+    }
+    std::unique_ptr<char[]> buf_;  // bytes [0, used_) of cap_ are the text
+    size_t cap_ = 0, used_ = 0;
 };
 
 // The whole BASIC text, from "Option Explicit" to the last "end sub". On a halt, out holds
