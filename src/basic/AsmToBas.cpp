@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -505,13 +504,23 @@ struct FinalPut {
     alignas(16) char text[32];
     size_t size;
 };
+// put_Chars lengthens a text by at most one character for each "#" ("&h"): every put-in
+// text fits its room.
+static_assert([] {
+    for (size_t k = 0; k < kWordRules; ++k) {
+        const std::string_view t = kBasTokens[k].second;
+        size_t n = t.size();
+        for (char c : t) n += c == '#';
+        if (n > sizeof FinalPut{}.text) return false;
+    }
+    return true;
+}());
 // Made once when the program starts, so that a line does not ask whether they are made yet.
 const std::array<FinalPut, kWordRules> kFinalPuts = [] {
     std::array<FinalPut, kWordRules> p{};
     for (size_t k = 0; k < kWordRules; ++k) {
         std::string t;
         put_Chars(kBasTokens[k].second, t);
-        if (t.size() > sizeof p[k].text) std::abort();  // a put-in text longer than its room
         std::memcpy(p[k].text, t.data(), t.size());
         p[k].size = t.size();
     }
