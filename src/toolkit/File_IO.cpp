@@ -1,5 +1,6 @@
 #include "toolkit/File_IO.h"
 
+#include <bit>
 #include <cstdio>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -141,22 +142,55 @@ std::string_view next_line(const std::string& data, size_t& cur) {
     return line;
 }
 
+#ifdef __SSE2__
+// Bit k for each LF among the 64 characters from p on.
+uint64_t lf_Mask(const char* p) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        m |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)))} << (16 * k);
+    }
+    return m;
+}
+#endif
+
 // The lines from cur on, at most max_lines, each handed to take without its CR LF (or LF);
-// a last line without an end is a line too. Moves the cursor past the lines taken.
+// a last line without an end is a line too. Moves the cursor past the lines taken. The line
+// ends are found 64 characters at a time.
 template <class Take>
 void split_Lines(const std::string& data, size_t& cur, size_t max_lines, Take take) {
     const char* b = data.data();
-    const char* const end = b + data.size();
-    const char* p = b + cur;
-    for (size_t taken = 0; taken < max_lines && p < end; ++taken) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const char* stop = nl ? nl : end;
-        const char* next = nl ? nl + 1 : end;
-        if (stop > p && stop[-1] == '\r') --stop;
-        take(std::string_view(p, static_cast<size_t>(stop - p)));
-        p = next;
+    const size_t n = data.size();
+    size_t start = cur, taken = 0;
+    if (max_lines == 0) return;
+    // The line that the LF at i ends; true when it was the last one wanted.
+    auto at_lf = [&](size_t i) {
+        const size_t stop = i > start && b[i - 1] == '\r' ? i - 1 : i;
+        take(std::string_view(b + start, stop - start));
+        start = i + 1;
+        return ++taken == max_lines;
+    };
+    size_t i = start;
+#ifdef __SSE2__
+    for (; i + 64 <= n; i += 64)
+        for (uint64_t m = lf_Mask(b + i); m; m &= m - 1)
+            if (at_lf(i + static_cast<size_t>(std::countr_zero(m)))) {
+                cur = start;
+                return;
+            }
+#endif
+    for (; i < n; ++i)
+        if (b[i] == '\n' && at_lf(i)) {
+            cur = start;
+            return;
+        }
+    if (start < n) {
+        const size_t stop = b[n - 1] == '\r' ? n - 1 : n;
+        take(std::string_view(b + start, stop - start));
+        start = n;
     }
-    cur = static_cast<size_t>(p - b);
+    cur = start;
 }
 
 // How many lines split_Lines would find from cur on, counted sixteen characters at a time.

@@ -100,6 +100,33 @@ TEST(FileIO, ReadTextGivesTheSameLinesAsViewsThatOutliveTheFile) {
     EXPECT_EQ(t.lines, (std::vector<std::string_view>{"a", "b", "c"}));
 }
 
+TEST(FileIO, LongTextsSplitAsLineByLineAcrossBlocksAndLimits) {
+    // Lines of every length from 0 to 150 with CR LF or a lone LF, so that line ends fall at
+    // every place of the blocks the split looks at; a CR alone stays inside its line.
+    std::string text;
+    std::vector<std::string> want;
+    for (int n = 0; n <= 150; ++n) {
+        std::string line(static_cast<size_t>(n), static_cast<char>('a' + n % 26));
+        if (n % 7 == 3) line[static_cast<size_t>(n / 2)] = '\r';
+        want.push_back(line);
+        text += line + (n % 3 ? "\r\n" : "\n");
+    }
+    text += "last\r";  // a last line without an LF loses its CR too
+    want.push_back("last");
+    RecordingHost host;
+    write_file(host.program("in.txt"), text);
+    for (size_t limit : {size_t{1}, size_t{37}, want.size() - 1, want.size(), want.size() + 5}) {
+        SCOPED_TRACE(limit);
+        Files files(host, host.folders().program);
+        files.open_File("in.txt", 1, "input");
+        const std::vector<std::string_view> first = files.read_Text(1, limit).lines;
+        std::vector<std::string> got(first.begin(), first.end());
+        for (const std::string& l : files.read_Lines(1, 1000)) got.push_back(l);  // the rest
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(first.size(), std::min(limit, want.size()));
+    }
+}
+
 TEST(FileIO, ArenaPiecesStayWhereTheyAreAcrossBlocks) {
     TextArena arena(8);
     std::vector<std::pair<std::string_view, std::string>> kept;
