@@ -525,13 +525,7 @@ namespace {
 // The entries are views into the text of the file, which the result keeps.
 TextLines read_Stage(Files& files, const std::string& name, Host& host) {
     show_progress<100>(&host, 0);  // shown before the first read, which a missing file stops
-    TextLines stage;
-    try {
-        stage = files.read_Text(1, 0);  // the text only: its lines are found here
-    } catch (Stop& s) {
-        s.in_file(name);
-        throw;
-    }
+    TextLines stage = files.read_Text(1, 0);  // the text only: its lines are found here
     std::vector<std::string_view>& e = stage.lines;
     e.clear();
     e.emplace_back();

@@ -613,12 +613,7 @@ bool cmd_to_basic_5(Host& host) {
     // Text1 counts the lines read every 500, from 0 to the end of the file.
     host.progress(0);
     TextLines stage;
-    try {
-        if (!files.eof(1)) stage = files.read_Text(1, kBasReadMax);
-    } catch (Stop& s) {
-        s.in_file(name);
-        throw;
-    }
+    if (!files.eof(1)) stage = files.read_Text(1, kBasReadMax);
     StageEntries e(stage.lines);
     e.read(stage.text ? std::string_view(*stage.text) : std::string_view(), host, name);  // none when empty
     files.close(1);

@@ -175,13 +175,7 @@ void rewrite_line(Lines12& lines, size_t k, const Sweep12& sw, const Gp& gp, Fra
 }
 
 TextLines read_stage(Files& files, const std::string& name) {
-    TextLines t;
-    try {
-        t = files.read_Text(1, kLines12 + 1);
-    } catch (Stop& s) {
-        s.in_file(name);
-        throw;
-    }
+    TextLines t = files.read_Text(1, kLines12 + 1);
     if (t.lines.size() > kLines12) {
         Stop s(StopKind::runtime, "index error: more than " + std::to_string(kLines12) +
                                       " lines; the line array of this pass ends at line " +
@@ -248,13 +242,7 @@ bool cmd_dop_obr_1_2(Host& host) {
 
     const std::string tabl = tabl_adr_name(half);
     files.open_File(tabl, 3, "input");
-    std::vector<std::string> table;
-    try {
-        table = files.read_Lines(3, kTablAdrLines);
-    } catch (Stop& st) {
-        st.in_file(tabl);
-        throw;
-    }
+    const std::vector<std::string> table = files.read_Lines(3, kTablAdrLines);
     files.close(3);
     mark_TablAdr(lines, table, s);
     mark_AfterJump(lines, s);

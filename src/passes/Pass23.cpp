@@ -268,15 +268,9 @@ bool cmd_dop_obr_2_3(Host& host) {
 
     files.open_File(in_name, 1, "input");
     Lines23 l;
-    std::vector<std::string_view> in;
-    try {
-        TextLines t = files.read_Text(1, kPass23MaxRead);
-        l.text = std::move(t.text);
-        in = std::move(t.lines);
-    } catch (Stop& s) {
-        s.in_file(in_name);
-        throw;
-    }
+    TextLines t = files.read_Text(1, kPass23MaxRead);
+    l.text = std::move(t.text);
+    std::vector<std::string_view> in = std::move(t.lines);
     files.close(1);
 
     label_Lines(l, in, in_name, [&](long n) { host.progress(n); });

@@ -306,15 +306,9 @@ bool cmd_dop_obr_3_4(Host& host) {
 
     files.open_File(in_name, 1, "input");
     Lines34 l;
-    std::vector<std::string_view> in;
-    try {
-        TextLines t = files.read_Text(1, kPass34MaxRead);
-        l.text = std::move(t.text);
-        in = std::move(t.lines);
-    } catch (Stop& s) {
-        s.in_file(in_name);
-        throw;
-    }
+    TextLines t = files.read_Text(1, kPass34MaxRead);
+    l.text = std::move(t.text);
+    std::vector<std::string_view> in = std::move(t.lines);
     files.close(1);
 
     auto progress = [&](long n) { host.progress(n); };

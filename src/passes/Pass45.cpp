@@ -416,14 +416,9 @@ bool cmd_dop_obr_4_5(Host& host) {
     Files files(host, host.folders().program);
 
     files.open_File(env.file, 1, "input");
-    TextLines read;
-    try {
-        // One more line than the array holds, so that the line past its end is reported.
-        read = files.read_Text(1, static_cast<size_t>(kLines45) + 1);
-    } catch (Stop& s) {
-        s.in_file(env.file);  // a missing input ends the run at its first read
-        throw;
-    }
+    // One more line than the array holds, so that the line past its end is reported; a
+    // missing input ends the run here, its stop naming the file.
+    TextLines read = files.read_Text(1, static_cast<size_t>(kLines45) + 1);
     Text45 a;
     a.source = std::move(read.text);
     // Index 0 goes in front of the lines as read (the read left room for one more line).

@@ -54,6 +54,7 @@ fs::path Files::path_of(std::string_view name) const {
 void Files::open_File(std::string_view name, int number, std::string_view mode) {
     open_Path(path_of(name), number, mode);
     if (auto it = open_.find(number); it != open_.end()) it->second->shown = std::string(name);
+    if (auto it = missing_.find(number); it != missing_.end()) it->second.shown = std::string(name);
 }
 
 void Files::open_Path(const fs::path& path, int number, std::string_view mode, bool report_missing) {
@@ -65,7 +66,7 @@ void Files::open_Path(const fs::path& path, int number, std::string_view mode, b
     if (open_.count(number)) close(number);
     if (mode == "input" && !exists) {
         if (report_missing) m_.message("no File=" + path.string());
-        missing_[number] = path;
+        missing_[number] = {path, path.filename().string()};
         return;
     }
     missing_.erase(number);
@@ -116,8 +117,12 @@ std::string Files::name_of(int number) const {
 Files::Open& Files::get(int number, const char* what) {
     auto it = open_.find(number);
     if (it == open_.end()) {
-        if (auto m = missing_.find(number); m != missing_.end())
-            runtime_stop("file error: " + m->second.string() + " is missing, there is nothing to read");
+        if (auto m = missing_.find(number); m != missing_.end()) {
+            // The stop names the file, as a read of the file's lines would.
+            Stop s(StopKind::runtime, "file error: " + m->second.path.string() + " is missing, there is nothing to read");
+            s.in_file(m->second.shown);
+            throw s;
+        }
         runtime_stop(std::string("file error: ") + what + " file number " + std::to_string(number) +
                      ", which is not open");
     }

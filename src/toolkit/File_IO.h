@@ -87,7 +87,12 @@ private:
     Messenger& m_;
     std::filesystem::path dir_;
     std::map<int, std::unique_ptr<Open>> open_;
-    std::map<int, std::filesystem::path> missing_;  // numbers whose input file was missing
+    // Numbers whose input file was missing: its path, and the name a read names in its stop.
+    struct Missing {
+        std::filesystem::path path;
+        std::string shown;
+    };
+    std::map<int, Missing> missing_;
     void write_Line_slow(int number, std::string_view line);
     void attach(Open& o, int number);
     void detach();

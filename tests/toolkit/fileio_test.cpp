@@ -23,6 +23,7 @@ TEST(FileIO, MissingInputIsReportedOnceThenTheFirstReadStops) {
         EXPECT_EQ(s.kind(), StopKind::runtime);
         EXPECT_NE(s.condition().find(host.program("nothere.txt").string() + " is missing"), std::string::npos)
             << s.condition();
+        EXPECT_EQ(s.file(), "nothere.txt");  // the name it was opened under
     }
     EXPECT_EQ(host.messages.size(), 1u);
 }
