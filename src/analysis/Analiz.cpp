@@ -9,7 +9,6 @@
 #include <string>
 
 #include "analysis/LineMarks.h"
-#include "analysis/StageText.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
 #include "toolkit/My_Lib.h"
@@ -529,7 +528,7 @@ TextLines read_Stage(Files& files, const std::string& name, Host& host) {
     std::vector<std::string_view>& e = stage.lines;
     e.clear();
     e.emplace_back();
-    if (stage.text) split_Stage_Lines(*stage.text, kAnalizLast + 1, e);
+    if (stage.text) split_Text_Lines(*stage.text, kAnalizLast + 1, e);
     const size_t lines = e.size() - 1;
     for (size_t c = 100; c <= std::min(lines, kAnalizLast); c += 100) show_progress<100>(&host, c);
     if (lines > kAnalizLast) {

@@ -164,7 +164,7 @@ uint64_t lf_Mask(const char* p) {
 // a last line without an end is a line too. Moves the cursor past the lines taken. The line
 // ends are found 64 characters at a time.
 template <class Take>
-void split_Lines(const std::string& data, size_t& cur, size_t max_lines, Take take) {
+void split_Lines(std::string_view data, size_t& cur, size_t max_lines, Take take) {
     const char* b = data.data();
     const size_t n = data.size();
     size_t start = cur, taken = 0;
@@ -199,7 +199,7 @@ void split_Lines(const std::string& data, size_t& cur, size_t max_lines, Take ta
 }
 
 // How many lines split_Lines would find from cur on, counted sixteen characters at a time.
-size_t count_Lines(const std::string& data, size_t cur) {
+size_t count_Lines(std::string_view data, size_t cur) {
     const char* b = data.data();
     const size_t n = data.size();
     size_t count = 0, i = cur;
@@ -235,6 +235,12 @@ std::vector<std::string> Files::read_Lines(int number, size_t max_lines) {
     lines.reserve(std::min(count_Lines(o.data, o.cur), max_lines));
     split_Lines(o.data, o.cur, max_lines, [&](std::string_view l) { lines.emplace_back(l); });
     return lines;
+}
+
+void split_Text_Lines(std::string_view text, size_t max_lines, std::vector<std::string_view>& lines) {
+    size_t cur = 0;
+    lines.reserve(lines.size() + std::min(count_Lines(text, cur), max_lines));
+    split_Lines(text, cur, max_lines, [&](std::string_view l) { lines.push_back(l); });
 }
 
 TextLines Files::read_Text(int number, size_t max_lines) {

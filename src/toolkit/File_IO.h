@@ -25,6 +25,11 @@ struct TextLines {
     std::vector<std::string_view> lines;
 };
 
+// The lines of text appended to lines as views into it, at most max_lines of them: the
+// lines read_Lines gives (each up to its LF, without a CR at its end; a last line without
+// an LF is a line too).   "a\r\nb\n\nc"  ->  "a", "b", "", "c"
+void split_Text_Lines(std::string_view text, size_t max_lines, std::vector<std::string_view>& lines);
+
 class Files {
 public:
     Files(Messenger& m, std::filesystem::path program_dir);

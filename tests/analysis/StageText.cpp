@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/StageText.h"
 #include "TestSupport.h"
 #include "toolkit/File_IO.h"
 
@@ -15,7 +14,7 @@ namespace {
 
 using namespace test;
 
-// The lines read_Lines gives for text, and those split_Stage_Lines gives (at most max).
+// The lines read_Lines gives for text, and those split_Text_Lines gives (at most max).
 std::vector<std::string> by_Files(const std::string& text, size_t max) {
     RecordingHost host;
     write_file(host.program("in.txt"), text);
@@ -25,7 +24,7 @@ std::vector<std::string> by_Files(const std::string& text, size_t max) {
 }
 std::vector<std::string> by_Split(const std::string& text, size_t max) {
     std::vector<std::string_view> v{"entry 0"};
-    split_Stage_Lines(text, max, v);
+    split_Text_Lines(text, max, v);
     EXPECT_EQ(v.front(), "entry 0");  // appended after what stands
     return std::vector<std::string>(v.begin() + 1, v.end());
 }
