@@ -136,6 +136,13 @@ constexpr PieceName kPieceNames[] = {
     {"{funct2}", Piece::funct_hex2, 2},
 };
 
+// The placeholder that begins at position i of a template, or none.
+const PieceName* piece_At(std::string_view t, size_t i) {
+    for (const PieceName& n : kPieceNames)
+        if (starts_with(t.substr(i), n.name)) return &n;
+    return nullptr;
+}
+
 // The characters each position of a filled piece may hold, for register fields 0-31.
 std::vector<std::string> piece_Positions(Piece p, size_t width) {
     constexpr std::string_view kHex = "0123456789ABCDEF", kDec = "0123456789";
@@ -172,12 +179,7 @@ bool may_Spell(const std::vector<std::string>& layout) {
 void template_Layouts(std::string_view t, std::vector<std::vector<std::string>>& layouts) {
     layouts.assign(1, {});
     for (size_t i = 0; i < t.size();) {
-        const PieceName* found = nullptr;
-        for (const PieceName& n : kPieceNames)
-            if (starts_with(t.substr(i), n.name)) {
-                found = &n;
-                break;
-            }
+        const PieceName* found = piece_At(t, i);
         if (!found) {
             for (auto& l : layouts) l.push_back(std::string(1, t[i]));
             ++i;
@@ -214,12 +216,7 @@ TemplateText read_Template(std::string_view t) {
     r.src = std::string(t) + std::string(kRunMove, '\0');
     Step step;
     for (size_t i = 0; i < t.size();) {
-        const PieceName* found = nullptr;
-        for (const PieceName& n : kPieceNames)
-            if (starts_with(t.substr(i), n.name)) {
-                found = &n;
-                break;
-            }
+        const PieceName* found = piece_At(t, i);
         if (found) {
             step.piece = found->piece;
             r.steps.push_back(step);
