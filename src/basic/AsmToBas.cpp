@@ -541,10 +541,19 @@ inline __m128i from_Halves(uint64_t lo, uint64_t hi) {
 }
 inline uint64_t low_Half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(v)); }
 inline uint64_t high_Half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
-Chunk load_Chunk(std::string_view s, size_t i) {
+// Sixteen 0xFF then sixteen zeros: from 16 - r on, a mask that keeps r lanes.
+alignas(32) constexpr uint8_t kKeepLanes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+// reach: where the text the line lies in ends (nullptr: at the line's end); the characters
+// before it may be read, and those past the line read as zero.
+Chunk load_Chunk(std::string_view s, size_t i, const char* reach) {
     const size_t r = std::min<size_t>(16, s.size() - i);
     const char* p = s.data() + i;
     if (r == 16) return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16};
+    if (reach && reach - p >= 16)
+        return {_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepLanes + 16 - r))),
+                r};
     // Two overlapping reads of fixed size, put together in registers: nothing is read past
     // the line, and nothing goes through memory on the way.
     auto read = [p](size_t at, auto v) {
@@ -577,7 +586,7 @@ inline int bits(__m128i v) { return _mm_movemask_epi8(v); }
 // Up to the next anchor or apostrophe, sixteen characters go at a time: their "$" and "#"
 // turned at once, the rare characters told by a compare each. The character there, and the
 // rest of a match, go one by one.
-size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars, bool& space_end) {
+size_t walk_Line(std::string_view s, const char* reach, char* buf, uint32_t& fired, uint8_t& chars, bool& space_end) {
     const auto& puts = final_Puts();
     const size_t n = s.size();
     size_t w = 0;
@@ -645,7 +654,7 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars,
         // the stops its lanes go out at once; each stop goes through step, which may pass
         // over the rest of a match (its lanes are not written) or an apostrophe's "#00".
         const size_t chunk = i;
-        const auto [v, r] = load_Chunk(s, chunk);
+        const auto [v, r] = load_Chunk(s, chunk, reach);
         // Anchors with the neighbour their rule needs: "S(" "St", "L(" "LL" (the first of
         // "CALL"), "p ", "//", "m:" "M:" "t:", "--", "JU", "ak".
         const __m128i big_s = eq(v, 'S'), big_l = eq(v, 'L'), p = eq(v, 'p'), slash = eq(v, '/'),
@@ -686,18 +695,27 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars,
             _mm_or_si128(_mm_and_si128(big_s, _mm_or_si128(eq(next, '('), eq(next, 't'))),
                          _mm_and_si128(big_l, _mm_or_si128(eq(next, '('), eq(next, 'L')))),
             _mm_or_si128(_mm_or_si128(_mm_and_si128(p, eq(next, ' ')), _mm_and_si128(slash, eq(next, '/'))),
-                         _mm_or_si128(_mm_and_si128(minus, eq(next, '-')), _mm_and_si128(j, eq(next, 'U')))));
-        const __m128i with_prev =
+                         _mm_and_si128(j, eq(next, 'U'))));
+        // " --": the first "-" of " -----" (the others of the run are no anchor)
+        const __m128i with_prev = _mm_or_si128(
             _mm_or_si128(_mm_and_si128(colon, _mm_or_si128(_mm_or_si128(eq(prev, 'm'), eq(prev, 'M')), eq(prev, 't'))),
-                         _mm_and_si128(k_, eq(prev, 'a')));
+                         _mm_and_si128(k_, eq(prev, 'a'))),
+            _mm_and_si128(_mm_and_si128(minus, eq(next, '-')), eq(prev, ' ')));
         unsigned stop = static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(with_next, with_prev), eq(v, '\''))));
         // A neighbour outside the chunk is not known here: that character goes alone.
         if (r == 16)
             stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(big_s, big_l), _mm_or_si128(p, slash)),
                                                             _mm_or_si128(minus, j)))) & 0x8000u;
-        if (chunk > 0) stop |= static_cast<unsigned>(bits(_mm_or_si128(colon, k_))) & 1u;
+        if (chunk > 0) stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(colon, k_), minus))) & 1u;
         // The rare characters of the whole chunk: no match or "#00" passed over holds one.
-        if (bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(tilde, slash), _mm_or_si128(x, f)), _mm_or_si128(g, upper_a)))) {
+        // "g", "A" and "f" are common on their own ("$gp", hex digits, "$fp"): only a pair, or
+        // one at an edge of the chunk, where its neighbour is outside, asks for a look.
+        const __m128i pairs = _mm_or_si128(
+            _mm_and_si128(g, eq(next, 'o')),
+            _mm_or_si128(_mm_and_si128(upper_a, eq(prev, 's')), _mm_and_si128(f, eq(prev, 'r'))));
+        const unsigned edges = (static_cast<unsigned>(bits(g)) & 0x8000u) |
+                               (static_cast<unsigned>(bits(_mm_or_si128(upper_a, f))) & 1u);
+        if (bits(_mm_or_si128(_mm_or_si128(tilde, slash), _mm_or_si128(x, pairs))) | edges) {
             if (bits(tilde)) m |= kCharTilde;
             if (bits(slash)) m |= kCharSlash;
             if (bits(x)) m |= kCharX;
@@ -747,12 +765,12 @@ uint8_t line_Chars(std::string_view line) {
 }
 
 std::string_view asm_to_Bas_into(std::string_view in, char* out, std::string& scratch, uint32_t* fired,
-                                 uint8_t* chars) {
+                                 uint8_t* chars, const char* reach) {
     const std::string_view s = in.empty() || (in.front() != ' ' && in.back() != ' ') ? in : trim_view(in);
     uint32_t f = 0;
     uint8_t m = 0;
     bool space_end = false;
-    size_t w = walk_Line(s, out, f, m, space_end);
+    size_t w = walk_Line(s, reach, out, f, m, space_end);
     if (w == std::string_view::npos) {  // the rules one by one
         scratch.assign(s);
         std::string other;
@@ -771,11 +789,12 @@ std::string_view asm_to_Bas_into(std::string_view in, char* out, std::string& sc
     return {out + a, w - a};
 }
 
-uint32_t asm_to_Bas_append(std::string_view in, std::string& out, std::string& scratch, uint8_t* chars) {
+uint32_t asm_to_Bas_append(std::string_view in, std::string& out, std::string& scratch, uint8_t* chars,
+                           const char* reach) {
     const size_t at = out.size();
     out.resize(at + bas_Room(in.size()));
     uint32_t fired = 0;
-    const std::string_view put = asm_to_Bas_into(in, out.data() + at, scratch, &fired, chars);
+    const std::string_view put = asm_to_Bas_into(in, out.data() + at, scratch, &fired, chars, reach);
     if (put.data() == scratch.data()) {
         out.resize(at);
         out.append(put);

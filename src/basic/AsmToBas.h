@@ -89,15 +89,17 @@ uint8_t line_Chars(std::string_view line);
 
 // The same, appended to out; scratch is a buffer kept between lines. Gives the rows of the
 // token table that may have matched (bit k for row k; every bit where the rules went one by
-// one); chars, when given, gets line_Chars(line), found on the way.
-uint32_t asm_to_Bas_append(std::string_view line, std::string& out, std::string& scratch, uint8_t* chars = nullptr);
+// one); chars, when given, gets line_Chars(line), found on the way. reach, when given, is the
+// end of the text the line lies in: the characters up to it may be read, a chunk at a time.
+uint32_t asm_to_Bas_append(std::string_view line, std::string& out, std::string& scratch, uint8_t* chars = nullptr,
+                           const char* reach = nullptr);
 // The room asm_to_Bas_into needs for a line of n characters.
 constexpr size_t bas_Room(size_t n) { return 6 * n + 64; }
 // The same written into out (bas_Room of the line's length); gives the translation: in out,
-// or, for a line that went through the rules one by one, in scratch. fired and chars as
-// above, when given.
+// or, for a line that went through the rules one by one, in scratch. fired, chars and reach
+// as above, when given.
 std::string_view asm_to_Bas_into(std::string_view line, char* out, std::string& scratch, uint32_t* fired,
-                                 uint8_t* chars);
+                                 uint8_t* chars, const char* reach = nullptr);
 // The same in place; scratch is a buffer kept between lines, present holds every character
 // of line (and maybe more). Gives the characters that may occur in the result.
 CharSet asm_to_Bas_in_place(std::string& line, std::string& scratch, CharSet present);

@@ -120,13 +120,19 @@ void store_Line(BasEntries& e, std::string_view line, int32_t line_no, bool brac
     }
 }
 
-// Where a text holds "[" or "{" (braces) and "bin32" (bins), in order: one walk over the
-// text, sixteen characters at a time where the one after them is in the text too.
+// The lines (0-based, in order, each once) of a text that hold "[" or "{" (braces) and
+// "bin32" (bins): one walk over the text, sixteen characters at a time where the one after
+// them is in the text too, that counts the line ends on the way. A line is what ends in LF,
+// and what follows the last one.
 void find_Marks(std::string_view text, std::vector<size_t>& braces, std::vector<size_t>& bins) {
-    auto look = [&](size_t p) {
+    size_t line = 0;  // the line of the character looked at
+    auto add = [](std::vector<size_t>& v, size_t n) {
+        if (v.empty() || v.back() != n) v.push_back(n);
+    };
+    auto look = [&](size_t p, size_t n) {
         const char c = text[p];
-        if (c == '[' || c == '{') braces.push_back(p);
-        else if (c == 'b' && text.substr(p, 5) == "bin32") bins.push_back(p);
+        if (c == '[' || c == '{') add(braces, n);
+        else if (c == 'b' && text.substr(p, 5) == "bin32") add(bins, n);
     };
     size_t i = 0;
 #if defined(__SSE2__) && !defined(W4_NO_SIMD)
@@ -136,40 +142,24 @@ void find_Marks(std::string_view text, std::vector<size_t>& braces, std::vector<
         const __m128i hit = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('[')), _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
             _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('b')), _mm_cmpeq_epi8(next, _mm_set1_epi8('i'))));
-        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)); m; m &= m - 1)
-            look(i + static_cast<size_t>(__builtin_ctz(m)));
+        const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)); m; m &= m - 1) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
+            look(i + k, line + static_cast<size_t>(__builtin_popcount(ends & ((1u << k) - 1))));
+        }
+        line += static_cast<size_t>(__builtin_popcount(ends));
     }
 #endif
-    for (; i < text.size(); ++i) look(i);
+    for (; i < text.size(); ++i) {
+        look(i, line);
+        line += text[i] == '\n';
+    }
 }
 
-// The lines (0-based, in order, each once) that hold one of the sorted text places at;
-// lines are views into text, in order.
-std::vector<size_t> mark_Lines(const std::vector<std::string_view>& lines, std::string_view text,
-                               const std::vector<size_t>& at) {
-    std::vector<size_t> found;
-    size_t n = 0;
-    // Whether place p lies past the end of line k.
-    auto past = [&](size_t p, size_t k) {
-        return p >= static_cast<size_t>(lines[k].data() - text.data()) + lines[k].size();
-    };
-    for (const size_t p : at) {
-        // the first line that p is not past, found in growing steps from n, then halving them
-        if (n < lines.size() && past(p, n)) {
-            size_t lo = n, step = 1;  // p is past line lo
-            while (lo + step < lines.size() && past(p, lo + step)) lo += step, step *= 2;
-            size_t hi = std::min(lo + step, lines.size());  // p is not past line hi (or hi is the end)
-            while (hi - lo > 1) {
-                const size_t mid_k = lo + (hi - lo) / 2;
-                (past(p, mid_k) ? lo : hi) = mid_k;
-            }
-            n = hi;
-        }
-        if (n == lines.size()) break;  // past the lines read
-        if (p >= static_cast<size_t>(lines[n].data() - text.data()) && (found.empty() || found.back() != n))
-            found.push_back(n);
-    }
-    return found;
+// The marked lines that were read: those below count.
+std::vector<size_t> lines_Read(std::vector<size_t> marked, size_t count) {
+    marked.erase(std::lower_bound(marked.begin(), marked.end(), count), marked.end());
+    return marked;
 }
 
 }  // namespace
@@ -221,7 +211,8 @@ public:
     // Most lines hold none of the marks the rules before the translation look for: they are
     // translated straight into the output, and the rare characters found on the way say
     // whether that holds. Any other line is taken back and goes through every rule.
-    void write(std::string_view line) {
+    // reach: the end of the text line lies in, when it may be read up to there.
+    void write(std::string_view line, const char* reach) {
         // JMP #8C001250 if($v0 <> 0)  ->  if($v0 <> 0)then goto n_001250, as the rules below
         // would make it; the line goes on through every rule unless it holds no mark at all.
         if (begins(line, "JMP #8C")) {
@@ -262,7 +253,7 @@ public:
         if (!begins(line, "$hl")) {
             const size_t start = out_.size();
             uint8_t chars = 0;
-            const uint32_t fired = translate(line, &chars);
+            const uint32_t fired = translate(line, &chars, reach);
             if (!needs_Rules(line, chars)) {
                 finish(start, chars, fired);
                 return;
@@ -276,10 +267,10 @@ public:
 
 private:
     // The translation of line written straight into the output, with its line end.
-    uint32_t translate(std::string_view line, uint8_t* chars) {
+    uint32_t translate(std::string_view line, uint8_t* chars, const char* reach = nullptr) {
         uint32_t fired = 0;
         char* room = out_.room(bas_Room(line.size()));
-        const std::string_view put = asm_to_Bas_into(line, room, scratch_, &fired, chars);
+        const std::string_view put = asm_to_Bas_into(line, room, scratch_, &fired, chars, reach);
         if (put.data() == scratch_.data()) {  // went through the rules one by one
             out_.put(put);
             out_.put("\r\n");
@@ -384,8 +375,9 @@ private:
     std::string work_, scratch_, mark_, jump_;
 };
 
-// The write sweep over count entries (entry 0 included, not written); next(i, from) gives
-// entry i and its line number, for i = 1, 2, ... in turn.
+// The write sweep over count entries (entry 0 included, not written); next(i, from, reach)
+// gives entry i and its line number, for i = 1, 2, ... in turn, and where the text it lies in
+// ends when it may be read up to there (or nullptr).
 template <class Next>
 void write_Sweep(size_t count, Next&& next, BasText& out, Host* host, std::string_view file) {
     out.add("Option Explicit");
@@ -400,7 +392,8 @@ void write_Sweep(size_t count, Next&& next, BasText& out, Host* host, std::strin
         }
         out.pass_On();
         int32_t from = 0;
-        const std::string_view line = next(i, from);
+        const char* reach = nullptr;
+        const std::string_view line = next(i, from, reach);
         at_line(file, from, line, [&] {
             // C:001234 -----  ->  sub s8C001234()
             bool header = false;
@@ -413,7 +406,7 @@ void write_Sweep(size_t count, Next&& next, BasText& out, Host* host, std::strin
                     open = header = true;
                     break;
                 }
-            if (!header && !line.empty()) writer.write(line);
+            if (!header && !line.empty()) writer.write(line, reach);
             if (!open) {
                 out.add("end sub '", sub);
                 out.add(kRule);
@@ -428,7 +421,7 @@ void write_Sweep(size_t count, Next&& next, BasText& out, Host* host, std::strin
 void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view file) {
     write_Sweep(
         e.text.size(),
-        [&](size_t i, int32_t& from) {
+        [&](size_t i, int32_t& from, const char*&) {
             from = e.from[i];
             return e.text[i];
         },
@@ -480,16 +473,18 @@ namespace {
 // sweeps see the same entries, line numbers, progress and stops as over a stored array.
 class StageEntries {
 public:
-    explicit StageEntries(const std::vector<std::string_view>& lines) : lines_(lines) {}
+    // lines are the lines of text from its start on, as read: views into it.
+    StageEntries(const std::vector<std::string_view>& lines, std::string_view text)
+        : lines_(lines), text_end_(text.data() + text.size()) {}
 
     // The read sweep: finds the lines with a brace part or a bit operation, and stops where
     // the line array would be full, as storing line by line would.
     void read(std::string_view text, Host& host, std::string_view file) {
         std::vector<size_t> braces, bins;
         find_Marks(text, braces, bins);
-        const std::vector<size_t> brace_lines = mark_Lines(lines_, text, braces);
-        bin_lines_ = mark_Lines(lines_, text, bins);
         const size_t n_lines = lines_.size();
+        const std::vector<size_t> brace_lines = lines_Read(std::move(braces), n_lines);
+        bin_lines_ = lines_Read(std::move(bins), n_lines);
         if (n_lines + brace_lines.size() > kBasEntriesMax) {
             // Line n needs n + (brace parts before it) + 1 or 2 entries after entry 0.
             size_t before = 0, b = 0;
@@ -555,11 +550,12 @@ public:
         size_t rewrite_entry = rewrites_.empty() ? kNone : rewrites_[0].entry;
         write_Sweep(
             count_,
-            [&](size_t i, int32_t& from) {
+            [&](size_t i, int32_t& from, const char*& reach) {
                 std::string_view t;
                 from = static_cast<int32_t>(n + 1);
                 if (n != split_line) {
                     t = lines_[n++];
+                    reach = text_end_;
                 } else if (rest) {
                     t = splits_[s++].rest;
                     split_line = s < splits_.size() ? splits_[s].line : kNone;
@@ -571,6 +567,7 @@ public:
                 }
                 if (i == rewrite_entry) {
                     t = rewrites_[r++].text;
+                    reach = nullptr;
                     rewrite_entry = r < rewrites_.size() ? rewrites_[r].entry : kNone;
                 }
                 return t;
@@ -588,6 +585,7 @@ private:
         std::string_view text;
     };
     const std::vector<std::string_view>& lines_;
+    const char* text_end_;  // where the text of lines_ ends
     std::vector<Split> splits_;      // in line order
     std::vector<size_t> bin_lines_;  // the lines that may hold "bin32", in order
     std::vector<Rewrite> rewrites_;  // in entry order
@@ -614,8 +612,9 @@ bool cmd_to_basic_5(Host& host) {
     host.progress(0);
     TextLines stage;
     if (!files.eof(1)) stage = files.read_Text(1, kBasReadMax);
-    StageEntries e(stage.lines);
-    e.read(stage.text ? std::string_view(*stage.text) : std::string_view(), host, name);  // none when empty
+    const std::string_view text = stage.text ? std::string_view(*stage.text) : std::string_view();  // none when empty
+    StageEntries e(stage.lines, text);
+    e.read(text, host, name);
     files.close(1);
 
     e.rewrite_Bin32(host, name);
