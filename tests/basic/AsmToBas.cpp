@@ -202,6 +202,17 @@ TEST(AsmToBas, AgreesWithTheTableAtEveryColumn) {
                 asm_to_Bas_append(in, out, scratch, &got);
                 ASSERT_EQ(out, want) << "input \"" << in << "\"";
                 ASSERT_EQ(got, chars) << "input \"" << in << "\"";
+                // inside a longer text, read a chunk at a time past the line's end: what
+                // follows the line (the start of a rule, a rare pair) is never part of it
+                for (const char* next : {"\n", "o", "-----", "S(s//~x", "Stek'#00"}) {
+                    const std::string text = in + next;
+                    const std::string_view line(text.data(), in.size());
+                    out.clear();
+                    got = 0xFF;
+                    asm_to_Bas_append(line, out, scratch, &got, text.data() + text.size());
+                    ASSERT_EQ(out, want) << "input \"" << in << "\" before \"" << next << "\"";
+                    ASSERT_EQ(got, chars) << "input \"" << in << "\" before \"" << next << "\"";
+                }
             }
 }
 
