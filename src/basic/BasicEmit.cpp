@@ -136,19 +136,45 @@ void find_Marks(std::string_view text, std::vector<size_t>& braces, std::vector<
     };
     size_t i = 0;
 #if defined(__SSE2__) && !defined(W4_NO_SIMD)
+    // The line ends are counted per lane, in bytes, and summed into line every 255 chunks;
+    // the line of a mark is line, what the lanes hold, and the ends before it in its chunk.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = zero;
+    size_t chunks = 0;
+    auto counted = [&] {
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        return line + static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+               static_cast<size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    };
+    auto ones = [](unsigned x) {  // the bits set in sixteen bits
+        x -= (x >> 1) & 0x5555u;
+        x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+        x = (x + (x >> 4)) & 0x0F0Fu;
+        return static_cast<size_t>((x + (x >> 8)) & 0x1Fu);
+    };
     for (; i + 17 <= text.size(); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
         const __m128i hit = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('[')), _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
             _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('b')), _mm_cmpeq_epi8(next, _mm_set1_epi8('i'))));
-        const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)); m; m &= m - 1) {
-            const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
-            look(i + k, line + static_cast<size_t>(__builtin_popcount(ends & ((1u << k) - 1))));
+        const __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+        if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit))) {
+            const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(lf));
+            const size_t before = counted();
+            for (; m; m &= m - 1) {
+                const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
+                look(i + k, before + ones(ends & ((1u << k) - 1)));
+            }
         }
-        line += static_cast<size_t>(__builtin_popcount(ends));
+        lanes = _mm_sub_epi8(lanes, lf);  // an end is 0xFF: one more in its lane
+        if (++chunks == 255) {
+            line = counted();
+            lanes = zero;
+            chunks = 0;
+        }
     }
+    line = counted();
 #endif
     for (; i < text.size(); ++i) {
         look(i, line);
@@ -204,6 +230,16 @@ bool begins(std::string_view s, const char (&p)[N]) {
     return true;
 }
 
+// Whether a short line holds the literal p: character by character, without a call (the
+// lines are a few dozen characters, the literals rare in them).
+template <size_t N>
+bool holds_Short(std::string_view s, const char (&p)[N]) {
+    constexpr size_t n = N - 1;
+    for (size_t i = 0; i + n <= s.size(); ++i)
+        if (s[i] == p[0] && std::memcmp(s.data() + i + 1, p + 1, n - 1) == 0) return true;
+    return false;
+}
+
 class LineWriter {
 public:
     LineWriter(BasText& out, bool& open, const std::string& sub) : out_(out), open_(open), sub_(sub) {}
@@ -224,7 +260,9 @@ public:
             while (q0 < n && line[q0] != ')') ++q0;
             if (q0 < n) {
                 const size_t p = p0 + 1, q = q0 + 1;  // 1-based, as instr gives them
-                if (line.find('J', 1) == std::string_view::npos) {
+                size_t other_j = 1;  // another "J" of the line
+                while (other_j < n && line[other_j] != 'J') ++other_j;
+                if (other_j == n) {
                     // the one "J" of the line is the one of the jump: its one "JMP #8C" put in at once
                     constexpr std::string_view kGoto = "then goto n_";
                     const size_t cond = q0 - p0 + 1, after = n - q0 - 1;
@@ -285,8 +323,9 @@ private:
 
     // Whether a rule before the translation changes the line or halts.
     static bool needs_Rules(std::string_view line, uint8_t chars) {
-        return (chars & kCharTilde) || ((chars & kCharSlash) && (contains(line, "//end_sub") || contains(line, "//STOP?"))) ||
-               ((chars & kCharF) && contains(line, "rfe")) || ((chars & kCharX) && contains(line, "ext"));
+        return (chars & kCharTilde) ||
+               ((chars & kCharSlash) && (holds_Short(line, "//end_sub") || holds_Short(line, "//STOP?"))) ||
+               ((chars & kCharF) && holds_Short(line, "rfe")) || ((chars & kCharX) && holds_Short(line, "ext"));
     }
 
     // The line as translated into out from start on (its line end included): the marks after
@@ -302,8 +341,8 @@ private:
     __attribute__((noinline)) void put_Marks(size_t start, bool may_goto, bool may_call) {
         const std::string_view put = out_.bytes().substr(start);
         int marks = 0;
-        if (may_goto && contains(put, "goto n_002484")) ++marks;
-        if (may_call && contains(put, "call sAC010000")) ++marks;
+        if (may_goto && holds_Short(put, "goto n_002484")) ++marks;
+        if (may_call && holds_Short(put, "call sAC010000")) ++marks;
         if (marks) out_.insert(start, std::string_view("stop: 'stop: '").substr(0, 7 * marks));
     }
 

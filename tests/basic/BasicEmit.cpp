@@ -259,10 +259,11 @@ TEST_F(ToBasicCommand, AnEmptyStageFileGivesTheFrameAlone) {
 }
 
 // The command finds brace parts and bit operations in the whole text at once: at every
-// column, and in a last line without its end, it must find what the line by line sweeps find.
+// column, and in a last line without its end, it must find what the line by line sweeps find
+// (the text long enough that its line ends are counted in more than one round).
 TEST_F(ToBasicCommand, FindsBracePartsAndBitOperationsAnywhereInTheText) {
     Lines stage = {"c:001000 -----"};
-    for (size_t k = 0; k < 40; ++k) {
+    for (size_t k = 0; k < 120; ++k) {
         stage.push_back("$v0 = " + std::string(k, '1'));  // moves what follows along the text
         stage.push_back(k % 2 ? "$v1 = bin32($a0,&,#FF)" : "CALL #8C001234 {$a0 = 5}");
         stage.push_back(k % 3 ? "$a1 = bin32($a1,<<,2) [$v0 = 1]" : "$v0 = 1");
