@@ -356,8 +356,15 @@ private:
             return work_;
         };
         // JUMP (return) //end_sub_001234  ->  (nothing left: the sub ends)
-        if ((chars & kCharSlash) && contains(line, "//end_sub")) {
+        if ((chars & kCharSlash) && holds_Short(line, "//end_sub")) {
             mark_.assign("//end_sub_").append(sub_);
+            // the end mark nearly every routine has, with nothing else: nothing is left
+            constexpr std::string_view kReturn = "JUMP (return) ";
+            if (line.size() == kReturn.size() + mark_.size() && line.substr(0, kReturn.size()) == kReturn &&
+                line.substr(kReturn.size()) == mark_) {
+                open_ = false;
+                return;
+            }
             if (!contains(line, mark_)) halt("an end mark that does not name the routine it stands in (" + sub_ + ")");
             std::string& w = own();
             replace_all_via(w, mark_, "", scratch_);
