@@ -279,7 +279,17 @@ public:
                 const size_t start = out_.size();
                 uint8_t chars = 0;
                 const uint32_t fired = translate(jump_, &chars);
-                if (!(chars & (kCharTilde | kCharSlash | kCharX | kCharF))) {
+                // The rules look for an end mark and a "~" in the line as it was, for the
+                // rest in the line as it is now. What the line loses is what stood between
+                // the address and "if(", and the pieces it keeps join in no mark: unless the
+                // part lost holds a "/" or a "~", the marks of both are those of the new line.
+                size_t lost = 13;
+                while (lost < p0 && line[lost] != '/' && line[lost] != '~') ++lost;
+                const bool kept_all = lost >= p0;
+                const bool marks = (chars & (kCharTilde | kCharX | kCharF)) ||
+                                   ((chars & kCharSlash) && (p0 < 13 || holds_Short(jump_, "//end_sub") ||
+                                                             holds_Short(jump_, "//STOP?")));
+                if (kept_all && !marks) {
                     finish(start, chars, fired);
                     return;
                 }
