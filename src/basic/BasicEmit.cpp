@@ -523,6 +523,13 @@ bool plain_File_Name(std::string_view name) {
 
 namespace {
 
+// The marked lines a sweep comes to a few steps after marked[b], asked for now: they lie far
+// apart in the text, where the processor does not look ahead by itself.
+void ask_Ahead(const std::vector<std::string_view>& lines, const std::vector<size_t>& marked, size_t b) {
+    if (b + 8 < marked.size()) __builtin_prefetch(lines[marked[b + 8]].data());
+    if (b + 16 < marked.size()) __builtin_prefetch(&lines[marked[b + 16]]);
+}
+
 // The line array of the command, made as the sweeps come to its entries rather than stored:
 // nearly every line is its own entry, as the view read; only the few lines with a brace part
 // (two entries each) and the entries a bit operation rewrites are kept on the side. The
@@ -559,7 +566,9 @@ public:
         if (n_lines > 0 && n_lines % 500 == 0 && n_lines < static_cast<size_t>(kBasReadMax))
             host.progress(static_cast<long>(n_lines));
         splits_.reserve(brace_lines.size());
-        for (const size_t n : brace_lines) {
+        for (size_t b = 0; b < brace_lines.size(); ++b) {
+            const size_t n = brace_lines[b];
+            ask_Ahead(lines_, brace_lines, b);
             Split s{n, {}, {}};
             split_Parts(lines_[n], arena_, s.part, s.rest);
             splits_.push_back(s);
@@ -584,7 +593,9 @@ public:
             });
         };
         size_t s = 0;  // splits before line n
-        for (const size_t n : bin_lines_) {
+        for (size_t b = 0; b < bin_lines_.size(); ++b) {
+            const size_t n = bin_lines_[b];
+            ask_Ahead(lines_, bin_lines_, b);
             while (s < splits_.size() && splits_[s].line < n) ++s;
             const size_t entry = 1 + n + s;
             if (s < splits_.size() && splits_[s].line == n) {
