@@ -136,42 +136,49 @@ void find_Marks(std::string_view text, std::vector<size_t>& braces, std::vector<
     };
     size_t i = 0;
 #if defined(__SSE2__) && !defined(W4_NO_SIMD)
-    // The line ends are counted per lane, in bytes, and summed into line every 255 chunks;
-    // the line of a mark is line, what the lanes hold, and the ends before it in its chunk.
+    // Sixty-four characters at a time, as four chunks of sixteen. The line ends are counted
+    // per lane, in bytes (at most four per block), and summed into line every 63 blocks; the
+    // line of a mark is line, what the lanes hold, and the ends before it in its block.
     const __m128i zero = _mm_setzero_si128();
     __m128i lanes = zero;
-    size_t chunks = 0;
+    size_t blocks = 0;
     auto counted = [&] {
         const __m128i sums = _mm_sad_epu8(lanes, zero);
         return line + static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
                static_cast<size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
     };
-    auto ones = [](unsigned x) {  // the bits set in sixteen bits
-        x -= (x >> 1) & 0x5555u;
-        x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-        x = (x + (x >> 4)) & 0x0F0Fu;
-        return static_cast<size_t>((x + (x >> 8)) & 0x1Fu);
+    auto ones = [](uint64_t x) {  // the bits set
+        x -= (x >> 1) & 0x5555555555555555u;
+        x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        return static_cast<size_t>((x * 0x0101010101010101u) >> 56);
     };
-    for (; i + 17 <= text.size(); i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
-        const __m128i hit = _mm_or_si128(
+    auto chunk = [&](size_t at, __m128i& lf) {  // the marks of the sixteen at at, and their line ends
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + 1));
+        lf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+        return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('[')), _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
-            _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('b')), _mm_cmpeq_epi8(next, _mm_set1_epi8('i'))));
-        const __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
-        if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit))) {
-            const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(lf));
+            _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('b')), _mm_cmpeq_epi8(next, _mm_set1_epi8('i')))))));
+    };
+    auto bits = [](__m128i v) { return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))); };
+    for (; i + 65 <= text.size(); i += 64) {
+        __m128i lf0, lf1, lf2, lf3;
+        uint64_t m = chunk(i, lf0) | chunk(i + 16, lf1) << 16 | chunk(i + 32, lf2) << 32 | chunk(i + 48, lf3) << 48;
+        if (m) {
+            const uint64_t ends = bits(lf0) | bits(lf1) << 16 | bits(lf2) << 32 | bits(lf3) << 48;
             const size_t before = counted();
             for (; m; m &= m - 1) {
-                const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
-                look(i + k, before + ones(ends & ((1u << k) - 1)));
+                const unsigned k = static_cast<unsigned>(__builtin_ctzll(m));
+                look(i + k, before + ones(ends & ((uint64_t{1} << k) - 1)));
             }
         }
-        lanes = _mm_sub_epi8(lanes, lf);  // an end is 0xFF: one more in its lane
-        if (++chunks == 255) {
+        // an end is 0xFF: one more in its lane
+        lanes = _mm_sub_epi8(lanes, _mm_add_epi8(_mm_add_epi8(lf0, lf1), _mm_add_epi8(lf2, lf3)));
+        if (++blocks == 63) {
             line = counted();
             lanes = zero;
-            chunks = 0;
+            blocks = 0;
         }
     }
     line = counted();
