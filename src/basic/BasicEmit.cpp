@@ -41,33 +41,6 @@ void check_Room(const BasEntries& e, size_t entries) {
                      " lines and brace parts for the line array");
 }
 
-// The line of a "$hl" product or quotient, with the extra line written before it.
-//   $hl = $a0 * $a1  ->  mult64 Ra0, Ra1         then  '//$hi = 0 //$lo = $a0 * $a1
-//   $hl = $a0 / $a1  ->  Rhi = Ra0 mod Ra1       then  $lo = int($a0 / $a1)
-void split_Hl(std::string& line, BasText& out) {
-    size_t eq = line.find('=');
-    std::string_view r = eq == std::string::npos ? std::string_view() : std::string_view(line).substr(eq + 1);
-    if (size_t star = r.find('*'); star != std::string_view::npos) {
-        std::string l = trim(r.substr(0, star)), m = trim(r.substr(star + 1));
-        out.add(asm_to_Bas("mult64 " + l + ", " + m));
-        line = "'//$hi = 0 //$lo = " + l + " * " + m;
-        return;
-    }
-    size_t slash = r.find('/');
-    if (slash == std::string_view::npos)
-        halt("a line of the $hl pair that is neither a product \"*\" nor a quotient \"/\"");
-    std::string l = trim(r.substr(0, slash)), m = trim(r.substr(slash + 1));
-    out.add(asm_to_Bas("$hi = " + l + " mod " + m));
-    // A comment behind the divisor goes after the closing parenthesis, so that it does not
-    // swallow it: $lo = int($a0 / $a1) //(sign)
-    std::string comment;
-    if (size_t c = m.find("//"); c != std::string::npos) {
-        comment = " " + m.substr(c);
-        m = trim(std::string_view(m).substr(0, c));
-    }
-    line = "$lo = int(" + l + " / " + m + ")" + comment;
-}
-
 // A brace part, "[" and "]" already read as "{" and "}": both braces become ":".
 char part_Char(char c, bool square) {
     if (c == '{' || c == '}' || c == '[' || (square && c == ']')) return ':';
@@ -363,6 +336,39 @@ private:
         if (marks) out_.insert(start, std::string_view("stop: 'stop: '").substr(0, 7 * marks));
     }
 
+    // The line of a "$hl" product or quotient, with the extra line written before it.
+    //   $hl = $a0 * $a1  ->  mult64 Ra0, Ra1         then  '//$hi = 0 //$lo = $a0 * $a1
+    //   $hl = $a0 / $a1  ->  Rhi = Ra0 mod Ra1       then  $lo = int($a0 / $a1)
+    void split_Hl(std::string& line) {
+        const size_t eq = line.find('=');
+        const std::string_view r = eq == std::string::npos ? std::string_view() : std::string_view(line).substr(eq + 1);
+        if (const size_t star = r.find('*'); star != std::string_view::npos) {
+            const std::string_view l = trim_view(r.substr(0, star)), m = trim_view(r.substr(star + 1));
+            extra_.assign("mult64 ").append(l).append(", ").append(m);
+            translate(extra_, nullptr);
+            hl_.assign("'//$hi = 0 //$lo = ").append(l).append(" * ").append(m);
+            line.swap(hl_);
+            return;
+        }
+        const size_t slash = r.find('/');
+        if (slash == std::string_view::npos)
+            halt("a line of the $hl pair that is neither a product \"*\" nor a quotient \"/\"");
+        const std::string_view l = trim_view(r.substr(0, slash));
+        std::string_view m = trim_view(r.substr(slash + 1));
+        extra_.assign("$hi = ").append(l).append(" mod ").append(m);
+        translate(extra_, nullptr);
+        // A comment behind the divisor goes after the closing parenthesis, so that it does not
+        // swallow it: $lo = int($a0 / $a1) //(sign)
+        std::string_view comment;
+        if (const size_t c = m.find("//"); c != std::string_view::npos) {
+            comment = m.substr(c);
+            m = trim_view(m.substr(0, c));
+        }
+        hl_.assign("$lo = int(").append(l).append(" / ").append(m).append(")");
+        if (!comment.empty()) hl_.append(" ").append(comment);
+        line.swap(hl_);
+    }
+
     // chars: the rare characters of the line.
     void write_With_Rules(std::string_view entry, uint8_t chars) {
         std::string_view line = entry;
@@ -403,7 +409,7 @@ private:
         }
         if (starts_with(line, "$hl")) {
             std::string& w = own();
-            split_Hl(w, out_);
+            split_Hl(w);
             line = w;
             chars = line_Chars(w);
         }
@@ -435,7 +441,7 @@ private:
     BasText& out_;
     bool& open_;
     const std::string& sub_;
-    std::string work_, scratch_, mark_, jump_;
+    std::string work_, scratch_, mark_, jump_, extra_, hl_;
 };
 
 // The write sweep over count entries (entry 0 included, not written); next(i, from, reach)
