@@ -33,6 +33,35 @@ constexpr std::array<HeaderKind, 4> kHeaders{{
     {"S:", "sub t8C"},
 }};
 
+// How far past the end of a text holds_Padded reads.
+constexpr size_t kPastEnd = 16;
+
+// Whether s holds the literal p (of two characters or more), where kPastEnd characters past
+// the end of s may be read (what stands there is never taken for part of a match): sixteen
+// places at a time are looked at for the first two characters of p, and p is compared whole
+// only where both stand.
+template <size_t N>
+bool holds_Padded(std::string_view s, const char (&p)[N]) {
+    constexpr size_t n = N - 1;
+    static_assert(n >= 2);
+    if (s.size() < n) return false;
+    const size_t last = s.size() - n;  // the last place p may begin
+#if defined(__SSE2__) && !defined(W4_NO_SIMD)
+    for (size_t i = 0; i <= last; i += 16) {  // reads up to i + 17 <= s.size() + kPastEnd
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i + 1));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(p[0])), _mm_cmpeq_epi8(next, _mm_set1_epi8(p[1])))));
+        if (last - i < 15) m &= (2u << (last - i)) - 1;  // places past the last are no match
+        for (; m; m &= m - 1)
+            if (std::memcmp(s.data() + i + static_cast<size_t>(__builtin_ctz(m)), p, n) == 0) return true;
+    }
+    return false;
+#else
+    return holds_Short(s, p);
+#endif
+}
+
 // The capacity is checked before anything is stored or moved, so that a stop leaves the line
 // as it was read, for the report.
 void check_Room(const BasEntries& e, size_t entries) {
@@ -240,10 +269,13 @@ public:
             while (q0 < n && line[q0] != ')') ++q0;
             if (q0 < n) {
                 const size_t p = p0 + 1, q = q0 + 1;  // 1-based, as instr gives them
-                size_t other_j = 1;  // another "J" of the line
-                while (other_j < n && line[other_j] != 'J') ++other_j;
-                if (other_j == n) {
-                    // the one "J" of the line is the one of the jump: its one "JMP #8C" put in at once
+                // another "JM" of the line, which may be another "JMP #8C" for the rules to turn
+                const std::string_view after_j = line.substr(1);
+                const bool other_jm = reach && static_cast<size_t>(reach - after_j.data()) >= after_j.size() + kPastEnd
+                                          ? holds_Padded(after_j, "JM")
+                                          : holds_Short(after_j, "JM");
+                if (!other_jm) {
+                    // the one "JMP #8C" of the line is the one of the jump: put in at once
                     constexpr std::string_view kGoto = "then goto n_";
                     const size_t cond = q0 - p0 + 1, after = n - q0 - 1;
                     jump_.resize(cond + kGoto.size() + 6 + after);
@@ -282,7 +314,7 @@ public:
             const size_t start = out_.size();
             uint8_t chars = 0;
             const uint32_t fired = translate(line, &chars, reach);
-            if (!needs_Rules(line, chars)) {
+            if (!needs_Rules(line, chars, reach)) {
                 finish(start, chars, fired);
                 return;
             }
@@ -312,10 +344,14 @@ private:
     }
 
     // Whether a rule before the translation changes the line or halts.
-    static bool needs_Rules(std::string_view line, uint8_t chars) {
-        return (chars & kCharTilde) ||
-               ((chars & kCharSlash) && (holds_Short(line, "//end_sub") || holds_Short(line, "//STOP?"))) ||
-               ((chars & kCharF) && holds_Short(line, "rfe")) || ((chars & kCharX) && holds_Short(line, "ext"));
+    // reach as for write.
+    static bool needs_Rules(std::string_view line, uint8_t chars, const char* reach) {
+        if (chars & kCharTilde) return true;
+        if (!(chars & (kCharSlash | kCharF | kCharX))) return false;
+        const bool padded = reach && static_cast<size_t>(reach - line.data()) >= line.size() + kPastEnd;
+        auto holds = [&](const auto& p) { return padded ? holds_Padded(line, p) : holds_Short(line, p); };
+        return ((chars & kCharSlash) && (holds("//end_sub") || holds("//STOP?"))) ||
+               ((chars & kCharF) && holds("rfe")) || ((chars & kCharX) && holds("ext"));
     }
 
     // The line as translated into out from start on (its line end included): the marks after
@@ -329,10 +365,11 @@ private:
     }
     // The stops put in before a line that jumps to or calls one of the routines marked for it.
     __attribute__((noinline)) void put_Marks(size_t start, bool may_goto, bool may_call) {
+        out_.room(kPastEnd);  // what holds_Padded may read past the line (there already: no move)
         const std::string_view put = out_.bytes().substr(start);
         int marks = 0;
-        if (may_goto && holds_Short(put, "goto n_002484")) ++marks;
-        if (may_call && holds_Short(put, "call sAC010000")) ++marks;
+        if (may_goto && holds_Padded(put, "goto n_002484")) ++marks;
+        if (may_call && holds_Padded(put, "call sAC010000")) ++marks;
         if (marks) out_.insert(start, std::string_view("stop: 'stop: '").substr(0, 7 * marks));
     }
 

@@ -284,6 +284,31 @@ TEST_F(ToBasicCommand, FindsBracePartsAndBitOperationsAnywhereInTheText) {
     EXPECT_EQ(read_lines(host.cwd("all_out.bas")), to_Basic(stage));
 }
 
+// The command reads its lines inside the stage text, looking past their ends a chunk at a
+// time: every kind of line the writer tells apart, at every column and right at the end of the
+// text, must come out as the sweeps over separate lines make it.
+TEST_F(ToBasicCommand, ReadingInsideTheTextChangesNoLine) {
+    const Lines kinds = {"JMP #8C001000 if($v0 = 0) //LOOP?",      "JMP #8C001000 if($v0 = 0) //STOP?",
+                         "JMP #8C001000 if($v0 = 0) //JMP #8C002000", "JMP #8C001000 if($v0 = 0) J",
+                         "JMP #8C002484 if($v0 = 0)",              "JUMP #8C002484",
+                         "CALL #AC010000",                         "$v0 = L(s10) //text",
+                         "rfe?",                                   "$v0 = 1 //JM",
+                         "JUMP #8C001040 //STOP?",                 "$v0 = bin32($a0,&,#FF) //x"};
+    for (const std::string& last : kinds) {
+        SCOPED_TRACE(last);
+        Lines stage = {"c:001000 -----"};
+        for (size_t k = 0; k < 24; ++k)
+            for (const std::string& l : kinds) stage.push_back(k % 2 ? l : l + std::string(k, ' ') + "//" + std::string(k, 'J'));
+        stage.push_back("JUMP (return) //end_sub_001000");
+        stage.push_back(last);  // the last characters of the text, without a line end
+        std::string text = crlf(stage);
+        text.erase(text.size() - 2);
+        write_file(host.program("00000.asm.5"), text);
+        ASSERT_TRUE(cmd_to_basic_5(host));
+        EXPECT_EQ(read_lines(host.cwd("all_out.bas")), to_Basic(stage));
+    }
+}
+
 TEST_F(ToBasicCommand, Check2ReadsTheFileNamedInText3) {
     host.c2 = true;
     host.t3 = "mine.asm";
