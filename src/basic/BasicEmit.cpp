@@ -70,10 +70,23 @@ void check_Room(const BasEntries& e, size_t entries) {
                      " lines and brace parts for the line array");
 }
 
-// A brace part, "[" and "]" already read as "{" and "}": both braces become ":".
-char part_Char(char c, bool square) {
-    if (c == '{' || c == '}' || c == '[' || (square && c == ']')) return ':';
-    return c;
+// A brace part, "[" and "]" already read as "{" and "}": both braces become ":". Each
+// character as a brace part writes it, without "]" among the braces (plain) and with it
+// (square).
+struct PartChars {
+    std::array<char, 256> plain, square;
+};
+constexpr PartChars kPartChars = [] {
+    PartChars t{};
+    for (size_t c = 0; c < 256; ++c) t.plain[c] = t.square[c] = static_cast<char>(c);
+    for (char c : {'{', '}', '['}) t.plain[static_cast<unsigned char>(c)] = t.square[static_cast<unsigned char>(c)] = ':';
+    t.square[']'] = ':';
+    return t;
+}();
+
+// The characters of from written into to by the table.
+void map_Chars(std::string_view from, char* to, const std::array<char, 256>& table) {
+    for (size_t k = 0; k < from.size(); ++k) to[k] = table[static_cast<unsigned char>(from[k])];
 }
 
 // A line with a brace part as its two entries, their text kept in arena. With a "[", "[" and
@@ -89,16 +102,21 @@ void split_Parts(std::string_view line, TextArena& arena, std::string_view& part
     const std::string_view part = tail.substr(0, q);
     const std::string_view comment = q == std::string_view::npos ? std::string_view() : tail.substr(q);
 
+    const auto& braces = square ? kPartChars.square : kPartChars.plain;
     char* w = arena.take(part.size());
-    for (size_t k = 0; k < part.size(); ++k) w[k] = part_Char(part[k], square);
+    map_Chars(part, w, braces);
     part_out = std::string_view(w, part.size());
 
     const size_t n = rest.size() + (comment.empty() ? 0 : 1 + comment.size());
     w = arena.take(n);
-    for (size_t k = 0; k < rest.size(); ++k) w[k] = square && rest[k] == ']' ? '}' : rest[k];
+    if (square) {  // "]" reads as "}"
+        for (size_t k = 0; k < rest.size(); ++k) w[k] = rest[k] == ']' ? '}' : rest[k];
+    } else if (!rest.empty()) {
+        std::memcpy(w, rest.data(), rest.size());
+    }
     if (!comment.empty()) {
         w[rest.size()] = ' ';
-        for (size_t k = 0; k < comment.size(); ++k) w[rest.size() + 1 + k] = part_Char(comment[k], square);
+        map_Chars(comment, w + rest.size() + 1, braces);
     }
     rest_out = std::string_view(w, n);
 }
