@@ -42,6 +42,7 @@ TEST(SplitLine, BracePartGoesFirstWithItsCommentMoved) {
         {"CALL #8C001234   {$a0 = 5} {$a1 = 6}  ", {":$a0 = 5: :$a1 = 6:", "CALL #8C001234"}},
         {"CALL #8C001234 {$a0 = 5 //x} //y", {":$a0 = 5 ", "CALL #8C001234 //x: //y"}},
         {"$v0 = $a0 ]", {"$v0 = $a0 ]"}},  // "]" alone is left alone
+        {"$v0 = $a0 ] x [$v1 = 1] //c]", {":$v1 = 1: ", "$v0 = $a0 } x //c:"}},  // with a "[", "]" reads as "}"
         {"{$a0 = 5}", {":$a0 = 5:", ""}},
         {"", {""}},
     };
