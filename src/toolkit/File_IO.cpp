@@ -198,19 +198,22 @@ void split_Lines(std::string_view data, size_t& cur, size_t max_lines, Take take
     cur = start;
 }
 
-// How many lines split_Lines would find from cur on, counted sixteen characters at a time.
+// How many lines split_Lines would find from cur on, counted sixty-four characters at a time.
 size_t count_Lines(std::string_view data, size_t cur) {
     const char* b = data.data();
     const size_t n = data.size();
     size_t count = 0, i = cur;
 #ifdef __SSE2__
     const __m128i lf = _mm_set1_epi8('\n');
-    while (i + 16 <= n) {
-        // Each LF adds one to its byte's counter (the compare gives -1); at most 255 rounds
-        // before the counters are summed.
+    auto ends = [&](size_t at) {  // -1 in each byte that is an LF
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)), lf);
+    };
+    while (i + 64 <= n) {
+        // Each LF adds one to its byte's counter (the compare gives -1), at most four a round;
+        // at most 63 rounds before the counters are summed.
         __m128i acc = _mm_setzero_si128();
-        for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16)
-            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), lf));
+        for (int k = 0; k < 63 && i + 64 <= n; ++k, i += 64)
+            acc = _mm_sub_epi8(acc, _mm_add_epi8(_mm_add_epi8(ends(i), ends(i + 16)), _mm_add_epi8(ends(i + 32), ends(i + 48))));
         const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
         count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
                  static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
