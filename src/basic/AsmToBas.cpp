@@ -552,7 +552,7 @@ alignas(32) constexpr uint8_t kKeepLanes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x
                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 // reach: where the text the line lies in ends (nullptr: at the line's end); the characters
 // before it may be read, and those past the line read as zero.
-Chunk load_Chunk(std::string_view s, size_t i, const char* reach) {
+[[gnu::always_inline]] inline Chunk load_Chunk(std::string_view s, size_t i, const char* reach) {
     const size_t r = std::min<size_t>(16, s.size() - i);
     const char* p = s.data() + i;
     // inside the text, one read whatever the length, so that no branch asks for it
@@ -762,7 +762,7 @@ inline Told tell_By_Classes(__m128i v, int after, bool first_second) {
 // whole: nothing else in it matches, and its two rules go at once, without a stop.
 //   m:001250 -----  ->  n_001250:        C:0114FC -----  ->  C:0114FC:
 // Gives the length written, or npos for a line of another shape.
-size_t label_Line(std::string_view s, char* buf, uint32_t& fired) {
+[[gnu::always_inline]] inline size_t label_Line(std::string_view s, char* buf, uint32_t& fired) {
     if (s.size() != 14 || s[1] != ':' || s.substr(8) != " -----") return std::string_view::npos;
     for (size_t k = 2; k < 8; ++k)
         if (!upper_hex(s[k])) return std::string_view::npos;
