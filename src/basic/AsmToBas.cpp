@@ -803,28 +803,9 @@ template <Walk kWalkBy>
     bool any_hit = false;
     uint8_t m = 0;
 
-    // One character at i, written unless inside a match; false when the line needs the rules
-    // one by one.
-    auto step = [&](size_t& i) __attribute__((always_inline)) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const uint8_t t = kWalk[c];
-        m |= t & (kCharTilde | kCharSlash | kCharX);
-        buf[w] = kOutChar[c];
-        buf[w + 1] = 'h';
-        const bool outside = i >= skip_to;
-        w += outside ? kOutLength[c] : 0;
-        ++i;
-        if (!(t & kStopHere)) return true;
+    // The anchor or apostrophe c just written, i after it.
+    auto at_Stop = [&](size_t& i, unsigned char c) __attribute__((always_inline)) {
         const size_t at_c = i - 1;
-        if (c == 'g') {
-            if (at(s, i, "o")) m |= kCharGo;
-            return true;
-        }
-        if (c == 'A' || c == 'f') {
-            if (at_c > 0 && s[at_c - 1] == (c == 'A' ? 's' : 'r')) m |= c == 'A' ? kCharSA : kCharF;
-            return true;
-        }
-        if (const char next = kAnchorNext[c]; next && (i == n || s[i] != next)) return true;
         if (c == '\'') {  // never inside a match: no word rule holds one
             size_t j = i;
             if (at(s, at_c, "'#"))
@@ -854,6 +835,39 @@ template <Walk kWalkBy>
         any_hit = true;
         skip_to = start + len;  // the rest of the match is still looked at for an overlapping one
         return true;
+    };
+    // One character at i, written unless inside a match; false when the line needs the rules
+    // one by one.
+    auto step = [&](size_t& i) __attribute__((always_inline)) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const uint8_t t = kWalk[c];
+        m |= t & (kCharTilde | kCharSlash | kCharX);
+        buf[w] = kOutChar[c];
+        buf[w + 1] = 'h';
+        const bool outside = i >= skip_to;
+        w += outside ? kOutLength[c] : 0;
+        ++i;
+        if (!(t & kStopHere)) return true;
+        const size_t at_c = i - 1;
+        if (c == 'g') {
+            if (at(s, i, "o")) m |= kCharGo;
+            return true;
+        }
+        if (c == 'A' || c == 'f') {
+            if (at_c > 0 && s[at_c - 1] == (c == 'A' ? 's' : 'r')) m |= c == 'A' ? kCharSA : kCharF;
+            return true;
+        }
+        if (const char next = kAnchorNext[c]; next && (i == n || s[i] != next)) return true;
+        return at_Stop(i, c);
+    };
+    // The same for a stop told by the classes: an anchor, a character of its class, or an
+    // apostrophe, never "$", "#" or a rare one (those are told with the chunk).
+    auto step_Told = [&](size_t& i) __attribute__((always_inline)) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        buf[w] = static_cast<char>(c);
+        w += i >= skip_to;
+        ++i;
+        return at_Stop(i, c);
     };
 
     size_t i = 0;
@@ -975,7 +989,7 @@ template <Walk kWalkBy>
             i = chunk + k;
             if (!stop) break;
             stop &= stop - 1;
-            if (!step(i)) return std::string_view::npos;
+            if (!(kWalkBy == Walk::shuffle ? step_Told(i) : step(i))) return std::string_view::npos;
         }
     }
 #endif
