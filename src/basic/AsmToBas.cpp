@@ -555,7 +555,7 @@ alignas(32) constexpr uint8_t kKeepLanes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x
 [[gnu::always_inline]] inline Chunk load_Chunk(std::string_view s, size_t i, const char* reach) {
     const size_t r = std::min<size_t>(16, s.size() - i);
     const char* p = s.data() + i;
-    // inside the text, one read whatever the length, so that no branch asks for it
+    // inside the text: one read, whatever the length
     if (reach && reach - p >= 16) return {_mm_and_si128(load16(p), load16(kKeepLanes + 16 - r)), r};
     if (r == 16) return {load16(p), 16};
     // Two overlapping reads of fixed size, put together in registers: nothing is read past
