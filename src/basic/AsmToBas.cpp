@@ -528,6 +528,11 @@ const std::array<FinalPut, kWordRules> kFinalPuts = [] {
 }();
 const std::array<FinalPut, kWordRules>& final_Puts() { return kFinalPuts; }
 
+// The walks a line may take: character by character, sixteen characters at a time with SSE2,
+// or the same with the byte shuffle of SSSE3 to move lanes and spread the "#"s, where the
+// processor has it.
+enum class Walk { by_char, sse2, shuffle };
+
 #if defined(__SSE2__) && !defined(W4_NO_SIMD)
 // Sixteen characters of a line at once: the chunk from i, and the number r of them that are
 // the line's (the rest read as zero, which no rule looks for).
@@ -541,19 +546,18 @@ inline __m128i from_Halves(uint64_t lo, uint64_t hi) {
 }
 inline uint64_t low_Half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(v)); }
 inline uint64_t high_Half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
+inline __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 // Sixteen 0xFF then sixteen zeros: from 16 - r on, a mask that keeps r lanes.
 alignas(32) constexpr uint8_t kKeepLanes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 // reach: where the text the line lies in ends (nullptr: at the line's end); the characters
 // before it may be read, and those past the line read as zero.
-Chunk load_Chunk(std::string_view s, size_t i, const char* reach) {
+[[gnu::always_inline]] inline Chunk load_Chunk(std::string_view s, size_t i, const char* reach) {
     const size_t r = std::min<size_t>(16, s.size() - i);
     const char* p = s.data() + i;
-    if (r == 16) return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16};
-    if (reach && reach - p >= 16)
-        return {_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepLanes + 16 - r))),
-                r};
+    // inside the text: one read, whatever the length
+    if (reach && reach - p >= 16) return {_mm_and_si128(load16(p), load16(kKeepLanes + 16 - r)), r};
+    if (r == 16) return {load16(p), 16};
     // Two overlapping reads of fixed size, put together in registers: nothing is read past
     // the line, and nothing goes through memory on the way.
     auto read = [p](size_t at, auto v) {
@@ -575,18 +579,223 @@ Chunk load_Chunk(std::string_view s, size_t i, const char* reach) {
 }
 inline __m128i eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
 inline int bits(__m128i v) { return _mm_movemask_epi8(v); }
+
+// The byte shuffle: lane k of the result is lane idx[k] of v, or zero where idx[k] has its
+// top bit. Written out, so that the walk that uses it is built for baseline x86-64 and
+// taken only where the processor has it; a build for SSSE3 takes the compiler's own.
+inline __m128i shuffle_Bytes(__m128i v, __m128i idx) {
+#ifdef __SSSE3__
+    return _mm_shuffle_epi8(v, idx);
+#else
+    __asm__("pshufb %1, %0" : "+x"(v) : "x"(idx));  // a memory operand would have to be aligned
+    return v;
 #endif
+}
+bool has_Shuffle() {
+#ifdef __SSSE3__
+    return true;
+#elif defined(__GNUC__)
+    __builtin_cpu_init();  // may be asked before the constructors have run
+    return __builtin_cpu_supports("ssse3");
+#else
+    return false;
+#endif
+}
+// From lane a on: the indices a, a+1, ..., then zeros.
+alignas(64) constexpr uint8_t kFromLane[32] = {0,    1,    2,    3,    4,    5,    6,    7,
+                                               8,    9,    10,   11,   12,   13,   14,   15,
+                                               0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                                               0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+// Eight lanes spread by the "#"s among them (bit k for lane k): each lane in turn, lane 8
+// (an "h") after each "#". With the number of "#"s, the lanes each eight grow by.
+struct Spread {
+    alignas(16) uint8_t idx[16];
+};
+constexpr std::array<Spread, 256> kSpread = [] {
+    std::array<Spread, 256> t{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        size_t o = 0;
+        for (uint8_t k = 0; k < 8; ++k) {
+            t[mask].idx[o++] = k;
+            if (mask >> k & 1) t[mask].idx[o++] = 8;
+        }
+        while (o < 16) t[mask].idx[o++] = 0x80;
+    }
+    return t;
+}();
+constexpr std::array<uint8_t, 256> kHashCount = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned mask = 0; mask < 256; ++mask)
+        for (unsigned b = mask; b; b &= b - 1) ++t[mask];
+    return t;
+}();
+// With the byte shuffle a chunk is told by classes rather than by a compare per character:
+// a class is a set of characters whose low four bits and high four bits are each in a set
+// of their own, and each character gets eight classes by two lookups of sixteen entries
+// (one by its low four bits, one by its high four). A pair is a class of a character and a
+// class of the one after it. The first pairs tell the stops; a class may hold a few more
+// characters than its rule's (a stop at "Sx" or "d:" is told by step to be none), never fewer.
+struct PairBit {
+    std::string_view first, second;  // second empty: any character, or none, after it
+};
+constexpr std::string_view kAnyAfter = {};
+// The pairs of the stops: bits 0-3 stop at their first character, 4-5 at their second,
+// bit 6 (" -") followed by bit 7 ("--") at the "-" between.
+constexpr PairBit kStopPairs[8] = {
+    {"S", "(t"},   // "S(s", "Stek"
+    {"L", "(L"},   // "L(s", "CALL"
+    {"pJ", " U"},  // "$sp -=", "$sp +=", "JUMP"
+    {"/", "/"},    // "//"
+    {"mMt", ":"},  // "m:", "M:", "t:"
+    {"a", "k"},    // "break"
+    {" ", "-"},    // " -----"
+    {"-", "-"},
+};
+// The pairs of the rare characters, each at its bit of LineChar, and the apostrophe (bit 6).
+constexpr PairBit kRarePairs[8] = {
+    {"~", kAnyAfter}, {"/", kAnyAfter}, {"x", kAnyAfter}, {"r", "f"}, {"g", "o"}, {"s", "A"}, {"'", kAnyAfter}, {},
+};
+static_assert(kCharTilde == 1 && kCharSlash == 2 && kCharX == 4 && kCharF == 8 && kCharGo == 16 && kCharSA == 32);
+// The lookups of one side of eight pairs: lo by the low four bits, hi by the high four.
+struct Classes {
+    alignas(16) uint8_t lo[16];
+    alignas(16) uint8_t hi[16];
+};
+constexpr Classes classes_Of(const PairBit (&pairs)[8], bool second) {
+    Classes c{};
+    for (unsigned b = 0; b < 8; ++b) {
+        const std::string_view set = second ? pairs[b].second : pairs[b].first;
+        const bool any = second && set.empty() && !pairs[b].first.empty();
+        for (unsigned k = 0; k < 16; ++k) {
+            if (any) {
+                c.lo[k] |= static_cast<uint8_t>(1u << b);
+                c.hi[k] |= static_cast<uint8_t>(1u << b);
+            }
+        }
+        for (char ch : set) {
+            const auto u = static_cast<unsigned char>(ch);
+            c.lo[u & 15] |= static_cast<uint8_t>(1u << b);
+            c.hi[u >> 4] |= static_cast<uint8_t>(1u << b);
+        }
+    }
+    return c;
+}
+constexpr Classes kStopFirst = classes_Of(kStopPairs, false), kStopSecond = classes_Of(kStopPairs, true);
+constexpr Classes kRareFirst = classes_Of(kRarePairs, false), kRareSecond = classes_Of(kRarePairs, true);
+// A character a class holds by its two halves, as the lookups take it.
+constexpr bool class_Holds(const Classes& c, unsigned b, unsigned char ch) {
+    return (c.lo[ch & 15] >> b & 1) && (c.hi[ch >> 4] >> b & 1);
+}
+// The rare characters must be told exactly: each of their classes holds its own characters
+// and no other.
+static_assert([] {
+    for (unsigned b = 0; b < 8; ++b)
+        for (unsigned ch = 0; ch < 256; ++ch) {
+            const auto c = static_cast<char>(ch);
+            if (class_Holds(kRareFirst, b, ch) != (kRarePairs[b].first.find(c) != std::string_view::npos)) return false;
+            const bool any = kRarePairs[b].second.empty() && !kRarePairs[b].first.empty();
+            if (class_Holds(kRareSecond, b, ch) != (any || kRarePairs[b].second.find(c) != std::string_view::npos))
+                return false;
+        }
+    return true;
+}());
+// The stops: every character of a rule is in its class (more may be).
+static_assert([] {
+    for (unsigned b = 0; b < 8; ++b) {
+        for (char c : kStopPairs[b].first)
+            if (!class_Holds(kStopFirst, b, static_cast<unsigned char>(c))) return false;
+        for (char c : kStopPairs[b].second)
+            if (!class_Holds(kStopSecond, b, static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}());
+// The characters whose pair began in the chunk before: at the first lane of a chunk, one of
+// them is a stop to look at.
+constexpr std::array<uint8_t, 256> kSecondStop = [] {
+    std::array<uint8_t, 256> t{};
+    for (size_t b = 4; b < 8; ++b)
+        for (char c : kStopPairs[b].second) t[static_cast<unsigned char>(c)] = 1;
+    return t;
+}();
+
+// The eight classes of each character of v.
+inline __m128i classes_In(__m128i lo, __m128i hi, const Classes& c) {
+    return _mm_and_si128(shuffle_Bytes(load16(c.lo), lo), shuffle_Bytes(load16(c.hi), hi));
+}
+// Lanes where any of the given bits is set.
+inline unsigned lanes_With(__m128i v, uint8_t some) {
+    return static_cast<unsigned>(
+        bits(_mm_adds_epu8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(some))), _mm_set1_epi8(0x7F))));
+}
+// The stops of a chunk and its rare characters; after is the character after the chunk (zero
+// past the line), first_second whether the chunk's first lane ends a pair from before it.
+struct Told {
+    unsigned stop;
+    uint8_t rare;
+};
+inline Told tell_By_Classes(__m128i v, int after, bool first_second) {
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i next = _mm_or_si128(_mm_srli_si128(v, 1), _mm_slli_si128(_mm_cvtsi32_si128(after), 15));
+    const __m128i lo = _mm_and_si128(v, low4), hi = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
+    const __m128i next_lo = _mm_and_si128(next, low4), next_hi = _mm_and_si128(_mm_srli_epi16(next, 4), low4);
+    const __m128i stops = _mm_and_si128(classes_In(lo, hi, kStopFirst), classes_In(next_lo, next_hi, kStopSecond));
+    const __m128i rare = _mm_and_si128(classes_In(lo, hi, kRareFirst), classes_In(next_lo, next_hi, kRareSecond));
+    const unsigned dash_dash = static_cast<unsigned>(bits(stops));          // bit 7
+    const unsigned space_dash = static_cast<unsigned>(bits(_mm_slli_epi16(stops, 1)));  // bit 6
+    const unsigned apostrophes = static_cast<unsigned>(bits(_mm_slli_epi16(rare, 1)));  // bit 6
+    unsigned stop = lanes_With(stops, 0x0F) | apostrophes |
+                    ((lanes_With(stops, 0x30) | (space_dash & dash_dash >> 1)) << 1) | unsigned{first_second};
+    Told t{stop & 0xFFFFu, 0};
+    if (lanes_With(rare, 0x3F)) {  // seldom: the classes of every lane put together
+        __m128i r = _mm_and_si128(rare, _mm_set1_epi8(0x3F));
+        r = _mm_or_si128(r, _mm_srli_si128(r, 8));
+        r = _mm_or_si128(r, _mm_srli_si128(r, 4));
+        r = _mm_or_si128(r, _mm_srli_si128(r, 2));
+        r = _mm_or_si128(r, _mm_srli_si128(r, 1));
+        t.rare = static_cast<uint8_t>(_mm_cvtsi128_si32(r));
+    }
+    return t;
+}
+#endif
+
+// A label line, "m:001250 -----" or the like with another letter before the colon, as a
+// whole: nothing else in it matches, and its two rules go at once, without a stop.
+//   m:001250 -----  ->  n_001250:        C:0114FC -----  ->  C:0114FC:
+// Gives the length written, or npos for a line of another shape.
+[[gnu::always_inline]] inline size_t label_Line(std::string_view s, char* buf, uint32_t& fired) {
+    if (s.size() != 14 || s[1] != ':' || s.substr(8) != " -----") return std::string_view::npos;
+    for (size_t k = 2; k < 8; ++k)
+        if (!upper_hex(s[k])) return std::string_view::npos;
+    const char c = s[0];
+    const int row = c == 'm' ? 6 : c == 'M' ? 7 : c == 't' ? 8 : -1;  // "m:" "M:" "t:"
+    // any other letter stays, but "x", a rare character the emitter asks about
+    if (row < 0 && (c == 'x' || !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))) return std::string_view::npos;
+    if (row >= 0) {
+        buf[0] = 'n';
+        buf[1] = '_';
+    } else {
+        buf[0] = c;
+        buf[1] = ':';
+    }
+    std::memcpy(buf + 2, s.data() + 2, 6);
+    buf[8] = ':';  // " -----" is ": ", its space at the end taken off
+    fired = (row >= 0 ? uint32_t{1} << row : 0) | uint32_t{1} << 9;
+    return 9;
+}
 
 // The one walk, written into buf from its start (room for six times the line and 64: no
 // put-in text is more than six times its rule, a put-in text goes as its room of 32, a chunk
-// as 16); gives the length written, or npos when the line needs the rules one by one. fired
-// gets a bit per row that matched, chars the rare characters of the line, space_end whether
-// the translation may end in a space.
+// as 16 and its spread "#"s as 32); gives the length written, or npos when the line needs the
+// rules one by one. fired gets a bit per row that matched, chars the rare characters of the
+// line, space_end whether the translation may end in a space.
 //
 // Up to the next anchor or apostrophe, sixteen characters go at a time: their "$" and "#"
-// turned at once, the rare characters told by a compare each. The character there, and the
-// rest of a match, go one by one.
-size_t walk_Line(std::string_view s, const char* reach, char* buf, uint32_t& fired, uint8_t& chars, bool& space_end) {
+// turned at once, the anchors and rare characters told by a compare each (with the shuffle:
+// by their classes). The character there, and the rest of a match, go one by one. A label
+// line goes whole.
+template <Walk kWalkBy>
+[[gnu::always_inline]] inline size_t walk_Line(std::string_view s, const char* reach, char* buf, uint32_t& fired,
+                                               uint8_t& chars, bool& space_end) {
     const auto& puts = final_Puts();
     const size_t n = s.size();
     size_t w = 0;
@@ -594,28 +803,9 @@ size_t walk_Line(std::string_view s, const char* reach, char* buf, uint32_t& fir
     bool any_hit = false;
     uint8_t m = 0;
 
-    // One character at i, written unless inside a match; false when the line needs the rules
-    // one by one.
-    auto step = [&](size_t& i) __attribute__((always_inline)) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const uint8_t t = kWalk[c];
-        m |= t & (kCharTilde | kCharSlash | kCharX);
-        buf[w] = kOutChar[c];
-        buf[w + 1] = 'h';
-        const bool outside = i >= skip_to;
-        w += outside ? kOutLength[c] : 0;
-        ++i;
-        if (!(t & kStopHere)) return true;
+    // The anchor or apostrophe c just written, i after it.
+    auto at_Stop = [&](size_t& i, unsigned char c) __attribute__((always_inline)) {
         const size_t at_c = i - 1;
-        if (c == 'g') {
-            if (at(s, i, "o")) m |= kCharGo;
-            return true;
-        }
-        if (c == 'A' || c == 'f') {
-            if (at_c > 0 && s[at_c - 1] == (c == 'A' ? 's' : 'r')) m |= c == 'A' ? kCharSA : kCharF;
-            return true;
-        }
-        if (const char next = kAnchorNext[c]; next && (i == n || s[i] != next)) return true;
         if (c == '\'') {  // never inside a match: no word rule holds one
             size_t j = i;
             if (at(s, at_c, "'#"))
@@ -646,87 +836,149 @@ size_t walk_Line(std::string_view s, const char* reach, char* buf, uint32_t& fir
         skip_to = start + len;  // the rest of the match is still looked at for an overlapping one
         return true;
     };
+    // One character at i, written unless inside a match; false when the line needs the rules
+    // one by one.
+    auto step = [&](size_t& i) __attribute__((always_inline)) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const uint8_t t = kWalk[c];
+        m |= t & (kCharTilde | kCharSlash | kCharX);
+        buf[w] = kOutChar[c];
+        buf[w + 1] = 'h';
+        const bool outside = i >= skip_to;
+        w += outside ? kOutLength[c] : 0;
+        ++i;
+        if (!(t & kStopHere)) return true;
+        const size_t at_c = i - 1;
+        if (c == 'g') {
+            if (at(s, i, "o")) m |= kCharGo;
+            return true;
+        }
+        if (c == 'A' || c == 'f') {
+            if (at_c > 0 && s[at_c - 1] == (c == 'A' ? 's' : 'r')) m |= c == 'A' ? kCharSA : kCharF;
+            return true;
+        }
+        if (const char next = kAnchorNext[c]; next && (i == n || s[i] != next)) return true;
+        return at_Stop(i, c);
+    };
+    // The same for a stop told by the classes: an anchor, a character of its class, or an
+    // apostrophe, never "$", "#" or a rare one (those are told with the chunk).
+    auto step_Told = [&](size_t& i) __attribute__((always_inline)) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        buf[w] = static_cast<char>(c);
+        w += i >= skip_to;
+        ++i;
+        return at_Stop(i, c);
+    };
 
     size_t i = 0;
-    while (i < n) {
 #if defined(__SSE2__) && !defined(W4_NO_SIMD)
+    if constexpr (kWalkBy != Walk::by_char) {
+        if (const size_t put = label_Line(s, buf, fired); put != std::string_view::npos) {
+            chars = 0;
+            space_end = false;
+            return put;
+        }
+    }
+    while (kWalkBy != Walk::by_char && i < n) {
         // The chunk from i is told once: its stops, its rare characters, its output. Between
         // the stops its lanes go out at once; each stop goes through step, which may pass
         // over the rest of a match (its lanes are not written) or an apostrophe's "#00".
         const size_t chunk = i;
         const auto [v, r] = load_Chunk(s, chunk, reach);
-        // Anchors with the neighbour their rule needs: "S(" "St", "L(" "LL" (the first of
-        // "CALL"), "p ", "//", "m:" "M:" "t:", "--", "JU", "ak".
-        const __m128i big_s = eq(v, 'S'), big_l = eq(v, 'L'), p = eq(v, 'p'), slash = eq(v, '/'),
-                      colon = eq(v, ':'), minus = eq(v, '-'), j = eq(v, 'J'), k_ = eq(v, 'k');
-        const __m128i tilde = eq(v, '~'), x = eq(v, 'x'), f = eq(v, 'f'), g = eq(v, 'g'), upper_a = eq(v, 'A');
+        unsigned stop;
+        if constexpr (kWalkBy == Walk::shuffle) {
+            const size_t after = chunk + 16;  // the character after the chunk, zero past the line
+            const Told told = tell_By_Classes(
+                v, static_cast<unsigned char>(s[after < n ? after : 0]) & -static_cast<int>(after < n),
+                chunk > 0 && kSecondStop[static_cast<unsigned char>(s[chunk])]);
+            stop = told.stop;
+            m |= told.rare;
+        } else {
+            // Anchors with the neighbour their rule needs: "S(" "St", "L(" "LL" (the first of
+            // "CALL"), "p ", "//", "m:" "M:" "t:", "--", "JU", "ak".
+            const __m128i big_s = eq(v, 'S'), big_l = eq(v, 'L'), p = eq(v, 'p'), slash = eq(v, '/'),
+                          colon = eq(v, ':'), minus = eq(v, '-'), j = eq(v, 'J'), k_ = eq(v, 'k');
+            const __m128i tilde = eq(v, '~'), x = eq(v, 'x'), f = eq(v, 'f'), g = eq(v, 'g'), upper_a = eq(v, 'A');
+            const __m128i next = _mm_srli_si128(v, 1);  // the character after each; none after the last
+            const __m128i prev = _mm_slli_si128(v, 1);  // the character before each; the first's is outside
+            const __m128i with_next = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(big_s, _mm_or_si128(eq(next, '('), eq(next, 't'))),
+                             _mm_and_si128(big_l, _mm_or_si128(eq(next, '('), eq(next, 'L')))),
+                _mm_or_si128(_mm_or_si128(_mm_and_si128(p, eq(next, ' ')), _mm_and_si128(slash, eq(next, '/'))),
+                             _mm_and_si128(j, eq(next, 'U'))));
+            // " --": the first "-" of " -----" (the others of the run are no anchor)
+            const __m128i with_prev = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(colon, _mm_or_si128(_mm_or_si128(eq(prev, 'm'), eq(prev, 'M')), eq(prev, 't'))),
+                             _mm_and_si128(k_, eq(prev, 'a'))),
+                _mm_and_si128(_mm_and_si128(minus, eq(next, '-')), eq(prev, ' ')));
+            stop = static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(with_next, with_prev), eq(v, '\''))));
+            // A neighbour outside the chunk is not known here: that character goes alone.
+            if (r == 16)
+                stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(big_s, big_l), _mm_or_si128(p, slash)),
+                                                                _mm_or_si128(minus, j)))) & 0x8000u;
+            if (chunk > 0) stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(colon, k_), minus))) & 1u;
+            // The rare characters of the whole chunk: no match or "#00" passed over holds one.
+            // "g", "A" and "f" are common on their own ("$gp", hex digits, "$fp"): only a pair, or
+            // one at an edge of the chunk, where its neighbour is outside, asks for a look.
+            const __m128i pairs = _mm_or_si128(
+                _mm_and_si128(g, eq(next, 'o')),
+                _mm_or_si128(_mm_and_si128(upper_a, eq(prev, 's')), _mm_and_si128(f, eq(prev, 'r'))));
+            const unsigned edges = (static_cast<unsigned>(bits(g)) & 0x8000u) |
+                                   (static_cast<unsigned>(bits(_mm_or_si128(upper_a, f))) & 1u);
+            if (bits(_mm_or_si128(_mm_or_si128(tilde, slash), _mm_or_si128(x, pairs))) | edges) {
+                if (bits(tilde)) m |= kCharTilde;
+                if (bits(slash)) m |= kCharSlash;
+                if (bits(x)) m |= kCharX;
+                // "go", "sA", "rf" (with the characters just outside the chunk)
+                if (bits(_mm_and_si128(g, eq(next, 'o'))) || (r == 16 && (bits(g) & 0x8000) && chunk + 16 < n && s[chunk + 16] == 'o'))
+                    m |= kCharGo;
+                if (bits(_mm_and_si128(upper_a, eq(prev, 's'))) || ((bits(upper_a) & 1) && chunk > 0 && s[chunk - 1] == 's'))
+                    m |= kCharSA;
+                if (bits(_mm_and_si128(f, eq(prev, 'r'))) || ((bits(f) & 1) && chunk > 0 && s[chunk - 1] == 'r'))
+                    m |= kCharF;
+            }
+        }
         const __m128i hash = eq(v, '#');
         const __m128i out = _mm_add_epi8(_mm_add_epi8(v, _mm_and_si128(eq(v, '$'), _mm_set1_epi8('R' - '$'))),
                                          _mm_and_si128(hash, _mm_set1_epi8('&' - '#')));
         const unsigned all_hashes = static_cast<unsigned>(bits(hash));
         // The lanes [a, k) written at w, each "&" with its "h".
         auto put_Lanes = [&](size_t a, size_t k) __attribute__((always_inline)) {
-            __m128i o = out;
-            if (a > 0) {  // the lanes from a moved to the front
-                const unsigned __int128 both =
-                    ((static_cast<unsigned __int128>(high_Half(out)) << 64) | low_Half(out)) >> (8 * a);
-                o = from_Halves(static_cast<uint64_t>(both), static_cast<uint64_t>(both >> 64));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w), o);
-            if (unsigned hashes = (all_hashes & ((1u << k) - 1)) >> a) {
-                // the lanes after each "&" written again one further on, moved in registers
-                const unsigned __int128 both = (static_cast<unsigned __int128>(high_Half(o)) << 64) | low_Half(o);
-                size_t shift = 0;
-                for (; hashes; hashes &= hashes - 1, ++shift) {
-                    const size_t h = static_cast<size_t>(__builtin_ctz(hashes));
-                    buf[w + h + shift + 1] = 'h';
-                    if (h == 15) continue;  // nothing after it in the chunk
-                    const unsigned __int128 rest = both >> (8 * (h + 1));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w + h + shift + 2),
-                                     from_Halves(static_cast<uint64_t>(rest), static_cast<uint64_t>(rest >> 64)));
+            unsigned hashes = (all_hashes & ((1u << k) - 1)) >> a;
+            if constexpr (kWalkBy == Walk::shuffle) {
+                // the lanes from a moved to the front, each eight spread by their "#"s
+                const __m128i o = shuffle_Bytes(out, load16(kFromLane + a)), h = _mm_set1_epi8('h');
+                const unsigned low = hashes & 0xFF, high = hashes >> 8;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w),
+                                 shuffle_Bytes(_mm_unpacklo_epi64(o, h), load16(kSpread[low].idx)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w + 8 + kHashCount[low]),
+                                 shuffle_Bytes(_mm_unpackhi_epi64(o, h), load16(kSpread[high].idx)));
+                w += k - a + kHashCount[low] + kHashCount[high];
+            } else {
+                __m128i o = out;
+                if (a > 0) {  // the lanes from a moved to the front
+                    const unsigned __int128 both =
+                        ((static_cast<unsigned __int128>(high_Half(out)) << 64) | low_Half(out)) >> (8 * a);
+                    o = from_Halves(static_cast<uint64_t>(both), static_cast<uint64_t>(both >> 64));
                 }
-                w += shift;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w), o);
+                if (hashes) {
+                    // the lanes after each "&" written again one further on, moved in registers
+                    const unsigned __int128 both = (static_cast<unsigned __int128>(high_Half(o)) << 64) | low_Half(o);
+                    size_t shift = 0;
+                    for (; hashes; hashes &= hashes - 1, ++shift) {
+                        const size_t h = static_cast<size_t>(__builtin_ctz(hashes));
+                        buf[w + h + shift + 1] = 'h';
+                        if (h == 15) continue;  // nothing after it in the chunk
+                        const unsigned __int128 rest = both >> (8 * (h + 1));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + w + h + shift + 2),
+                                         from_Halves(static_cast<uint64_t>(rest), static_cast<uint64_t>(rest >> 64)));
+                    }
+                    w += shift;
+                }
+                w += k - a;
             }
-            w += k - a;
         };
-        const __m128i next = _mm_srli_si128(v, 1);  // the character after each; none after the last
-        const __m128i prev = _mm_slli_si128(v, 1);  // the character before each; the first's is outside
-        const __m128i with_next = _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(big_s, _mm_or_si128(eq(next, '('), eq(next, 't'))),
-                         _mm_and_si128(big_l, _mm_or_si128(eq(next, '('), eq(next, 'L')))),
-            _mm_or_si128(_mm_or_si128(_mm_and_si128(p, eq(next, ' ')), _mm_and_si128(slash, eq(next, '/'))),
-                         _mm_and_si128(j, eq(next, 'U'))));
-        // " --": the first "-" of " -----" (the others of the run are no anchor)
-        const __m128i with_prev = _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(colon, _mm_or_si128(_mm_or_si128(eq(prev, 'm'), eq(prev, 'M')), eq(prev, 't'))),
-                         _mm_and_si128(k_, eq(prev, 'a'))),
-            _mm_and_si128(_mm_and_si128(minus, eq(next, '-')), eq(prev, ' ')));
-        unsigned stop = static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(with_next, with_prev), eq(v, '\''))));
-        // A neighbour outside the chunk is not known here: that character goes alone.
-        if (r == 16)
-            stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(big_s, big_l), _mm_or_si128(p, slash)),
-                                                            _mm_or_si128(minus, j)))) & 0x8000u;
-        if (chunk > 0) stop |= static_cast<unsigned>(bits(_mm_or_si128(_mm_or_si128(colon, k_), minus))) & 1u;
-        // The rare characters of the whole chunk: no match or "#00" passed over holds one.
-        // "g", "A" and "f" are common on their own ("$gp", hex digits, "$fp"): only a pair, or
-        // one at an edge of the chunk, where its neighbour is outside, asks for a look.
-        const __m128i pairs = _mm_or_si128(
-            _mm_and_si128(g, eq(next, 'o')),
-            _mm_or_si128(_mm_and_si128(upper_a, eq(prev, 's')), _mm_and_si128(f, eq(prev, 'r'))));
-        const unsigned edges = (static_cast<unsigned>(bits(g)) & 0x8000u) |
-                               (static_cast<unsigned>(bits(_mm_or_si128(upper_a, f))) & 1u);
-        if (bits(_mm_or_si128(_mm_or_si128(tilde, slash), _mm_or_si128(x, pairs))) | edges) {
-            if (bits(tilde)) m |= kCharTilde;
-            if (bits(slash)) m |= kCharSlash;
-            if (bits(x)) m |= kCharX;
-            // "go", "sA", "rf" (with the characters just outside the chunk)
-            if (bits(_mm_and_si128(g, eq(next, 'o'))) || (r == 16 && (bits(g) & 0x8000) && chunk + 16 < n && s[chunk + 16] == 'o'))
-                m |= kCharGo;
-            if (bits(_mm_and_si128(upper_a, eq(prev, 's'))) || ((bits(upper_a) & 1) && chunk > 0 && s[chunk - 1] == 's'))
-                m |= kCharSA;
-            if (bits(_mm_and_si128(f, eq(prev, 'r'))) || ((bits(f) & 1) && chunk > 0 && s[chunk - 1] == 'r'))
-                m |= kCharF;
-        }
         for (;;) {
             // stops before i were passed over with a match or an apostrophe's "#00"
             if (i - chunk >= r) break;
@@ -737,12 +989,12 @@ size_t walk_Line(std::string_view s, const char* reach, char* buf, uint32_t& fir
             i = chunk + k;
             if (!stop) break;
             stop &= stop - 1;
-            if (!step(i)) return std::string_view::npos;
+            if (!(kWalkBy == Walk::shuffle ? step_Told(i) : step(i))) return std::string_view::npos;
         }
-        continue;
-#endif
-        if (!step(i)) return std::string_view::npos;
     }
+#endif
+    while (i < n)
+        if (!step(i)) return std::string_view::npos;
     chars = m;
     // Only " -----" puts in a space at the end (": "), and only when it ends the line: the line
     // itself ends in none.
@@ -764,13 +1016,16 @@ uint8_t line_Chars(std::string_view line) {
     return m;
 }
 
-std::string_view asm_to_Bas_into(std::string_view in, char* out, std::string& scratch, uint32_t* fired,
-                                 uint8_t* chars, const char* reach) {
+namespace {
+
+template <Walk kWalkBy>
+std::string_view into_By(std::string_view in, char* out, std::string& scratch, uint32_t* fired, uint8_t* chars,
+                         const char* reach) {
     const std::string_view s = in.empty() || (in.front() != ' ' && in.back() != ' ') ? in : trim_view(in);
     uint32_t f = 0;
     uint8_t m = 0;
     bool space_end = false;
-    size_t w = walk_Line(s, reach, out, f, m, space_end);
+    size_t w = walk_Line<kWalkBy>(s, reach, out, f, m, space_end);
     if (w == std::string_view::npos) {  // the rules one by one
         scratch.assign(s);
         std::string other;
@@ -787,6 +1042,42 @@ std::string_view asm_to_Bas_into(std::string_view in, char* out, std::string& sc
         while (w > 0 && out[w - 1] == ' ') --w;
     while (a < w && out[a] == ' ') ++a;
     return {out + a, w - a};
+}
+
+using IntoFn = std::string_view (*)(std::string_view, char*, std::string&, uint32_t*, uint8_t*, const char*);
+// Each walk's translation, in the order of bas_Walks.
+constexpr IntoFn kIntoBy[] = {into_By<Walk::by_char>, into_By<Walk::sse2>, into_By<Walk::shuffle>};
+// The one lines take: the fastest this processor has, unless a test or a measurement asks
+// for another. The walk goes whole into each, so that what it finds stays in registers.
+IntoFn g_into = [] {
+#if defined(__SSE2__) && !defined(W4_NO_SIMD)
+    return kIntoBy[static_cast<size_t>(has_Shuffle() ? Walk::shuffle : Walk::sse2)];
+#else
+    return kIntoBy[static_cast<size_t>(Walk::by_char)];
+#endif
+}();
+
+}  // namespace
+
+std::string_view asm_to_Bas_into(std::string_view in, char* out, std::string& scratch, uint32_t* fired,
+                                 uint8_t* chars, const char* reach) {
+    return g_into(in, out, scratch, fired, chars, reach);
+}
+
+std::span<const std::string_view> bas_Walks() {
+    static constexpr std::string_view kNames[] = {"by char", "sse2", "shuffle"};
+#if defined(__SSE2__) && !defined(W4_NO_SIMD)
+    static const size_t count = has_Shuffle() ? 3 : 2;
+#else
+    constexpr size_t count = 1;
+#endif
+    return {kNames, count};
+}
+
+bool use_Bas_Walk(size_t k) {
+    if (k >= bas_Walks().size()) return false;
+    g_into = kIntoBy[k];
+    return true;
 }
 
 uint32_t asm_to_Bas_append(std::string_view in, std::string& out, std::string& scratch, uint8_t* chars,

@@ -100,6 +100,12 @@ constexpr size_t bas_Room(size_t n) { return 6 * n + 64; }
 // as above, when given.
 std::string_view asm_to_Bas_into(std::string_view line, char* out, std::string& scratch, uint32_t* fired,
                                  uint8_t* chars, const char* reach = nullptr);
+// The walks lines may take on this processor, slowest first (each gives the same): the last
+// is taken unless use_Bas_Walk picks another (by its place in the list) for the lines after;
+// false, and nothing changed, for a walk this processor does not have. For tests and
+// measurements.
+std::span<const std::string_view> bas_Walks();
+bool use_Bas_Walk(size_t k);
 // The same in place; scratch is a buffer kept between lines, present holds every character
 // of line (and maybe more). Gives the characters that may occur in the result.
 CharSet asm_to_Bas_in_place(std::string& line, std::string& scratch, CharSet present);

@@ -112,7 +112,44 @@ TEST(ConvBin32, HaltsOnShapesItWasNotBuiltFor) {
     }
 }
 
-TEST(AsmToBas, TranslatesTokensInOrder) {
+// The table applied rule by rule, as the walks must give it, and the rare characters of the
+// line as the emitter asks about them.
+std::string by_Rules(std::string_view in) {
+    std::string want = trim(std::string(in));
+    for (const auto& [from, to] : bas_Tokens()) replace_all(want, from, to);
+    trim_in_place(want);
+    return want;
+}
+uint8_t rare_In(std::string_view in) {
+    const std::string_view t = trim_view(in);
+    uint8_t chars = 0;
+    for (auto [c, bit] : {std::pair<std::string_view, uint8_t>{"~", kCharTilde}, {"/", kCharSlash}, {"x", kCharX},
+                          {"rf", kCharF}, {"go", kCharGo}, {"sA", kCharSA}})
+        if (t.find(c) != std::string_view::npos) chars |= bit;
+    return chars;
+}
+
+// Every walk this processor has gives the same: each test below runs once for each.
+class AsmToBasWalk : public ::testing::TestWithParam<size_t> {
+protected:
+    void SetUp() override {
+        if (GetParam() >= bas_Walks().size()) GTEST_SKIP() << "this processor has no such walk";
+        ASSERT_TRUE(use_Bas_Walk(GetParam()));
+    }
+    void TearDown() override { use_Bas_Walk(bas_Walks().size() - 1); }
+};
+
+TEST(AsmToBasWalks, TheFastestIsTakenAndNoOtherIsInvented) {
+    const auto walks = bas_Walks();
+    ASSERT_FALSE(walks.empty());
+    EXPECT_EQ(walks.front(), "by char");
+    EXPECT_FALSE(use_Bas_Walk(walks.size()));
+#if defined(__x86_64__)
+    EXPECT_GE(walks.size(), 2u);  // sixteen characters at a time: SSE2 is in every x86-64
+#endif
+}
+
+TEST_P(AsmToBasWalk, TranslatesTokensInOrder) {
     const Row rows[] = {
         {"S(s10),$ra", "Save_wd32(Rsp + &h10),Rra"},
         {"$ra = L(s14)", "Rra = Load_wd32(Rsp + &h14)"},
@@ -147,7 +184,7 @@ TEST(AsmToBas, TranslatesTokensInOrder) {
 
 // The quick character test before each rule must never skip a rule that would have matched,
 // also where the match only comes from what an earlier rule put in ("#" -> "&h" after "'").
-TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
+TEST_P(AsmToBasWalk, AgreesWithTheTableAppliedRuleByRule) {
     const char* pieces[] = {"S(s", "L(s", "Stek", "$sp -=", "$sp +=", "//", "m:", "M:", "t:", " -----", "JUMP #8C",
                             "JUMP $", "CALL $", "JUMP (return)", "CALL #", "break", "$", "#", "'", "&h", "00", "1F",
                             " ", "sp", "(", "s", "=", "-", "v0", ":", "/", "S", "JUMP ", "CALL", "e", "k",
@@ -155,6 +192,8 @@ TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
                             "----", "reak", "-=", "+=", "#8C", "(return)", "'#", "'&h", "CALL ",
                             // the rare characters the emitter asks about
                             "~", "x", "f", "r", "g", "A", "o", "goto n_002484", "sAC",
+                            // characters that share a class with an anchor or its neighbour
+                            "Sx", "S$", "L,", "LH", "z ", "@U", "JP", "pU", "d:", "D:", "}:",
                             // long runs of plain text, for lines of more than sixteen characters
                             "$t0 = load_wd32(", "$a1 + #001C) ", "123456789012345"};
     std::mt19937 rng(12345);
@@ -162,16 +201,10 @@ TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
     for (int n = 0; n < 100000; ++n) {
         std::string in;
         for (size_t k = count(rng); k > 0; --k) in += pieces[pick(rng)];
-        std::string want = trim(in);
-        for (const auto& [from, to] : bas_Tokens()) replace_all(want, from, to);
-        trim_in_place(want);
+        const std::string want = by_Rules(in);
         ASSERT_EQ(asm_to_Bas(in), want) << "input \"" << in << "\"";
         // the rare characters come with the translation, for lines that take the walk or not
-        const std::string_view t = trim_view(in);
-        uint8_t chars = 0;
-        for (auto [c, bit] : {std::pair<std::string_view, uint8_t>{"~", kCharTilde}, {"/", kCharSlash}, {"x", kCharX},
-                              {"rf", kCharF}, {"go", kCharGo}, {"sA", kCharSA}})
-            if (t.find(c) != std::string_view::npos) chars |= bit;
+        const uint8_t chars = rare_In(in);
         std::string out = "kept ", scratch;
         uint8_t got = 0xFF;
         asm_to_Bas_append(in, out, scratch, &got);
@@ -182,21 +215,16 @@ TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
 
 // The walk looks at sixteen characters at a time: every rule and rare pair, at every place
 // around the edges of those chunks, comes out as the table applied rule by rule makes it.
-TEST(AsmToBas, AgreesWithTheTableAtEveryColumn) {
+TEST_P(AsmToBasWalk, AgreesWithTheTableAtEveryColumn) {
     const char* pieces[] = {"S(s", "L(s", "Stek", "$sp -=", "$sp +=", "//", "m:", "M:", "t:", " -----", "JUMP #8C",
                             "JUMP $", "CALL $", "JUMP (return)", "CALL #", "break", "'#00", "'&h", "#", "$",
-                            "go", "sA", "rf", "~", "x", "--", "p ", "JU", "ak"};
+                            "go", "sA", "rf", "~", "x", "--", "p ", "JU", "ak", "Sx", "d:", "z ", " -", "'"};
     for (size_t pad = 0; pad < 40; ++pad)
         for (const char* p : pieces)
             for (const char* after : {"", "y", "#0"}) {
                 const std::string in = std::string(pad, 'a') + p + after;
-                std::string want = trim(in);
-                for (const auto& [from, to] : bas_Tokens()) replace_all(want, from, to);
-                trim_in_place(want);
-                uint8_t chars = 0;
-                for (auto [c, bit] : {std::pair<std::string_view, uint8_t>{"~", kCharTilde}, {"/", kCharSlash},
-                                      {"x", kCharX}, {"rf", kCharF}, {"go", kCharGo}, {"sA", kCharSA}})
-                    if (trim_view(in).find(c) != std::string::npos) chars |= bit;
+                const std::string want = by_Rules(in);
+                const uint8_t chars = rare_In(in);
                 std::string out, scratch;
                 uint8_t got = 0xFF;
                 asm_to_Bas_append(in, out, scratch, &got);
@@ -215,6 +243,40 @@ TEST(AsmToBas, AgreesWithTheTableAtEveryColumn) {
                 }
             }
 }
+
+// A label line is taken whole; the lines next to its shape are not, and all come out as the
+// table makes them.
+TEST_P(AsmToBasWalk, LabelLinesAndTheirNeighbours) {
+    const char* rows[] = {
+        "m:001250 -----", "M:0114FC -----", "t:ABCDEF -----", "C:0114FC -----", "n:001240 -----", "S:001240 -----",
+        "x:001250 -----",   // a rare character first
+        "$:001250 -----", "#:001250 -----", "':001250 -----", "~:001250 -----", "9:001250 -----", " :001250 -----",
+        "m:00125f -----",   // a lower-case digit: "rf" may follow
+        "m:0012$0 -----", "m:0012#0 -----", "m:0012//0-----", "m:00 250 -----", "m:001250 ----=",
+        "m:001250 -----x", "m:00125 -----", "m;001250 -----", "mm001250 -----", "  m:001250 -----  ",
+        "m:sA1250 -----", "m:001250  ----",
+    };
+    for (const char* r : rows) {
+        SCOPED_TRACE(r);
+        std::string out, scratch;
+        uint8_t got = 0xFF;
+        const uint32_t fired = asm_to_Bas_append(r, out, scratch, &got);
+        EXPECT_EQ(out, by_Rules(r));
+        EXPECT_EQ(got, rare_In(r));
+        // the word rows told are those of the line (every row, for a line taken rule by rule)
+        const std::string line = trim(std::string(r));
+        if (fired != ~uint32_t{0}) {
+            for (size_t k = 0; k < 16; ++k)
+                EXPECT_EQ((fired >> k & 1) != 0, contains(line, bas_Tokens()[k].first)) << "row " << k;
+        }
+    }
+}
+
+std::string walk_Name(const ::testing::TestParamInfo<size_t>& i) {
+    constexpr const char* kNames[] = {"ByChar", "Sse2", "Shuffle"};
+    return kNames[i.param];
+}
+INSTANTIATE_TEST_SUITE_P(EachWalk, AsmToBasWalk, ::testing::Values(size_t{0}, size_t{1}, size_t{2}), walk_Name);
 
 TEST(ReplaceAllVia, ReplacesAsReplaceAllDoes) {
     struct Case {

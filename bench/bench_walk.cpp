@@ -1,0 +1,66 @@
+// Times the token translation of "to basic 5" alone, line by line over a whole stage file,
+// for each walk this processor has (the fastest of N runs each, 50 unless given).
+// Usage: bench_walk STAGE_FILE [N]      e.g. bench_walk work/10000.asm.5
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "basic/AsmToBas.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_walk STAGE_FILE [N]\n");
+        return 2;
+    }
+    std::ifstream f(argv[1], std::ios::binary);
+    if (!f) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string text = ss.str();
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
+
+    // The lines as the emitter sees them: without their CR LF, inside the text.
+    std::vector<std::string_view> lines;
+    size_t total = 0;
+    for (size_t a = 0, i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') {
+            const size_t e = i > a && text[i - 1] == '\r' ? i - 1 : i;
+            lines.emplace_back(text.data() + a, e - a);
+            total += w4::bas_Room(e - a);
+            a = i + 1;
+        }
+    std::vector<char> out(total);
+    std::string scratch;
+    const char* reach = text.data() + text.size();
+
+    const auto walks = w4::bas_Walks();
+    for (size_t k = 0; k < walks.size(); ++k) {
+        w4::use_Bas_Walk(k);
+        double best = 1e9;
+        size_t written = 0;
+        for (int run = 0; run < runs; ++run) {
+            const auto t0 = std::chrono::steady_clock::now();
+            char* w = out.data();
+            for (const auto line : lines) {
+                uint32_t fired;
+                uint8_t chars;
+                const auto put = w4::asm_to_Bas_into(line, w, scratch, &fired, &chars, reach);
+                w += put.size() + 2;  // where the emitter puts its CR LF
+            }
+            written = static_cast<size_t>(w - out.data());
+            best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::printf("%-8.*s %zu lines, %zu bytes, %.2f ms, %.1f ns/line\n", int(walks[k].size()), walks[k].data(),
+                    lines.size(), written, best, best * 1e6 / static_cast<double>(lines.size()));
+    }
+    w4::use_Bas_Walk(walks.size() - 1);
+}
