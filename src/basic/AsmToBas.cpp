@@ -231,12 +231,13 @@ constexpr std::array<std::string_view, 17> kPowers{{
 
 // A short text built piece by piece in place, without a capacity check per piece; what
 // would not fit is left off (the bit operations written with it stay far below its size).
+// The pieces are a few characters each: they go character by character, without a call.
 struct ShortText {
     char b[96];
     size_t n = 0;
-    ShortText& operator<<(std::string_view s) {
+    [[gnu::always_inline]] ShortText& operator<<(std::string_view s) {
         const size_t k = std::min(s.size(), sizeof b - n);
-        if (k) std::memcpy(b + n, s.data(), k);
+        for (size_t i = 0; i < k; ++i) b[n + i] = s[i];
         n += k;
         return *this;
     }
