@@ -353,13 +353,27 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, const Marks& m, 
 // (The same as taking them out of the joined run: the "; " between the entries holds none
 // of them, and no " = L" can stand across the end of a load.)
 void append_Short(std::string& joined, std::string_view entry, StackKind kind) {
-    static_assert(kStackLoad.substr(3, 4) == " = L");
+    static_assert(kStackSave == "S(s**),$**" && kStackLoad == "$** = L(s**)");
+    auto kept = [](char c) { return c != ',' && c != 'S'; };
+    char out[8];
     if (kind == StackKind::save) {
+        // Of the fixed characters only the "S" at 0 and the "," at 6 go; the free ones
+        // (3, 4, 8, 9) stay unless they are a "," or an "S" too.
+        if (entry.size() == kStackSave.size() && kept(entry[3]) && kept(entry[4]) && kept(entry[8]) && kept(entry[9])) {
+            std::memcpy(out, entry.data() + 1, 5);
+            std::memcpy(out + 5, entry.data() + 7, 3);
+            joined.append(out, 8);
+            return;
+        }
         for (char c : entry)
-            if (c != ',' && c != 'S') joined += c;
+            if (kept(c)) joined += c;
+    } else if (entry.size() == kStackLoad.size()) {
+        std::memcpy(out, entry.data(), 3);
+        std::memcpy(out + 3, entry.data() + 7, 5);
+        joined.append(out, 8);
     } else {
         joined += entry.substr(0, 3);
-        joined += entry.substr(7);
+        joined += entry.substr(std::min<size_t>(7, entry.size()));
     }
 }
 
@@ -582,7 +596,8 @@ bool cmd_analiz_5(Host& host) {
     TextArena arena;                            // the rewritten entries
     StackEntries stack;                         // what the stack sweep joins
 
-    annotate_Entries(e, arena, in_name, &host, TextBlock::of(*stage.text), &stack);
+    const TextBlock block = TextBlock::of(*stage.text);
+    annotate_Entries(e, arena, in_name, &host, block, &stack);
 
     host.set_text2("stek.. ");
     stack_Entries(e, arena, &host, stack);

@@ -12,13 +12,6 @@
 
 namespace w4 {
 
-bool TextBlock::holds(std::string_view s, size_t n) const {
-    if (begin == nullptr) return false;
-    const auto p = reinterpret_cast<uintptr_t>(s.data());
-    const auto b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
-    return p >= b && p <= e && e - p >= n;
-}
-
 namespace {
 
 // The helpers of the look at one line, which the walk over many lines takes in.

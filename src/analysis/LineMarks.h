@@ -7,8 +7,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,7 +32,11 @@ struct TextBlock {
     const char* end = nullptr;
     static TextBlock of(std::string_view text) { return {text.data(), text.data() + text.size()}; }
     // True when the n characters from the start of s lie in the block.
-    bool holds(std::string_view s, size_t n) const;
+    bool holds(std::string_view s, size_t n) const {
+        const auto p = reinterpret_cast<uintptr_t>(s.data());
+        const auto b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
+        return begin != nullptr && p >= b && p <= e && e - p >= n;
+    }
 };
 
 // True when the "#" at p begins a constant that dec_Const leaves as it stands and halts on
@@ -65,10 +71,53 @@ enum class StackKind : uint8_t { none, save, load };
 // "S(s**),$**" and "$** = L(s**)", the lines the stack sweep joins.
 inline constexpr std::string_view kStackSave = "S(s**),$**";
 inline constexpr std::string_view kStackLoad = "$** = L(s**)";
-// The length and the first character are looked at before the mask.
+// A fixed mask of "*" (any character) and plain characters, 8 to 16 long, tested as
+// match_Mask tests it but eight characters at a time: the first eight and the last eight
+// (which may overlap).
+class WordMask {
+public:
+    constexpr explicit WordMask(std::string_view mask)
+        : size_(size_Of(mask)), head_(word_Of(mask, 0)), tail_(word_Of(mask, size_ - 8)) {}
+    bool fits(std::string_view s) const {
+        return s.size() == size_ && head_.fits(load8(s.data())) && tail_.fits(load8(s.data() + size_ - 8));
+    }
+
+private:
+    struct Word {
+        uint64_t care = 0, want = 0;  // the bytes that must be a character, and those characters
+        bool fits(uint64_t w) const { return (w & care) == want; }
+    };
+    static constexpr size_t size_Of(std::string_view mask) {
+        if (mask.size() < 8 || mask.size() > 16) throw "the two words cover 8 to 16 characters";
+        return mask.size();
+    }
+    static constexpr Word word_Of(std::string_view mask, size_t from) {
+        Word w;
+        for (size_t i = 0; i < 8; ++i) {
+            const char c = mask[from + i];
+            if (c == '@') throw "a hex digit place is not tested here";
+            if (c == '*') continue;
+            const int shift = std::endian::native == std::endian::little ? static_cast<int>(8 * i) : static_cast<int>(8 * (7 - i));
+            w.care |= uint64_t{0xFF} << shift;
+            w.want |= uint64_t{static_cast<uint8_t>(c)} << shift;
+        }
+        return w;
+    }
+    static uint64_t load8(const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    size_t size_;
+    Word head_, tail_;
+};
+
+inline constexpr WordMask kStackSaveMask{kStackSave};
+inline constexpr WordMask kStackLoadMask{kStackLoad};
+
 inline StackKind stack_Kind(std::string_view s) {
-    if (s.size() == kStackSave.size()) return s[0] == 'S' && match_Mask(s, kStackSave) ? StackKind::save : StackKind::none;
-    if (s.size() == kStackLoad.size()) return s[0] == '$' && match_Mask(s, kStackLoad) ? StackKind::load : StackKind::none;
+    if (kStackSaveMask.fits(s)) return StackKind::save;
+    if (kStackLoadMask.fits(s)) return StackKind::load;
     return StackKind::none;
 }
 

@@ -219,6 +219,35 @@ TEST(AnalizStack, Joins) {
     }
 }
 
+// A save whose free places hold a "," or an "S" loses them too, each place on its own,
+// first in a run or later; a load keeps its free places as they stand.
+TEST(AnalizStack, FreePlacesOfTheShortForms) {
+    auto plain_save = [](std::string s) {
+        std::erase(s, ',');
+        std::erase(s, 'S');
+        return s;
+    };
+    for (size_t place : {3, 4, 8, 9}) {
+        for (char c : {',', 'S', 's', '$'}) {
+            std::string save = "S(s10),$ra";
+            save[place] = c;
+            SCOPED_TRACE(save);
+            Lines e{"", save, "S(s14),$s0", save};
+            stack_Sweep(e);
+            EXPECT_EQ(e, (Lines{"", plain_save(save) + "; (s14)$s0; " + plain_save(save), "", ""}));
+        }
+    }
+    for (size_t place : {1, 2, 9, 10}) {
+        std::string load = "$ra = L(s10)";
+        load[place] = 'S';
+        SCOPED_TRACE(load);
+        Lines e{"", load, load};
+        stack_Sweep(e);
+        const std::string short_load = load.substr(0, 3) + load.substr(7);
+        EXPECT_EQ(e, (Lines{"", short_load + "; " + short_load, ""}));
+    }
+}
+
 // A run across entry 500 is joined at its first entry, and Text1 still counts every 500
 // entries of the sweep, whether or not they are stack lines.
 TEST(AnalizStack, LongRunAndProgress) {

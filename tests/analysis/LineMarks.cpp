@@ -152,6 +152,31 @@ TEST(LineMarks, StackKinds) {
     }
 }
 
+// The eight-at-a-time test of the stack masks says what match_Mask says, whatever stands
+// at each place of a line of the masks' lengths and around them.
+TEST(LineMarks, StackKindsAgreeWithTheMasks) {
+    auto plain = [](const std::string& s) {
+        if (match_Mask(s, kStackSave)) return StackKind::save;
+        if (match_Mask(s, kStackLoad)) return StackKind::load;
+        return StackKind::none;
+    };
+    const std::string odd = std::string("S($s)=L ,*x@9") + '\0' + '\xFF' + '\x80';
+    for (std::string base : {std::string("S(s10),$ra"), std::string("$ra = L(s10)"), std::string("$ra = L(s10),$")}) {
+        for (size_t n = base.size() - 2; n <= base.size() + 1; ++n) {
+            std::string line = base.substr(0, std::min(n, base.size()));
+            line.resize(n, 'a');
+            for (size_t i = 0; i < n; ++i) {
+                for (char c : odd) {
+                    std::string t = line;
+                    t[i] = c;
+                    SCOPED_TRACE(t);
+                    EXPECT_EQ(stack_Kind(t), plain(t));
+                }
+            }
+        }
+    }
+}
+
 TEST(LineMarks, TextAt) {
     EXPECT_TRUE(text_At("CALL #8C", 5, "#8C"));
     EXPECT_FALSE(text_At("CALL #8", 5, "#8C"));
