@@ -55,26 +55,30 @@ W4_INLINE void note_Access(std::string_view s, size_t p, LineMarks& r) {
 W4_INLINE bool is_Bin32(std::string_view s, size_t p) { return p >= 5 && text_At(s, p - 5, "bin32"); }
 W4_INLINE bool is_Plus_Minus(std::string_view s, size_t p) { return text_At(s, p, "+ -"); }
 
-// The marks, from the places of the characters, into out field by field (the fields are
-// worked out in registers first).
+// The marks, from the places of the characters, into out (a line without any of the
+// characters has none).
 W4_INLINE void marks_From(std::string_view s, const CharMasks& c, LineMarks& out) {
-    LineMarks r;
+    out = LineMarks{};
+    if ((c.hash | c.underscore | c.paren | c.plus) == 0) return;
+    LineMarks& r = out;
     r.bits = static_cast<uint8_t>((c.hash ? LineMarks::hash : 0) | (c.underscore ? LineMarks::underscore : 0) |
                                   (c.paren ? LineMarks::paren : 0) | (c.plus ? LineMarks::plus : 0));
     // Each "#": whether a "#8C" stands there, and whether its constant is kept (no branch
     // on what the line holds).
     bool stay = true;
+    uint64_t firmware_at = 0;
     for (uint64_t h = c.hash; h; h &= h - 1) {
         const size_t p = static_cast<size_t>(std::countr_zero(h));
         const bool firmware = (s.size() - p >= 3) & (s[p + 1 < s.size() ? p + 1 : p] == '8') &
                               (s[p + 2 < s.size() ? p + 2 : p] == 'C');
-        r.firmware_at |= uint64_t{firmware} << p;
+        firmware_at |= uint64_t{firmware} << p;
         stay &= kept_Constant_At(s, p);
     }
     r.constants_stay = stay;
-    if (r.firmware_at) {
+    r.firmware_at = firmware_at;
+    if (firmware_at) {
         r.bits |= LineMarks::firmware;
-        r.first_firmware = static_cast<size_t>(std::countr_zero(r.firmware_at));
+        r.first_firmware = static_cast<size_t>(std::countr_zero(firmware_at));
     }
     for (uint64_t u = c.underscore; u; u &= u - 1) note_Access(s, static_cast<size_t>(std::countr_zero(u)), r);
     for (uint64_t q = c.paren; q; q &= q - 1) {
@@ -89,14 +93,6 @@ W4_INLINE void marks_From(std::string_view s, const CharMasks& c, LineMarks& out
             break;
         }
     }
-    out.bits = r.bits;
-    out.saves = r.saves;
-    out.loads = r.loads;
-    out.first_save = r.first_save;
-    out.first_load = r.first_load;
-    out.first_firmware = r.first_firmware;
-    out.firmware_at = r.firmware_at;
-    out.constants_stay = r.constants_stay;
 }
 
 // A line longer than the masks reach, character by character (its "#8C" places are found
