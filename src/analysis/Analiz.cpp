@@ -85,6 +85,10 @@ constexpr std::array<ShortName, 5> kShortLoads{{
     {"load_sign_byte", "zb"},
 }};
 
+// The short names are shorter than the names they replace.
+static_assert(std::ranges::all_of(kShortSaves, [](const ShortName& n) { return n.to.size() < n.from.size(); }) &&
+              std::ranges::all_of(kShortLoads, [](const ShortName& n) { return n.to.size() < n.from.size(); }));
+
 constexpr std::string_view kFirmware = "#8C";
 constexpr std::string_view kCallWord = "CALL ";
 constexpr std::string_view kBin32 = "bin32(";
@@ -252,6 +256,15 @@ void short_Names(std::string& s) {
     replace_Names(s, "load_", kShortLoads);
 }
 
+// s.replace(p, n, to) for a to no longer than the n characters it replaces: the rest of
+// the line moves down in place.
+void shrink_At(std::string& s, size_t p, size_t n, std::string_view to) {
+    char* d = s.data();
+    std::memcpy(d + p, to.data(), to.size());
+    std::memmove(d + p + to.size(), d + p + n, s.size() - p - n);
+    s.resize(s.size() - (n - to.size()));
+}
+
 // The short name of the access at p, where the only "save_" or the only "load_" of the
 // line stands: the first name of the table found there. (What replace_Names does with a
 // single stem: the short names put in make no stem, so no other name can match after.)
@@ -259,7 +272,7 @@ template <size_t N>
 void short_Name_At(std::string& s, size_t p, const std::array<ShortName, N>& names) {
     for (const auto& n : names) {
         if (text_At(s, p, n.from)) {
-            s.replace(p, n.from.size(), n.to);
+            shrink_At(s, p, n.from.size(), n.to);
             return;
         }
     }
@@ -303,7 +316,10 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, const Marks& m, 
     std::string& s = w.line;
     bool changed = false;  // s holds the line with a rule applied
     auto work_copy = [&] {
-        if (!changed) s.assign(line);
+        if (!changed) {  // cleared and appended to: the line never lies inside s
+            s.clear();
+            s.append(line);
+        }
         changed = true;
     };
     if (m.has(Marks::firmware)) {
