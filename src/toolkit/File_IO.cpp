@@ -251,6 +251,7 @@ TextLines Files::read_Text(int number, size_t max_lines) {
     if (o.mode != "input") runtime_stop("file error: " + o.shown + " is not open for reading");
     TextLines t;
     t.text = o.text;
+    if (max_lines == 0) return t;  // the text alone: no line to count
     t.lines.reserve(std::min(count_Lines(o.data, o.cur), max_lines));
     split_Lines(o.data, o.cur, max_lines, [&](std::string_view l) { t.lines.push_back(l); });
     return t;
