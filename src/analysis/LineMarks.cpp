@@ -69,8 +69,9 @@ W4_INLINE void marks_From(std::string_view s, const CharMasks& c, LineMarks& out
     uint64_t firmware_at = 0;
     for (uint64_t h = c.hash; h; h &= h - 1) {
         const size_t p = static_cast<size_t>(std::countr_zero(h));
-        const bool firmware = (s.size() - p >= 3) & (s[p + 1 < s.size() ? p + 1 : p] == '8') &
-                              (s[p + 2 < s.size() ? p + 2 : p] == 'C');
+        // the three tests as numbers: all of them made, none of them a branch
+        const bool firmware = (static_cast<int>(s.size() - p >= 3) & static_cast<int>(s[p + 1 < s.size() ? p + 1 : p] == '8') &
+                               static_cast<int>(s[p + 2 < s.size() ? p + 2 : p] == 'C')) != 0;
         firmware_at |= uint64_t{firmware} << p;
         stay &= kept_Constant_At(s, p);
     }
