@@ -33,6 +33,16 @@ constexpr std::array<HeaderKind, 4> kHeaders{{
     {"S:", "sub t8C"},
 }};
 
+// Whether a short line holds the literal p: character by character, without a call (the
+// lines are a few dozen characters, the literals rare in them).
+template <size_t N>
+bool holds_Short(std::string_view s, const char (&p)[N]) {
+    constexpr size_t n = N - 1;
+    for (size_t i = 0; i + n <= s.size(); ++i)
+        if (s[i] == p[0] && std::memcmp(s.data() + i + 1, p + 1, n - 1) == 0) return true;
+    return false;
+}
+
 // How far past the end of a text holds_Padded reads.
 constexpr size_t kPastEnd = 16;
 
@@ -44,9 +54,9 @@ template <size_t N>
 bool holds_Padded(std::string_view s, const char (&p)[N]) {
     constexpr size_t n = N - 1;
     static_assert(n >= 2);
+#if defined(__SSE2__) && !defined(W4_NO_SIMD)
     if (s.size() < n) return false;
     const size_t last = s.size() - n;  // the last place p may begin
-#if defined(__SSE2__) && !defined(W4_NO_SIMD)
     for (size_t i = 0; i <= last; i += 16) {  // reads up to i + 17 <= s.size() + kPastEnd
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i + 1));
@@ -255,16 +265,6 @@ bool begins(std::string_view s, const char (&p)[N]) {
     for (size_t k = 0; k < N - 1; ++k)
         if (s[k] != p[k]) return false;
     return true;
-}
-
-// Whether a short line holds the literal p: character by character, without a call (the
-// lines are a few dozen characters, the literals rare in them).
-template <size_t N>
-bool holds_Short(std::string_view s, const char (&p)[N]) {
-    constexpr size_t n = N - 1;
-    for (size_t i = 0; i + n <= s.size(); ++i)
-        if (s[i] == p[0] && std::memcmp(s.data() + i + 1, p + 1, n - 1) == 0) return true;
-    return false;
 }
 
 class LineWriter {
