@@ -218,7 +218,6 @@ namespace {
 
 bool lower_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
-bool upper_hex(char c) { return digit(c) || (c >= 'A' && c <= 'F'); }
 // "$" and two of a-z, 0-9.
 bool plain_Reg(std::string_view r) {
     return r.size() == 3 && r[0] == '$' && lower_or_digit(r[1]) && lower_or_digit(r[2]);
@@ -303,7 +302,7 @@ bool conv_Bin32_Plain(std::string_view in, std::string& out) {
     }
     if (shift || y.size() < 3 || y[0] != '#' || !(y.size() == 3 || y.size() == 5 || y.size() == 9)) return false;
     for (char c : y.substr(1))
-        if (!upper_hex(c)) return false;
+        if (not_Hex(c)) return false;
     const std::string_view digits = y.substr(1);
     if (op == '&' && (digits == "0F" || digits == "FF" || digits == "FFFF")) {
         t << "and_" << digits << "(" << x << ")";
@@ -766,7 +765,7 @@ inline Told tell_By_Classes(__m128i v, int after, bool first_second) {
 [[gnu::always_inline]] inline size_t label_Line(std::string_view s, char* buf, uint32_t& fired) {
     if (s.size() != 14 || s[1] != ':' || s.substr(8) != " -----") return std::string_view::npos;
     for (size_t k = 2; k < 8; ++k)
-        if (!upper_hex(s[k])) return std::string_view::npos;
+        if (not_Hex(s[k])) return std::string_view::npos;
     const char c = s[0];
     const int row = c == 'm' ? 6 : c == 'M' ? 7 : c == 't' ? 8 : -1;  // "m:" "M:" "t:"
     // any other letter stays, but "x", a rare character the emitter asks about
@@ -795,7 +794,7 @@ inline Told tell_By_Classes(__m128i v, int after, bool first_second) {
 // by their classes). The character there, and the rest of a match, go one by one. A label
 // line goes whole.
 template <Walk kWalkBy>
-[[gnu::always_inline]] inline size_t walk_Line(std::string_view s, const char* reach, char* buf, uint32_t& fired,
+[[gnu::always_inline]] inline size_t walk_Line(std::string_view s, [[maybe_unused]] const char* reach, char* buf, uint32_t& fired,
                                                uint8_t& chars, bool& space_end) {
     const auto& puts = final_Puts();
     const size_t n = s.size();
@@ -863,7 +862,7 @@ template <Walk kWalkBy>
     };
     // The same for a stop told by the classes: an anchor, a character of its class, or an
     // apostrophe, never "$", "#" or a rare one (those are told with the chunk).
-    auto step_Told = [&](size_t& i) __attribute__((always_inline)) {
+    [[maybe_unused]] auto step_Told = [&](size_t& i) __attribute__((always_inline)) {
         const auto c = static_cast<unsigned char>(s[i]);
         buf[w] = static_cast<char>(c);
         w += i >= skip_to;
