@@ -12,6 +12,7 @@
 #include "analysis/LineMarks.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
+#include "toolkit/HexTools.h"
 #include "toolkit/My_Lib.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
@@ -522,14 +523,6 @@ PackedEntries pack(const std::vector<std::string>& e) {
 }  // namespace
 
 bool dec_Const_Common(std::string_view s, std::string& out) {
-    // The value of each upper-case hex digit, -1 for every other character.
-    static constexpr std::array<int8_t, 256> kHexValue = [] {
-        std::array<int8_t, 256> t{};
-        t.fill(-1);
-        for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<int8_t>(c - '0');
-        for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<int8_t>(c - 'A' + 10);
-        return t;
-    }();
     // Lines whose constants all stay: "ext?" lines (and "break? #1C0", whose three digits
     // are no common kind anyway); and a "bin32(" changes how constants are written.
     if (starts_with(s, "ext?") || contains(s, kBin32)) return false;

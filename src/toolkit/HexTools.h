@@ -3,6 +3,7 @@
 // characters of a data word. Values are 32-bit two's complement.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +42,16 @@ std::string word_Chars(int32_t w);
 // True when c is not one of "0"-"9", "A"-"F" (upper case only).
 inline bool not_Hex(char c) { return !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')); }
 bool not_Hex(std::string_view one);
+
+// The value of each upper-case hex digit, -1 for every other character: one look-up, for
+// walks that read many digits.
+inline constexpr std::array<int8_t, 256> kHexValue = [] {
+    std::array<int8_t, 256> t{};
+    t.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = static_cast<int8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) t[static_cast<size_t>(c)] = static_cast<int8_t>(c - 'A' + 10);
+    return t;
+}();
 
 // Value of one hex digit, upper or lower case; -1 for any other character.
 inline int hex_digit(char c) {

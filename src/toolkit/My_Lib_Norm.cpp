@@ -60,14 +60,6 @@ private:
     unsigned known_ = 0, value_ = 0;
 };
 
-// The value of each upper-case hex digit, -1 for every other character.
-constexpr std::array<int8_t, 256> kHexValue = [] {
-    std::array<int8_t, 256> t{};
-    t.fill(-1);
-    for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<int8_t>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<int8_t>(c - 'A' + 10);
-    return t;
-}();
 // True when exactly eight hex digits stand at from (the common constant), with their value.
 bool eight_Digits(const char* d, size_t from, size_t size, uint32_t& u) {
     if (from + 8 > size) return false;
