@@ -144,7 +144,7 @@ TEST(AsmToBasWalks, TheFastestIsTakenAndNoOtherIsInvented) {
     ASSERT_FALSE(walks.empty());
     EXPECT_EQ(walks.front(), "by char");
     EXPECT_FALSE(use_Bas_Walk(walks.size()));
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(W4_NO_SIMD)
     EXPECT_GE(walks.size(), 2u);  // sixteen characters at a time: SSE2 is in every x86-64
 #endif
 }
