@@ -355,7 +355,7 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, const Marks& m, 
     const bool plus_minus = m.has(Marks::plus) && (marks_hold ? m.has(Marks::plus_minus) : contains(s, "+ -"));
     if (hash_left) {
         const std::string_view in = changed ? std::string_view(s) : line;
-        if (!dec_Const_Common(in, w.done)) dec_Const(in, w.done);
+        dec_Const(in, w.done);
         if (changed || w.done != line) e[k] = arena.keep(w.done);  // many lines stay as read
     } else if (plus_minus) {
         work_copy();
@@ -521,43 +521,6 @@ PackedEntries pack(const std::vector<std::string>& e) {
 }
 
 }  // namespace
-
-bool dec_Const_Common(std::string_view s, std::string& out) {
-    // Lines whose constants all stay: "ext?" lines (and "break? #1C0", whose three digits
-    // are no common kind anyway); and a "bin32(" changes how constants are written.
-    if (starts_with(s, "ext?") || contains(s, kBin32)) return false;
-    bool access = false;  // four-digit constants stay in a line with a memory access
-    for (size_t p = s.find('_'); p != std::string_view::npos && !access; p = s.find('_', p + 1))
-        access = p >= 4 && (text_At(s, p - 4, "save") || text_At(s, p - 4, "load"));
-    out.clear();
-    size_t from = 0;              // what is not yet in out
-    bool paren_after = false;     // a "(" right after a decimal put in
-    for (size_t p = s.find('#'); p != std::string_view::npos; p = s.find('#', p + 1)) {
-        size_t end = p + 1;
-        uint32_t u = 0;
-        for (int8_t v; end < s.size() && (v = kHexValue[static_cast<unsigned char>(s[end])]) >= 0; ++end)
-            u = (u << 4) | static_cast<uint32_t>(v);
-        const size_t digits = end - p - 1;
-        if (digits == 8) {
-            if (u < 0x80000000u || u >= 0xFFFF8000u) return false;  // from -32768 on it is rewritten
-        } else if (digits != 4 || u >= 0x8000) {
-            return false;  // a negative four-digit one asks for "//(sign)" and "iif($"
-        } else if (!access) {
-            out.append(s.substr(from, p - from));
-            char buf[8];
-            out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, u).ptr - buf));
-            from = end;
-            paren_after |= end < s.size() && s[end] == '(';
-        }
-        p = end - 1;
-    }
-    out.append(s.substr(from));
-    // Digits put in before a "(" can make a "bin32(" ("bin#0020(") that would change how the
-    // constants after it are written.
-    if (paren_after && contains(out, kBin32)) return false;
-    if (contains(out, "+ -")) replace_all(out, "+ -", "- ");
-    return true;
-}
 
 void annotate_Sweep(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
                     const TextBlock& block) {

@@ -40,12 +40,6 @@ void annotate_Sweep(std::vector<std::string>& entries, std::string_view file = {
 void stack_Sweep(std::vector<std::string_view>& entries, TextArena& arena, Host* host = nullptr);
 void stack_Sweep(std::vector<std::string>& entries, Host* host = nullptr);
 
-// dec_Const on a line whose constants are all of the two common kinds: four hex digits of
-// a value below #8000, written in decimal (or kept, in a line with a "save_" or a "load_"),
-// and eight of a value below -32768, kept. Gives false on any other line, for dec_Const.
-//   w($s1 + #0010),$t6  ->  w($s1 + 16),$t6       $v0 = #0010 + #FFFF  ->  false
-bool dec_Const_Common(std::string_view s, std::string& out);
-
 // "analiz 5"
 bool cmd_analiz_5(Host& host);
 

@@ -124,53 +124,10 @@ struct LookBack {
     bool halts;
 };
 
-// The quick way with the common constants gives what dec_Const gives, for every constant
-// at every place of the lines around it; the common lines do take it, the others are left
-// to dec_Const.
-TEST(AnalizConstants, CommonKindsAsDecConstWritesThem) {
-    struct Constant {
-        const char* text;
-        bool common;  // taken whatever stands around it
-    };
-    const Constant constants[] = {
-        {"#0010", true},      {"#0000", true},      {"#7FFF", true},      {"#8C0F90C0", true},  {"#80000000", true},
-        {"#FFFF7FFF", true},  {"#8000", false},     {"#FFFF", false},     {"#FFFF8000", false}, {"#FFFFFFF0", false},
-        {"#00000010", false}, {"#7FFFFFFF", false}, {"#1C0", false},      {"#00100", false},    {"#", false},
-        {"#8C0F90C0A", false},
-    };
-    const char* frames[] = {
-        "$v0 = $a0 + @",   "w($s1 + @),$t6",  "@",  "$v0 = load_wd16($a0 + @)", "save_byte(@),$v0",
-        "$v0 = $a0 + -@",  "@ + - @ + -",      "bin@(",  "bin32($a0,&,@)", "$v0 = $a0 & @ //(sign) iif($",
-        "ext? @",          "$t0 = @@",         "x_load_ @", "bi@(n",
-    };
-    for (const char* frame : frames) {
-        for (const auto& c : constants) {
-            std::string line = frame;
-            for (size_t p = line.find('@'); p != std::string::npos; p = line.find('@', p)) {
-                line.replace(p, 1, c.text);
-                p += std::string_view(c.text).size();
-            }
-            // and a second constant after it, of a common kind
-            for (const std::string& t : {line, line + " #0020", line + " #8C000000"}) {
-                SCOPED_TRACE(t);
-                std::string quick;
-                if (dec_Const_Common(t, quick)) {
-                    EXPECT_EQ(quick, dec_Const(t));
-                } else {
-                    const bool plain_frame = std::string_view(frame).find("ext?") == std::string_view::npos &&
-                                             std::string_view(frame).find("bin") == std::string_view::npos &&
-                                             std::string_view(frame) != "$t0 = @@";
-                    EXPECT_FALSE(c.common && plain_frame) << "a common line left to dec_Const";
-                }
-            }
-        }
-    }
-    // A decimal put in before a "(" that makes a "bin32(" changes what comes after it.
-    std::string quick;
-    EXPECT_FALSE(dec_Const_Common("bin#0020(#0010)", quick));
+// A decimal put in before a "(" that makes a "bin32(" changes what comes after it.
+TEST(AnalizConstants, ADecimalBeforeAParenthesisMayMakeABitOperation) {
     EXPECT_EQ(dec_Const("bin#0020(#0010)"), "bin32(#0010)");  // not "bin32(16)"
-    EXPECT_TRUE(dec_Const_Common("bin#0021(#0010)", quick));
-    EXPECT_EQ(quick, "bin33(16)");
+    EXPECT_EQ(dec_Const("bin#0021(#0010)"), "bin33(16)");
 }
 
 TEST(AnalizPrint, LookBack) {
