@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "analysis/LineMarks.h"
@@ -573,31 +572,14 @@ TextLines read_Stage(Files& files, const std::string& name, Host& host) {
 }
 
 // The listing, into file number out: every entry trimmed, the empty ones left out, each
-// ended by CR LF; Text1 counts the entries every 500. The lines are gathered in pieces of
-// about 64 KB, each handed to the file as it stands.
+// ended by CR LF; Text1 counts the entries every 500.
 void write_Listing(const std::vector<std::string_view>& e, Files& files, int out, Host& host) {
-    constexpr size_t kPiece = 1 << 20;
-    std::unique_ptr<char[]> piece = std::make_unique_for_overwrite<char[]>(kPiece);
-    size_t used = 0;
     for (size_t k = 0; k < e.size(); ++k) {
         show_progress<500>(&host, k);
         std::string_view t = e[k];
         if (!t.empty() && (t.front() == ' ' || t.back() == ' ')) t = trim_view(t);
-        if (t.empty()) continue;
-        if (t.size() + 2 > kPiece - used) {
-            files.write_Raw(out, piece.get(), used);
-            used = 0;
-            if (t.size() + 2 > kPiece) {  // a line longer than a piece goes on its own
-                files.write_Line(out, t);
-                continue;
-            }
-        }
-        std::memcpy(piece.get() + used, t.data(), t.size());
-        used += t.size();
-        piece[used++] = '\r';
-        piece[used++] = '\n';
+        if (!t.empty()) files.write_Line(out, t);
     }
-    if (used) files.write_Raw(out, piece.get(), used);
 }
 
 }  // namespace
