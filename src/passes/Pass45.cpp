@@ -418,12 +418,10 @@ bool cmd_dop_obr_4_5(Host& host) {
     files.open_File(env.file, 1, "input");
     // One more line than the array holds, so that the line past its end is reported; a
     // missing input ends the run here, its stop naming the file.
-    TextLines read = files.read_Text(1, static_cast<size_t>(kLines45) + 1);
     Text45 a;
-    a.source = std::move(read.text);
-    // Index 0 goes in front of the lines as read (the read left room for one more line).
-    a.line = std::move(read.lines);
-    a.line.insert(a.line.begin(), std::string_view());
+    a.source = files.read_Text(1, 0).text;
+    // after index 0, which a Text45 holds from the start
+    if (a.source) split_Text_Lines(*a.source, static_cast<size_t>(kLines45) + 1, a.line);
     load_Text45(a, env);
     files.close_All();
 
