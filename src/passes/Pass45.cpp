@@ -242,13 +242,12 @@ void sweep_All(Text45& a, const Pass45Env& env) {
     find_Bounds(a, env);
 }
 
-// The lines of an output, each with CR LF, collected here and handed to the file a block
-// at a time: the same bytes as a write_Line per line. Lines that follow each other in the
-// text they were read from, with CR LF between them, are copied from it as one run.
+// The lines of an output, each with CR LF: the same bytes as a write_Line per line. Lines
+// that follow each other in the text they were read from, with CR LF between them, go to
+// the file as one run, copied from the text at once.
 class Block45 {
 public:
-    Block45(Files& files, int number, const std::string* source)
-        : files_(files), number_(number), buf_(new char[kSize]) {
+    Block45(Files& files, int number, const std::string* source) : files_(files), number_(number) {
         if (source) {
             lo_ = reinterpret_cast<uintptr_t>(source->data());
             hi_ = lo_ + source->size();
@@ -265,37 +264,17 @@ public:
         run_ = reinterpret_cast<const char*>(p);
         run_end_ = p + s.size();
     }
-    void flush() {
-        end_Run();
-        if (used_) files_.write_Raw(number_, buf_.get(), used_);
-        used_ = 0;
-    }
+    void flush() { end_Run(); }
 
 private:
     void end_Run() {
         if (!run_) return;
-        const std::string_view s(run_, run_end_ - reinterpret_cast<uintptr_t>(run_));
+        files_.write_Line(number_, std::string_view(run_, run_end_ - reinterpret_cast<uintptr_t>(run_)));
         run_ = nullptr;
-        if (s.size() + 2 > kSize - used_) {
-            if (used_) files_.write_Raw(number_, buf_.get(), used_);
-            used_ = 0;
-            if (s.size() + 2 > kSize) {  // a run longer than the block goes on its own
-                files_.write_Raw(number_, s.data(), s.size());
-                files_.write_Raw(number_, "\r\n", 2);
-                return;
-            }
-        }
-        std::memcpy(buf_.get() + used_, s.data(), s.size());
-        used_ += s.size();
-        buf_[used_++] = '\r';
-        buf_[used_++] = '\n';
     }
 
-    static constexpr size_t kSize = 1 << 20;
     Files& files_;
     int number_;
-    std::unique_ptr<char[]> buf_;
-    size_t used_ = 0;
     uintptr_t lo_ = 0, hi_ = 0;  // the text read
     const char* run_ = nullptr;  // the run so far: run_ to run_end_
     uintptr_t run_end_ = 0;
