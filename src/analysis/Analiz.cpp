@@ -576,9 +576,7 @@ TextLines read_Stage(Files& files, const std::string& name, Host& host) {
 void write_Listing(const std::vector<std::string_view>& e, Files& files, int out, Host& host) {
     for (size_t k = 0; k < e.size(); ++k) {
         show_progress<500>(&host, k);
-        std::string_view t = e[k];
-        if (!t.empty() && (t.front() == ' ' || t.back() == ' ')) t = trim_view(t);
-        if (!t.empty()) files.write_Line(out, t);
+        if (const std::string_view t = trim_view(e[k]); !t.empty()) files.write_Line(out, t);
     }
 }
 

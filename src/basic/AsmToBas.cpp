@@ -351,13 +351,13 @@ std::span<const Pair> bas_Tokens() { return kBasTokens; }
 // A rule is searched for only when every character of its pattern may occur in the line;
 // what a rule puts in joins the characters that may occur.
 CharSet asm_to_Bas_in_place(std::string& s, std::string& scratch, CharSet present) {
-    if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) trim_in_place(s);
+    trim_in_place(s);
     for (size_t k = 0; k < kTokenRules.size(); ++k) {
         const TokenRule& r = kTokenRules[k];
         if (present.has_all(r.from.chars) && replace_all_via(s, r.from.text, kBasTokens[k].second, scratch))
             present.add(r.to);
     }
-    if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) trim_in_place(s);
+    trim_in_place(s);
     return present;
 }
 
@@ -1021,7 +1021,7 @@ namespace {
 template <Walk kWalkBy>
 std::string_view into_By(std::string_view in, char* out, std::string& scratch, uint32_t* fired, uint8_t* chars,
                          const char* reach) {
-    const std::string_view s = in.empty() || (in.front() != ' ' && in.back() != ' ') ? in : trim_view(in);
+    const std::string_view s = trim_view(in);
     uint32_t f = 0;
     uint8_t m = 0;
     bool space_end = false;

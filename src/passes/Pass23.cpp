@@ -241,7 +241,7 @@ std::vector<std::string> label_Lines(std::vector<std::string> in, std::string_vi
 // as it came and the line is changed only once it passed.
 void finish_In_Place(std::string& line) {
     if (contains(line, "\t|")) halt("a line to be written still holds a TAB before \"|\"");
-    if (!line.empty() && (line.front() == ' ' || line.back() == ' ')) trim_in_place(line);
+    trim_in_place(line);
     if (line.find("$00") != std::string::npos) replace_all(line, "$00", "0");
 }
 

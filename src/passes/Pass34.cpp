@@ -76,11 +76,6 @@ Reach reach_of(const Lines34& l) { return l.text ? Reach(*l.text) : Reach(); }
 
 bool is_arg_reg(std::string_view r) { return r == "$a0" || r == "$a1" || r == "$a2" || r == "$a3"; }
 
-// Trimmed of spaces at both ends; most lines have none.
-std::string_view trimmed(std::string_view s) {
-    if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) return trim_view(s);
-    return s;
-}
 
 }  // namespace
 
@@ -292,7 +287,7 @@ std::vector<std::string> pass34_Lines(const std::vector<std::string>& in, Messen
     propagate_Const(l, m);
     std::vector<std::string> out;
     for (std::string_view s : l.a) {
-        s = trimmed(s);
+        s = trim_view(s);
         if (!s.empty()) out.emplace_back(s);
     }
     return out;
@@ -322,7 +317,7 @@ bool cmd_dop_obr_3_4(Host& host) {
     for (size_t k = 0; k <= a.size(); ++k) {
         if (k % 100 == 0) host.progress(static_cast<long>(k));
         if (k == 0) continue;
-        const std::string_view s = trimmed(a[k - 1]);
+        const std::string_view s = trim_view(a[k - 1]);
         if (!s.empty()) files.write_Line(2, s);
     }
     files.close_All();

@@ -280,11 +280,6 @@ private:
     uintptr_t run_end_ = 0;
 };
 
-// A line as written: without the spaces around it.
-std::string_view trimmed(std::string_view s) {
-    if (s.empty() || (s.front() != ' ' && s.back() != ' ')) return s;
-    return trim_view(s);
-}
 
 }  // namespace
 
@@ -381,7 +376,7 @@ std::vector<std::string> run_Sweeps45(Lines45& a, const Pass45Env& env) {
     std::vector<std::string> out;
     out.reserve(t.line.size());
     for (std::string_view s : t.line) {
-        s = trimmed(s);
+        s = trim_view(s);
         if (!s.empty()) out.emplace_back(s);
     }
     a.text = strings_Of(t);
@@ -412,7 +407,7 @@ bool cmd_dop_obr_4_5(Host& host) {
     Block45 out(files, 2, a.source.get());
     for (long k = 0; k <= n; ++k) {
         if (k % 100 == 0) host.progress(k);
-        const std::string_view s = trimmed(a.line[static_cast<size_t>(k)]);
+        const std::string_view s = trim_view(a.line[static_cast<size_t>(k)]);
         if (!s.empty()) out.line(s);
     }
     out.flush();

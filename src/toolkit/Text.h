@@ -29,6 +29,7 @@ inline std::string_view mid(std::string_view s, size_t start, size_t len = std::
 inline std::string_view left(std::string_view s, size_t n) { return s.substr(0, n); }
 
 inline std::string_view trim_view(std::string_view s) {
+    if (s.empty() || (s.front() != ' ' && s.back() != ' ')) return s;  // most lines: nothing to take off
     size_t a = s.find_first_not_of(' ');
     if (a == std::string_view::npos) return {};
     size_t b = s.find_last_not_of(' ');
@@ -36,6 +37,7 @@ inline std::string_view trim_view(std::string_view s) {
 }
 inline std::string trim(std::string_view s) { return std::string(trim_view(s)); }
 inline void trim_in_place(std::string& s) {
+    if (s.empty() || (s.front() != ' ' && s.back() != ' ')) return;
     size_t b = s.find_last_not_of(' ');
     if (b == std::string::npos) { s.clear(); return; }
     s.erase(b + 1);
