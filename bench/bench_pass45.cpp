@@ -21,6 +21,7 @@
 
 #include "BenchSupport.h"
 #include "passes/Pass45.h"
+#include "toolkit/File_IO.h"
 #include "toolkit/HexTools.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
@@ -246,11 +247,7 @@ int main(int argc, char** argv) {
         for (const auto& l : stage4) joined.append(l).append("\r\n");
         auto text = std::make_shared<const std::string>(std::move(joined));
         std::vector<std::string_view> views;
-        for (size_t p = 0; p < text->size();) {
-            const size_t e = text->find("\r\n", p);
-            views.emplace_back(text->data() + p, e - p);
-            p = e + 2;
-        }
+        split_Text_Lines(*text, SIZE_MAX, views);
         Text45 a;
         Lines45 copy;
         long flagged = 0;

@@ -2,6 +2,7 @@
 // for each walk this processor has (the fastest of N runs each, 50 unless given).
 // Usage: bench_walk STAGE_FILE [N]      e.g. bench_walk work/10000.asm.5
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "basic/AsmToBas.h"
+#include "toolkit/File_IO.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -30,14 +32,9 @@ int main(int argc, char** argv) {
 
     // The lines as the emitter sees them: without their CR LF, inside the text.
     std::vector<std::string_view> lines;
+    w4::split_Text_Lines(text, SIZE_MAX, lines);
     size_t total = 0;
-    for (size_t a = 0, i = 0; i < text.size(); ++i)
-        if (text[i] == '\n') {
-            const size_t e = i > a && text[i - 1] == '\r' ? i - 1 : i;
-            lines.emplace_back(text.data() + a, e - a);
-            total += w4::bas_Room(e - a);
-            a = i + 1;
-        }
+    for (std::string_view l : lines) total += w4::bas_Room(l.size());
     std::vector<char> out(total);
     std::string scratch;
     const char* reach = text.data() + text.size();
