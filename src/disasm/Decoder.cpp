@@ -132,7 +132,6 @@ void Disasm::no_Word(int32_t addr) const {
                  ": no word at address " + hex8(addr));
 }
 
-void Disasm::set_Word(int32_t addr, int32_t w) { set_Fields(addr, w); }
 
 std::string_view Disasm::hex_Text() {
     static constexpr char kDigits[] = "0123456789ABCDEF";

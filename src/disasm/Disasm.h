@@ -90,7 +90,19 @@ public:
     // The target of a branch at the current address: next word + 4 * signed offset.
     uint32_t branch_Target() const;
     // Sets the current address and word and splits it into fields (no table search).
-    void set_Word(int32_t address, int32_t word);
+    //   op:6 rs:5 rt:5 rd:5 sa:5 funct:6
+    void set_Word(int32_t addr, int32_t w) {
+        address = addr;
+        word = w;
+        const uint32_t u = static_cast<uint32_t>(w);
+        op = static_cast<uint8_t>(u >> 26);
+        rs = static_cast<uint8_t>((u >> 21) & 31);
+        rt = static_cast<uint8_t>((u >> 16) & 31);
+        rd = static_cast<uint8_t>((u >> 11) & 31);
+        sa = static_cast<uint8_t>((u >> 6) & 31);
+        funct = static_cast<uint8_t>(u & 63);
+        last_entry_ = -1;
+    }
 
     // --- formatter ---
     // The stage-file line of the word last decoded (without CR LF), given the decoder's text.
@@ -120,26 +132,13 @@ public:
     static constexpr size_t kLineMax = 9 + kPartMax + 2 + 3 + kPartMax + kSlack;
 
 private:
-    //   op:6 rs:5 rt:5 rd:5 sa:5 funct:6
-    void set_Fields(int32_t addr, int32_t w) {
-        address = addr;
-        word = w;
-        const uint32_t u = static_cast<uint32_t>(w);
-        op = static_cast<uint8_t>(u >> 26);
-        rs = static_cast<uint8_t>((u >> 21) & 31);
-        rt = static_cast<uint8_t>((u >> 16) & 31);
-        rd = static_cast<uint8_t>((u >> 11) & 31);
-        sa = static_cast<uint8_t>((u >> 6) & 31);
-        funct = static_cast<uint8_t>(u & 63);
-        last_entry_ = -1;
-    }
     // The byte at image offset N is the byte at address 0x8C000000 + N; words are little-endian.
     void read_Word(int32_t addr) {
         const int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(addr) - kImageBase);
         if (offset < 0 || static_cast<uint64_t>(offset) + 4 > image_.size()) no_Word(addr);
         const uint8_t* b = image_.data() + offset;
         const uint32_t w = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-        set_Fields(addr, static_cast<int32_t>(w));
+        set_Word(addr, static_cast<int32_t>(w));
     }
     // The stop for an address with no word in the image.
     [[noreturn, gnu::cold, gnu::noinline]] void no_Word(int32_t address) const;

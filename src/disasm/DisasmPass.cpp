@@ -84,14 +84,11 @@ bool cmd_disasm_1(Host& host) {
     };
     int64_t line = 0;
     int32_t addr = r.start;
-    std::string shown;  // Text1: the address, every 100 bytes
     try {
         for (int64_t i = 0; i < words; ++i, addr += 4) {
             line = i + 1;
             if (addr % 100 == 0) {
-                shown.clear();
-                append_hex8(shown, static_cast<uint32_t>(addr));
-                host.set_text1(shown);
+                host.set_text1(hex8(addr));
                 host.process_events();
             }
             out = d.put_Word(out, addr);
