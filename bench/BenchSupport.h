@@ -2,14 +2,44 @@
 // counted (and echoed when asked).
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/Host.h"
 
 namespace w4::bench {
+
+// The floor of a command: reading its inputs into memory, as the commands read them, and
+// writing as many bytes as its output holds to a scratch file, with plain stdio buffering
+// (ms).
+inline double floor_ms(const std::vector<std::filesystem::path>& inputs, uint64_t out_bytes,
+                       const std::filesystem::path& scratch) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<char> buf(1 << 20);
+    std::string all;
+    for (const auto& p : inputs) {
+        if (std::FILE* f = std::fopen(p.c_str(), "rb")) {
+            size_t n;
+            while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) all.append(buf.data(), n);
+            std::fclose(f);
+        }
+    }
+    if (std::FILE* f = std::fopen(scratch.c_str(), "wb")) {
+        for (uint64_t left = out_bytes; left;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
+            std::fwrite(buf.data(), 1, n, f);
+            left -= n;
+        }
+        std::fclose(f);
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
 
 class QuietHost : public Host {
 public:

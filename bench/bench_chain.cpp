@@ -27,6 +27,7 @@
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+using w4::bench::floor_ms;
 using w4::bench::QuietHost;
 
 namespace {
@@ -41,29 +42,6 @@ uint64_t size_of(const fs::path& p) {
     return ec ? 0 : s;
 }
 
-// Reads the inputs and writes as many bytes to a scratch file, with stdio buffering.
-double floor_ms(const std::vector<fs::path>& inputs, uint64_t out_bytes, const fs::path& scratch) {
-    auto t0 = Clock::now();
-    std::vector<char> buf(1 << 20);
-    std::string all;  // the inputs are read into memory, as the commands read them
-    for (const auto& p : inputs) {
-        if (std::FILE* f = std::fopen(p.c_str(), "rb")) {
-            size_t n;
-            while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) all.append(buf.data(), n);
-            std::fclose(f);
-        }
-    }
-    if (std::FILE* f = std::fopen(scratch.c_str(), "wb")) {
-        uint64_t left = out_bytes;
-        while (left) {
-            size_t n = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
-            std::fwrite(buf.data(), 1, n, f);
-            left -= n;
-        }
-        std::fclose(f);
-    }
-    return ms_since(t0);
-}
 
 std::string expand(std::string s, bool boot) {
     auto p = s.find("{h}");

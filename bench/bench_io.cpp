@@ -24,24 +24,6 @@ double ms_since(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-double plain_copy(const fs::path& in, const fs::path& out) {
-    auto t0 = Clock::now();
-    std::vector<char> buf(1 << 20);
-    std::string all;
-    size_t n, total = 0;
-    if (std::FILE* f = std::fopen(in.c_str(), "rb")) {
-        while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) all.append(buf.data(), n);
-        std::fclose(f);
-    }
-    if (std::FILE* f = std::fopen(out.c_str(), "wb")) {
-        for (size_t left = all.size(); left; left -= n) {
-            n = std::min(left, buf.size());
-            total += std::fwrite(all.data() + (all.size() - left), 1, n, f);
-        }
-        std::fclose(f);
-    }
-    return total == all.size() ? ms_since(t0) : -1;
-}
 
 const std::vector<std::string>& lines_of(const std::vector<std::string>& l) { return l; }
 const std::vector<std::string_view>& lines_of(const w4::TextLines& t) { return t.lines; }
@@ -79,7 +61,7 @@ int main(int argc, char** argv) {
         const std::string out = "bench-io.tmp";
         double floor = 1e9, lines = 1e9, views = 1e9;
         for (int r = 0; r < repeat; ++r) {
-            floor = std::min(floor, plain_copy(work / name, work / out));
+            floor = std::min(floor, w4::bench::floor_ms({work / name}, fs::file_size(work / name), work / out));
             lines = std::min(lines, files_copy(host, name, out, [](w4::Files& f) {
                 return f.read_Lines(1, size_t(-1));
             }));

@@ -143,27 +143,12 @@ double timed_ms(F&& f) {
 
 // Reads in and writes as many bytes as out holds to scratch, with stdio buffering.
 double floor_ms(const fs::path& in, const fs::path& out, const fs::path& scratch) {
-    return timed_ms([&] {
-        std::vector<char> buf(1 << 20);
-        std::string all;
-        if (std::FILE* f = std::fopen(in.c_str(), "rb")) {
-            size_t n;
-            while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) all.append(buf.data(), n);
-            std::fclose(f);
-        }
-        std::error_code ec;
-        uint64_t left = fs::file_size(out, ec);
-        if (ec) left = 0;
-        if (std::FILE* f = std::fopen(scratch.c_str(), "wb")) {
-            while (left) {
-                const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
-                std::fwrite(buf.data(), 1, n, f);
-                left -= n;
-            }
-            std::fclose(f);
-        }
-        fs::remove(scratch, ec);
-    });
+    std::error_code ec;
+    uint64_t out_bytes = fs::file_size(out, ec);
+    if (ec) out_bytes = 0;
+    const double ms = w4::bench::floor_ms({in}, out_bytes, scratch);
+    fs::remove(scratch, ec);
+    return ms;
 }
 
 }  // namespace
