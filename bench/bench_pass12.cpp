@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -22,6 +24,7 @@
 
 #include "BenchSupport.h"
 #include "passes/Pass12.h"
+#include "toolkit/File_IO.h"
 #include "toolkit/Stop.h"
 
 namespace fs = std::filesystem;
@@ -216,8 +219,18 @@ int main(int argc, char** argv) {
         Sweep12 s{Half{false}, quiet, "10000.asm.1", [](long) {}};
         std::vector<std::string> tabl = read_all(table);
         struct Step { const char* name; double ms; } steps[7] = {};
+        // The line array as the command makes it: views into the stage text, each line
+        // copied into the array's own storage as the first sweep comes to it.
+        TextLines read;
+        {
+            std::ifstream f(in, std::ios::binary);
+            std::ostringstream text;
+            text << f.rdbuf();
+            read.text = std::make_shared<const std::string>(text.str());
+        }
         auto t = std::chrono::steady_clock::now();
-        Lines12 lines(input);
+        split_Text_Lines(*read.text, SIZE_MAX, read.lines);
+        Lines12 lines(std::move(read));
         steps[6] = {"line array", ms_since(t)};
         t = std::chrono::steady_clock::now();
         rewrite_Frame(lines, s);
