@@ -106,11 +106,10 @@ constexpr size_t kRunMove = Disasm::kSlack;
 struct TemplateText {
     std::string src;  // the template, then kRunMove bytes of padding
     std::vector<Step> steps;
-    size_t longest = 0;         // the most characters it can give
+    size_t longest = 0;         // the most characters it can give (every time, when fixed)
     bool may_spell = false;     // filled in, it could hold "reg" or "hex"
     bool spaced = false;        // begins or ends with a space: filled in, it is trimmed
-    bool fixed = true;          // it gives the same number of characters for every word...
-    size_t width = 0;           // ...this many
+    bool fixed = true;          // it gives the same number of characters for every word
 };
 
 // The forms of a line: listing (0 listing, 1 listing_alt, 2 the mnemonic flagged) times
@@ -223,12 +222,10 @@ TemplateText read_Template(std::string_view t) {
             step = Step{static_cast<uint16_t>(i + found->name.size()), 0};
             if (found->piece == Piece::branch || found->piece == Piece::sa_dec || found->piece == Piece::rd_dec)
                 r.fixed = false;  // no leading zeros
-            r.width += found->width;
             r.longest += found->width;
             i += found->name.size();
         } else {
             ++step.len;
-            ++r.width;
             ++r.longest;
             ++i;
         }
@@ -284,7 +281,7 @@ TemplateText line_Program(const TemplateText* listing, std::string_view flagged,
     bool fixed = true;
     if (listing) {
         b.text(*listing);
-        width = listing->width;
+        width = listing->longest;
         fixed = listing->fixed;
     } else {
         b.literal(flagged);
