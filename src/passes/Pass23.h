@@ -26,8 +26,8 @@ using ProgressFn = std::function<void(long)>;
 // Turns .asm.2 lines into statements and label lines, resolving the brace form of a
 // branch whose delay slot overwrites the register it tests. The result still holds the
 // empty lines of zero words and untrimmed text; finish_Line makes each one ready for
-// writing. The code of a line keeps the storage of the line it came from in. Stops are
-// tagged with file and the 1-based input line. When from is given it receives, for every
+// writing. Each output line is a string of its own. Stops are tagged with file and the
+// 1-based input line. When from is given it receives, for every
 // output line, the input line it came from.
 std::vector<std::string> label_Lines(std::vector<std::string> in, std::string_view file = {},
                                      const ProgressFn& progress = {},

@@ -46,11 +46,11 @@ void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view f
 std::vector<std::string> load_Lines(std::vector<std::string> in, std::string_view file = {},
                                     const std::function<void(long)>& progress = {});
 
-// Follows every constant register assignment from index 7 on forward through the
-// straight-line code after it, in place over a[1..a.size()-1].
+// Follows every constant register assignment from line 7 on forward through the
+// straight-line code after it, in place (line j is l.a[j - 1]).
 void propagate_Const(Lines34& l, Messenger& m, std::string_view file = {},
                      const std::function<void(long)>& progress = {});
-// The same on a line array of strings.
+// The same on a line array of strings, index 0 empty (line j is a[j]).
 void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view file = {},
                      const std::function<void(long)>& progress = {});
 
