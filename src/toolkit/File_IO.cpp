@@ -9,6 +9,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "toolkit/LargePages.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
 
@@ -81,6 +82,8 @@ void Files::open_Path(const fs::path& path, int number, std::string_view mode, b
         std::streamoff len = in.tellg();
         if (len < 0) runtime_stop("file error: cannot read " + path.string());
         in.seekg(0);
+        o->data.reserve(static_cast<size_t>(len));
+        ask_Large_Pages(o->data.data(), o->data.capacity());
         o->data.resize(static_cast<size_t>(len));
         if (len > 0 && !in.read(o->data.data(), len)) runtime_stop("file error: cannot read " + path.string());
     } else if (mode == "output") {
@@ -242,7 +245,7 @@ std::vector<std::string> Files::read_Lines(int number, size_t max_lines) {
 
 void split_Text_Lines(std::string_view text, size_t max_lines, std::vector<std::string_view>& lines) {
     size_t cur = 0;
-    lines.reserve(lines.size() + std::min(count_Lines(text, cur), max_lines));
+    reserve_Large(lines, lines.size() + std::min(count_Lines(text, cur), max_lines));
     split_Lines(text, cur, max_lines, [&](std::string_view l) { lines.push_back(l); });
 }
 
@@ -252,7 +255,7 @@ TextLines Files::read_Text(int number, size_t max_lines) {
     TextLines t;
     t.text = o.text;
     if (max_lines == 0) return t;  // the text alone: no line to count
-    t.lines.reserve(std::min(count_Lines(o.data, o.cur), max_lines));
+    reserve_Large(t.lines, std::min(count_Lines(o.data, o.cur), max_lines));
     split_Lines(o.data, o.cur, max_lines, [&](std::string_view l) { t.lines.push_back(l); });
     return t;
 }
