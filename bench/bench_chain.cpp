@@ -5,9 +5,14 @@
 // memory of the whole run.
 //
 //   bench_chain [WORK_DIR] [--repeat N] [--only CLI-NAME]
-// With --repeat, each figure is the fastest of N runs.
+// With --repeat, each figure is the fastest of N runs. With --only, only the rows of that
+// command are printed (the whole chain still runs: each command reads what the one before wrote).
 #include <capstone/capstone.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -58,6 +63,24 @@ fs::path where(const std::string& name, const w4::Folders& f, const std::string&
     }
     if (name == "tabl_adr") return f.program / "tabl_adr.main";
     return f.program / name;
+}
+
+// Runs a program found on PATH with these arguments (no shell between), its output thrown
+// away; its exit status, or -1 when it could not be started.
+int run_Quiet(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (err != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -140,8 +163,7 @@ int main(int argc, char** argv) {
     fs::path raw = work / "main-half.bin";
     { std::ofstream(raw, std::ios::binary).write(bytes.data() + off, words * 4); }
     auto t0 = Clock::now();
-    std::string cmd = "mipsel-linux-gnu-objdump -D -b binary -m mips:isa32 -EL '" + raw.string() + "' > /dev/null";
-    int rc = std::system(cmd.c_str());
+    const int rc = run_Quiet({"mipsel-linux-gnu-objdump", "-D", "-b", "binary", "-m", "mips:isa32", "-EL", raw.string()});
     double objdump_ms = ms_since(t0);
     fs::remove(raw, ec);
     csh h;
