@@ -8,11 +8,7 @@
 // With --repeat, each figure is the fastest of N runs. With --only, only the rows of that
 // command are printed (the whole chain still runs: each command reads what the one before wrote).
 #include <capstone/capstone.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -34,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 using w4::bench::floor_ms;
 using w4::bench::QuietHost;
+using w4::bench::run_Quiet;
 
 namespace {
 
@@ -63,24 +60,6 @@ fs::path where(const std::string& name, const w4::Folders& f, const std::string&
     }
     if (name == "tabl_adr") return f.program / "tabl_adr.main";
     return f.program / name;
-}
-
-// Runs a program found on PATH with these arguments (no shell between), its output thrown
-// away; its exit status, or -1 when it could not be started.
-int run_Quiet(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (err != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace

@@ -112,18 +112,17 @@ int main(int argc, char** argv) {
                 host.messages / 3);
 
     // GNU objdump on the same bytes, output thrown away
-    std::string objdump = "mipsel-linux-gnu-objdump";
-    if (std::system(("command -v " + objdump + " >/dev/null 2>&1").c_str()) == 0) {
-        std::string cmd = objdump + " -D -b binary -m mips:isa32 -EL '" + raw.string() + "' >/dev/null";
+    const std::string objdump = "mipsel-linux-gnu-objdump";
+    {
         auto t0 = std::chrono::steady_clock::now();
-        int rc = std::system(cmd.c_str());
+        const int rc = w4::bench::run_Quiet({objdump, "-D", "-b", "binary", "-m", "mips:isa32", "-EL", raw.string()});
         double t = seconds_since(t0);
         if (rc == 0)
             std::printf("objdump -D -b binary -m mips:isa32: %8.3f s   objdump / disasm 1 = %.1f\n", t, t / ours);
+        else if (rc < 0)
+            std::printf("objdump: %s not found (binutils-mipsel-linux-gnu); skipped\n", objdump.c_str());
         else
             std::printf("objdump failed (exit %d); not timed\n", rc);
-    } else {
-        std::printf("objdump: %s not found (binutils-mipsel-linux-gnu); skipped\n", objdump.c_str());
     }
 
     // capstone over the same bytes, one call, no detail
