@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,7 +10,6 @@
 #include "analysis/LineMarks.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
-#include "toolkit/HexTools.h"
 #include "toolkit/My_Lib.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
@@ -353,8 +351,7 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, const Marks& m, 
     const bool hash_left = m.has(Marks::hash) && !(marks_hold ? m.constants_stay : constants_Stay(s));
     const bool plus_minus = m.has(Marks::plus) && (marks_hold ? m.has(Marks::plus_minus) : contains(s, "+ -"));
     if (hash_left) {
-        const std::string_view in = changed ? std::string_view(s) : line;
-        dec_Const(in, w.done);
+        dec_Const(changed ? std::string_view(s) : line, w.done);
         if (changed || w.done != line) e[k] = arena.keep(w.done);  // many lines stay as read
     } else if (plus_minus) {
         work_copy();
@@ -558,8 +555,7 @@ TextLines read_Stage(Files& files, const std::string& name, Host& host) {
     show_progress<100>(&host, 0);  // shown before the first read, which a missing file stops
     TextLines stage = files.read_Text(1, 0);  // the text only: its lines are found here
     std::vector<std::string_view>& e = stage.lines;
-    e.clear();
-    e.emplace_back();
+    e.emplace_back();  // entry 0
     if (stage.text) split_Text_Lines(*stage.text, kAnalizLast + 1, e);
     const size_t lines = e.size() - 1;
     for (size_t c = 100; c <= std::min(lines, kAnalizLast); c += 100) show_progress<100>(&host, c);
@@ -595,8 +591,7 @@ bool cmd_analiz_5(Host& host) {
     TextArena arena;                            // the rewritten entries
     StackEntries stack;                         // what the stack sweep joins
 
-    const TextBlock block = TextBlock::of(*stage.text);
-    annotate_Entries(e, arena, in_name, &host, block, &stack);
+    annotate_Entries(e, arena, in_name, &host, TextBlock::of(*stage.text), &stack);
 
     host.set_text2("stek.. ");
     stack_Entries(e, arena, &host, stack);

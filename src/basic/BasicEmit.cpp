@@ -255,8 +255,6 @@ void rewrite_Bin32(BasEntries& e, Host* host, std::string_view file) {
 
 namespace {
 
-// The rules of the write sweep for a line that is no header, before and after its
-// translation, appended to out.
 // Whether s begins with the literal p, compared character by character: the first
 // character settles most lines, without a call.
 template <size_t N>
@@ -267,6 +265,8 @@ bool begins(std::string_view s, const char (&p)[N]) {
     return true;
 }
 
+// The rules of the write sweep for a line that is no header, before and after its
+// translation, appended to out.
 class LineWriter {
 public:
     LineWriter(BasText& out, bool& open, const std::string& sub) : out_(out), open_(open), sub_(sub) {}

@@ -132,7 +132,6 @@ void Disasm::no_Word(int32_t addr) const {
                  ": no word at address " + hex8(addr));
 }
 
-
 std::string_view Disasm::hex_Text() {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     uint32_t w = static_cast<uint32_t>(word);

@@ -27,8 +27,8 @@ using ProgressFn = std::function<void(long)>;
 // branch whose delay slot overwrites the register it tests. The result still holds the
 // empty lines of zero words and untrimmed text; finish_Line makes each one ready for
 // writing. Each output line is a string of its own. Stops are tagged with file and the
-// 1-based input line. When from is given it receives, for every
-// output line, the input line it came from.
+// 1-based input line. When from is given it receives, for every output line, the input
+// line it came from.
 std::vector<std::string> label_Lines(std::vector<std::string> in, std::string_view file = {},
                                      const ProgressFn& progress = {},
                                      std::vector<uint32_t>* from = nullptr);

@@ -76,7 +76,6 @@ Reach reach_of(const Lines34& l) { return l.text ? Reach(*l.text) : Reach(); }
 
 bool is_arg_reg(std::string_view r) { return r == "$a0" || r == "$a1" || r == "$a2" || r == "$a3"; }
 
-
 }  // namespace
 
 // Loading normalisation of one line:

@@ -280,7 +280,6 @@ private:
     uintptr_t run_end_ = 0;
 };
 
-
 }  // namespace
 
 // Loading a line:

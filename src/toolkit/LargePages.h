@@ -1,6 +1,5 @@
-// Large pages for the few big buffers of a command: a stage file, its line array and the
-// blocks its new text is kept in are megabytes each, and a fresh process pays a fault for
-// every small page it touches first.
+// Large pages for the big buffers of a command: a stage file and its line array are
+// megabytes each, and a fresh process pays a fault for every small page it touches first.
 #pragma once
 
 #include <cstddef>
