@@ -44,7 +44,6 @@ uint64_t size_of(const fs::path& p) {
     return ec ? 0 : s;
 }
 
-
 std::string expand(std::string s, bool boot) {
     auto p = s.find("{h}");
     if (p != std::string::npos) s.replace(p, 3, boot ? "00000" : "10000");

@@ -24,7 +24,6 @@ double ms_since(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-
 const std::vector<std::string>& lines_of(const std::vector<std::string>& l) { return l; }
 const std::vector<std::string_view>& lines_of(const w4::TextLines& t) { return t.lines; }
 
