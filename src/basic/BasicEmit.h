@@ -15,11 +15,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "toolkit/Host.h"
+#include "toolkit/LargePages.h"
 #include "toolkit/TextArena.h"
 
 namespace w4 {
@@ -50,6 +52,15 @@ BasEntries split_Braces(const std::vector<std::string>& lines);
 // Every entry holding "bin32" becomes its support-routine form.
 //   $v0 = bin32($a0,&,#FF)  ->  $v0 = and_FF($a0)
 void rewrite_Bin32(BasEntries& e, Host* host, std::string_view file);
+
+// Frees what BasText took, in large pages or not.
+struct LargeFree {
+    bool large = false;
+    void operator()(char* p) const {
+        if (large) ::operator delete[](p, std::align_val_t{kLargePage});
+        else ::operator delete[](p);
+    }
+};
 
 // Output lines kept as the bytes of the text file: each line followed by CR LF. A line can
 // be written straight into the room at the end (room, then grow). With a sink, the bytes are
@@ -98,13 +109,19 @@ public:
 
 private:
     // Room for cap characters in all, the text kept (the new room is not cleared).
+    // A megabyte or more is taken in whole large pages, where the system gives them.
     void reserve(size_t cap) {
-        std::unique_ptr<char[]> b(new char[cap]);
+        const bool large = cap >= (size_t{1} << 20);
+        if (large) cap = (cap + kLargePage - 1) & ~(kLargePage - 1);
+        std::unique_ptr<char[], LargeFree> b(
+            static_cast<char*>(large ? ::operator new[](cap, std::align_val_t{kLargePage}) : ::operator new[](cap)),
+            LargeFree{large});
+        if (large) ask_Large_Pages(b.get(), cap);
         if (used_) std::memcpy(b.get(), buf_.get(), used_);
         buf_ = std::move(b);
         cap_ = cap;
     }
-    std::unique_ptr<char[]> buf_;  // bytes [0, used_) of cap_ are the text
+    std::unique_ptr<char[], LargeFree> buf_;  // bytes [0, used_) of cap_ are the text
     size_t cap_ = 0, used_ = 0;
 };
 
