@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #if defined(__SSE2__) && !defined(W4_NO_SIMD)
 #include <emmintrin.h>
 #endif
@@ -32,6 +35,14 @@ constexpr std::array<HeaderKind, 4> kHeaders{{
     {"T:", "sub t8C"},
     {"S:", "sub t8C"},
 }};
+
+// The header kind a line begins with, or nullptr.
+const HeaderKind* header_Of(std::string_view line) {
+    if (line.size() < 2 || line[1] != ':') return nullptr;
+    for (const auto& h : kHeaders)
+        if (line[0] == h.prefix[0]) return &h;
+    return nullptr;
+}
 
 // Whether a short line holds the literal p: character by character, without a call (the
 // lines are a few dozen characters, the literals rare in them).
@@ -499,20 +510,25 @@ private:
     std::string work_, scratch_, mark_, jump_, extra_, hl_;
 };
 
-// The write sweep over count entries (entry 0 included, not written); next(i, from, reach)
-// gives entry i and its line number, for i = 1, 2, ... in turn, and where the text it lies in
-// ends when it may be read up to there (or nullptr).
-template <class Next>
-void write_Sweep(size_t count, Next&& next, BasText& out, Host* host, std::string_view file) {
-    out.add("Option Explicit");
+// Where the write sweep stands between two entries: inside a sub or not, and the six digits
+// of the last header.
+struct SweepState {
     bool open = false;
-    std::string sub;  // the six digits of the last header
-    LineWriter writer(out, open, sub);
-    size_t show_at = 200;  // the next entry Text1 shows
-    for (size_t i = 1; i < count; ++i) {
-        if (i == show_at) {
+    std::string sub;
+};
+
+// Entries first..last-1 of the write sweep; next(i, from, reach) gives entry i and its line
+// number, for i = first, first + 1, ... in turn, and where the text it lies in ends when it
+// may be read up to there (or nullptr). Text1 shows every 200th entry. With quit, the sweep
+// gives up (its output unfinished) once quit is set.
+template <class Next>
+void write_Entries(size_t first, size_t last, Next&& next, BasText& out, Host* host, std::string_view file,
+                   SweepState& st, const std::atomic<bool>* quit = nullptr) {
+    LineWriter writer(out, st.open, st.sub);
+    for (size_t i = first; i < last; ++i) {
+        if (i % 200 == 0) {
             if (host) host->progress(static_cast<long>(i));
-            show_at += 200;
+            if (quit && quit->load(std::memory_order_relaxed)) return;
         }
         out.pass_On();
         int32_t from = 0;
@@ -520,23 +536,29 @@ void write_Sweep(size_t count, Next&& next, BasText& out, Host* host, std::strin
         const std::string_view line = next(i, from, reach);
         at_line(file, from, line, [&] {
             // C:001234 -----  ->  sub s8C001234()
-            bool header = false;
-            if (line.size() >= 2 && line[1] == ':')
-                for (const auto& h : kHeaders) {
-                    if (line[0] != h.prefix[0] || !starts_with(line, h.prefix)) continue;
-                    if (open) halt("a routine begins before the one above it has ended (no end mark)");
-                    sub.assign(mid(line, 3, 6));
-                    out.add(h.sub, sub, "()");
-                    open = header = true;
-                    break;
-                }
-            if (!header && !line.empty()) writer.write(line, reach);
-            if (!open) {
-                out.add("end sub '", sub);
+            const HeaderKind* h = header_Of(line);
+            if (h) {
+                if (st.open) halt("a routine begins before the one above it has ended (no end mark)");
+                st.sub.assign(mid(line, 3, 6));
+                out.add(h->sub, st.sub, "()");
+                st.open = true;
+            } else if (!line.empty()) {
+                writer.write(line, reach);
+            }
+            if (!st.open) {
+                out.add("end sub '", st.sub);
                 out.add(kRule);
             }
         });
     }
+}
+
+// The write sweep over count entries (entry 0 included, not written).
+template <class Next>
+void write_Sweep(size_t count, Next&& next, BasText& out, Host* host, std::string_view file) {
+    out.add("Option Explicit");
+    SweepState st;
+    write_Entries(1, count, next, out, host, file, st);
     out.add("end sub");
 }
 
@@ -676,39 +698,81 @@ public:
         show_To(count_ - 1);
     }
 
+    // The write sweep. A long text is cut into pieces, each from a header on, and a second
+    // thread writes pieces from the last one backwards, each into a buffer of its own, while
+    // this one writes from the first one on, until the two meet. A piece of the second thread
+    // is taken as it is when the sweep comes to it outside a sub and the piece was written to
+    // its end; otherwise (a halt in it, or a sub left open before it) this thread writes the
+    // piece itself, as a single sweep does. Output, progress and stops are those of a single
+    // sweep either way; the second thread only saves time where it is quicker.
     void write(BasText& out, Host& host, std::string_view file) const {
-        size_t n = 0, s = 0, r = 0;  // the next line, split, rewrite
-        bool rest = false;           // the next entry is the rest of split s
-        constexpr size_t kNone = ~size_t{0};
-        // the line of split s and the entry of rewrite r, kNone past the last
-        size_t split_line = splits_.empty() ? kNone : splits_[0].line;
-        size_t rewrite_entry = rewrites_.empty() ? kNone : rewrites_[0].entry;
-        write_Sweep(
-            count_,
-            [&](size_t i, int32_t& from, const char*& reach) {
-                std::string_view t;
-                from = static_cast<int32_t>(n + 1);
-                if (n != split_line) {
-                    t = lines_[n++];
-                    reach = text_end_;
-                } else if (rest) {
-                    t = splits_[s++].rest;
-                    split_line = s < splits_.size() ? splits_[s].line : kNone;
-                    rest = false;
-                    ++n;
-                } else {
-                    t = splits_[s].part;
-                    rest = true;
+        out.add("Option Explicit");
+        SweepState st;
+        const std::vector<size_t> starts = count_ >= kBasPiecesFrom ? piece_Lines() : std::vector<size_t>{0};
+        if (starts.size() == 1) {
+            Cursor all(*this, 0);
+            write_Entries(1, count_, all, out, &host, file, st);
+            out.add("end sub");
+            return;
+        }
+        const size_t pieces = starts.size();
+        std::vector<size_t> first(pieces + 1);  // the first entry of each piece, and the end
+        for (size_t j = 0; j < pieces; ++j) first[j] = Cursor(*this, starts[j]).entry();
+        first[0] = 1;
+        first[pieces] = count_;
+        std::unique_ptr<Piece[]> done(new Piece[pieces]);
+        std::atomic<bool> quit{false};
+
+        auto backwards = [&] {
+            for (size_t j = pieces - 1; j >= 1; --j) {
+                int free = kFree;
+                if (!done[j].state.compare_exchange_strong(free, kTaken)) return;  // the sweep is here
+                int result = kFailed;
+                try {
+                    const char* end = j + 1 < pieces ? lines_[starts[j + 1]].data() : text_end_;
+                    done[j].text.room(static_cast<size_t>(end - lines_[starts[j]].data()) / 4 * 5 + 4096);
+                    Cursor c(*this, starts[j]);
+                    write_Entries(first[j], first[j + 1], c, done[j].text, nullptr, file, done[j].st, &quit);
+                    if (!quit.load()) result = kDone;
+                } catch (...) {  // the sweep meets it again and reports it
                 }
-                if (i == rewrite_entry) {
-                    t = rewrites_[r++].text;
-                    reach = nullptr;
-                    rewrite_entry = r < rewrites_.size() ? rewrites_[r].entry : kNone;
-                }
-                return t;
-            },
-            out, &host, file);
+                done[j].state.store(result);
+                done[j].state.notify_one();
+                if (result != kDone) return;
+            }
+        };
+        std::thread second;
+        try {
+            second = std::thread(backwards);
+        } catch (const std::system_error&) {  // no second thread: this one writes every piece
+        }
+        struct Join {  // on every way out, the second thread stops and is waited for
+            std::thread& t;
+            std::atomic<bool>& quit;
+            ~Join() {
+                quit = true;
+                if (t.joinable()) t.join();
+            }
+        } join{second, quit};
+
+        for (size_t j = 0; j < pieces; ++j) {
+            int state = kFree;  // what the second thread made of the piece: kFree for nothing
+            if (j > 0 && !done[j].state.compare_exchange_strong(state, kMine))
+                while ((state = done[j].state.load()) == kTaken) done[j].state.wait(kTaken);
+            if (state == kDone && !st.open) {
+                for (size_t i = (first[j] + 199) / 200 * 200; i < first[j + 1]; i += 200)
+                    host.progress(static_cast<long>(i));
+                out.hand_On(done[j].text.bytes());
+                done[j].text = BasText();
+                st = std::move(done[j].st);
+                continue;
+            }
+            Cursor c(*this, starts[j]);
+            write_Entries(first[j], first[j + 1], c, out, &host, file, st);
+        }
+        out.add("end sub");
     }
+
 
 private:
     struct Split {
@@ -719,6 +783,89 @@ private:
         size_t entry;
         std::string_view text;
     };
+    // Gives the entries of the sweep in turn from the entry of a line on: next(i, from, reach)
+    // as write_Entries asks for them.
+    class Cursor {
+    public:
+        Cursor(const StageEntries& e, size_t line) : e_(e), n_(line) {
+            s_ = static_cast<size_t>(std::lower_bound(e.splits_.begin(), e.splits_.end(), line,
+                                                      [](const Split& x, size_t l) { return x.line < l; }) -
+                                     e.splits_.begin());
+            r_ = static_cast<size_t>(std::lower_bound(e.rewrites_.begin(), e.rewrites_.end(), entry(),
+                                                      [](const Rewrite& x, size_t i) { return x.entry < i; }) -
+                                     e.rewrites_.begin());
+            split_line_ = s_ < e.splits_.size() ? e.splits_[s_].line : kNone;
+            rewrite_entry_ = r_ < e.rewrites_.size() ? e.rewrites_[r_].entry : kNone;
+        }
+        // The entry of the next line.
+        size_t entry() const { return 1 + n_ + s_; }
+
+        std::string_view operator()(size_t i, int32_t& from, const char*& reach) {
+            std::string_view t;
+            from = static_cast<int32_t>(n_ + 1);
+            if (n_ != split_line_) {
+                t = e_.lines_[n_++];
+                reach = e_.text_end_;
+            } else if (rest_) {
+                t = e_.splits_[s_++].rest;
+                split_line_ = s_ < e_.splits_.size() ? e_.splits_[s_].line : kNone;
+                rest_ = false;
+                ++n_;
+            } else {
+                t = e_.splits_[s_].part;
+                rest_ = true;
+            }
+            if (i == rewrite_entry_) {
+                t = e_.rewrites_[r_++].text;
+                reach = nullptr;
+                rewrite_entry_ = r_ < e_.rewrites_.size() ? e_.rewrites_[r_].entry : kNone;
+            }
+            return t;
+        }
+
+    private:
+        static constexpr size_t kNone = ~size_t{0};
+        const StageEntries& e_;
+        size_t n_, s_ = 0, r_ = 0;  // the next line, split, rewrite
+        bool rest_ = false;         // the next entry is the rest of split s_
+        // the line of split s_ and the entry of rewrite r_, kNone past the last
+        size_t split_line_ = kNone, rewrite_entry_ = kNone;
+    };
+
+    // A piece of the write sweep as the second thread leaves it, on a cache line of its own.
+    enum : int { kFree, kTaken, kDone, kFailed, kMine };
+    struct alignas(64) Piece {
+        std::atomic<int> state{kFree};
+        BasText text;
+        SweepState st;
+    };
+
+    // The first lines of the pieces: line 0, then the first header as read (no brace part, not
+    // rewritten) at or after every kBasPieceLines lines, where there is one before the next.
+    std::vector<size_t> piece_Lines() const {
+        std::vector<size_t> starts{0};
+        const size_t n_lines = lines_.size();
+        for (size_t from = kBasPieceLines; from < n_lines; from += kBasPieceLines) {
+            const size_t to = std::min(n_lines, from + kBasPieceLines);
+            for (size_t n = std::max(from, starts.back() + 1); n < to; ++n)
+                if (plain_Header(n)) {
+                    starts.push_back(n);
+                    break;
+                }
+        }
+        return starts;
+    }
+    bool plain_Header(size_t n) const {
+        if (!header_Of(lines_[n])) return false;
+        const auto s = std::lower_bound(splits_.begin(), splits_.end(), n,
+                                        [](const Split& x, size_t l) { return x.line < l; });
+        if (s != splits_.end() && s->line == n) return false;
+        const size_t entry = 1 + n + static_cast<size_t>(s - splits_.begin());
+        const auto r = std::lower_bound(rewrites_.begin(), rewrites_.end(), entry,
+                                        [](const Rewrite& x, size_t i) { return x.entry < i; });
+        return r == rewrites_.end() || r->entry != entry;
+    }
+
     const std::vector<std::string_view>& lines_;
     const char* text_end_;  // where the text of lines_ ends
     std::vector<Split> splits_;      // in line order
@@ -747,12 +894,13 @@ bool cmd_to_basic_5(Host& host) {
     host.progress(0);
     TextLines stage;
     if (!files.eof(1)) stage = files.read_Text(1, kBasReadMax);
+
     const std::string_view text = stage.text ? std::string_view(*stage.text) : std::string_view();  // none when empty
     StageEntries e(stage.lines, text);
     e.read(text, host, name);
     files.close(1);
-
     e.rewrite_Bin32(host, name);
+
 
     files.open_Path(host.folders().current / kOutName, 2, "output");
     BasText out;

@@ -1,6 +1,8 @@
 // "to basic 5": brace parts, subs and their closing lines, line rules, halts, files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -307,6 +309,90 @@ TEST_F(ToBasicCommand, ReadingInsideTheTextChangesNoLine) {
         write_file(host.program("00000.asm.5"), text);
         ASSERT_TRUE(cmd_to_basic_5(host));
         EXPECT_EQ(read_lines(host.cwd("all_out.bas")), to_Basic(stage));
+    }
+}
+
+// A long stage file is written by two threads in pieces that begin at headers; whatever
+// either thread did, the output, the stop and the progress of the write sweep must be those
+// of a single sweep: also where a halt lies in a piece, or a routine left open runs into the
+// header of the next piece.
+TEST_F(ToBasicCommand, ALongTextComesOutAsASingleSweepWritesIt) {
+    auto routine = [](Lines& out, size_t i) {  // 19 lines
+        char a[8];
+        std::snprintf(a, sizeof a, "%06zX", 0x1000 + 0x100 * i);
+        const std::string addr = a;
+        out.push_back(std::string(i % 3 ? "c:" : i % 2 ? "T:" : "C:") + addr + " -----" + (i % 7 ? "" : " {$v0 = 1}"));
+        out.push_back("$v0 = bin32($a0,&,#FF)");
+        out.push_back("CALL #8C001234 {$a0 = 5}");
+        out.push_back("JMP #8C" + addr + " if($v0 <> 0) //LOOP?");
+        out.push_back("m:" + addr + " -----");
+        for (int k = 0; k < 12; ++k) out.push_back("$v1 = L(s1" + std::to_string(k % 8) + ")");
+        out.push_back("$hl = $a0 / $a1 //(sign)");
+        out.push_back(std::string("JUMP (return) ") + (i % 5 ? "" : "[$v0 = 1] ") + "//end_sub_" + addr);
+    };
+    const size_t routines = kBasPiecesFrom / 20 * 3;  // about three times as many entries
+    Lines base;
+    std::vector<size_t> header_at;  // the 0-based line of each routine's header
+    for (size_t i = 0; i < routines; ++i) {
+        header_at.push_back(base.size());
+        routine(base, i);
+    }
+    // The routine before the header that begins the m-th piece after the first.
+    auto before_piece = [&](size_t m) {
+        size_t i = 0;
+        while (header_at[i] < m * kBasPieceLines || i % 7 == 0) ++i;
+        return i - 1;
+    };
+    struct Row {
+        const char* name;
+        size_t at;                // the routine changed
+        std::string_view change;  // "" for none, "open" for its end mark taken out, else a line put in
+    };
+    const Row rows[] = {
+        {"no stop", 0, ""},
+        {"a halt in the first piece", 3, "$v0 = ~$a0 + 1"},
+        {"a halt in the middle", routines / 2, "$hl = $a0"},
+        {"a halt in the last piece", routines - 2, "$v0 = ~$a0 + 1"},
+        {"a routine left open inside a piece", routines / 2 + 3, "open"},
+        {"a routine left open before a piece in the middle", before_piece(6), "open"},
+        {"a routine left open before the last piece", before_piece(base.size() / kBasPieceLines), "open"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Lines stage = base;
+        if (r.change == "open") {
+            stage[header_at[r.at + 1] - 1] = "JUMP (return)";
+        } else if (!r.change.empty()) {
+            stage.insert(stage.begin() + static_cast<long>(header_at[r.at] + 2), std::string(r.change));
+        }
+        ASSERT_GE(stage.size(), kBasPiecesFrom);
+        // a single sweep over the stored line array
+        RecordingHost single;
+        BasEntries e = split_Braces(stage);
+        rewrite_Bin32(e, nullptr, "00000.asm.5");
+        Lines want;
+        const auto want_stop = stop_of([&] { write_Basic(e, want, &single, "00000.asm.5"); });
+        EXPECT_EQ(want_stop.has_value(), r.change.size() > 0);
+        write_file(host.program("00000.asm.5"), crlf(stage));
+        for (int run = 0; run < 3; ++run) {  // the threads meet elsewhere each time
+            host.text1_history.clear();
+            host.messages.clear();
+            const auto stop = stop_of([&] { cmd_to_basic_5(host); });
+            ASSERT_EQ(stop.has_value(), want_stop.has_value());
+            if (stop) {
+                EXPECT_EQ(stop->kind(), want_stop->kind());
+                EXPECT_EQ(stop->line(), want_stop->line());
+                EXPECT_EQ(stop->text(), want_stop->text());
+                EXPECT_EQ(stop->what(), std::string(want_stop->what()));
+            } else {
+                EXPECT_EQ(host.messages, Lines{"ok to basic"});
+            }
+            EXPECT_EQ(read_lines(host.cwd("all_out.bas")), want);
+            // the write sweep's progress ends the command's
+            ASSERT_GE(host.text1_history.size(), single.text1_history.size());
+            EXPECT_TRUE(std::equal(single.text1_history.begin(), single.text1_history.end(),
+                                   host.text1_history.end() - static_cast<long>(single.text1_history.size())));
+        }
     }
 }
 
