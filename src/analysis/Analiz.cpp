@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "analysis/LineMarks.h"
 #include "toolkit/File_IO.h"
@@ -445,33 +449,113 @@ void on_Views(std::vector<std::string>& e, Sweep sweep) {
     take_Back(e, v);
 }
 
-// The annotation sweep over entries that lie in block (where they do, they are looked at
-// in whole pieces); when stack is given, it gets the stack saves and loads among the
-// entries as the sweep leaves them.
-void annotate_Entries(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
-                      const TextBlock& block, StackEntries* stack) {
-    WorkBuffers work;
-    SweepProgress progress(host, e.size());
-    // The marks of the entries are found a batch at a time, ahead of the entries they are for
-    // (an entry is only changed once its turn has come), and the entries a rule may change
-    // are listed, so that only they are visited.
-    constexpr size_t kBatch = 256;
+// The marks of a batch of entries, and the entries of the batch a rule may change.
+constexpr size_t kBatch = 256;
+struct MarkBatch {
     std::array<Marks, kBatch> marks;
     std::array<uint16_t, kBatch> listed;
-    for (size_t first = 0; first < e.size(); first += kBatch) {
-        const size_t n = std::min(kBatch, e.size() - first);
-        lines_Marks(e.data() + first, n, block, marks.data());
-        size_t count = 0;
-        for (size_t i = 0; i < n; ++i) {
-            listed[count] = static_cast<uint16_t>(i);
-            count += marks[i].may_change();
+    size_t count = 0;
+};
+
+void find_Batch(const std::string_view* lines, size_t n, const TextBlock& block, MarkBatch& b) {
+    lines_Marks(lines, n, block, b.marks.data());
+    size_t count = 0;
+    for (size_t i = 0; i < n; ++i) {
+        b.listed[count] = static_cast<uint16_t>(i);
+        count += b.marks[i].may_change();
+    }
+    b.count = count;
+}
+
+// The batches of the annotation sweep in turn. With ahead, and many entries, a second thread
+// finds them ahead of the sweep into a ring that the sweep hands back as it goes on. An entry
+// is changed only in its turn, after its batch was found: the thread sees the entries as
+// read, and never one the sweep is changing.
+class MarkBatches {
+public:
+    MarkBatches(const std::vector<std::string_view>& e, const TextBlock& block, bool ahead)
+        : e_(e), block_(block), batches_(static_cast<uint32_t>((e.size() + kBatch - 1) / kBatch)) {
+        if (!ahead || e.size() < kAnalizAheadFrom) return;
+        ring_ = std::make_unique<MarkBatch[]>(kRing);
+        try {
+            thread_ = std::thread([this] { find_Ahead(); });
+        } catch (const std::system_error&) {  // no second thread: the batches are found in turn
+            ring_.reset();
         }
-        for (size_t c = 0; c < count; ++c) {
-            const size_t k = first + listed[c];
+    }
+    ~MarkBatches() {
+        if (!thread_.joinable()) return;
+        quit_ = true;
+        consumed_ = batches_;  // wakes the thread where it waits for room
+        consumed_.notify_one();
+        thread_.join();
+    }
+    MarkBatches(const MarkBatches&) = delete;
+    MarkBatches& operator=(const MarkBatches&) = delete;
+
+    // Batch b, of the entries from b * kBatch on.
+    const MarkBatch& get(uint32_t b) {
+        if (!ring_) {
+            find_Batch(e_.data() + size_t{b} * kBatch, count_Of(b), block_, one_);
+            return one_;
+        }
+        for (uint32_t p = produced_.load(); p <= b; p = produced_.load()) produced_.wait(p);
+        return ring_[b % kRing];
+    }
+    // The sweep is through batch b; its place in the ring may be used again.
+    void done(uint32_t b) {
+        if (!ring_) return;
+        consumed_ = b + 1;
+        if ((b + 1) % kHandBack == 0) consumed_.notify_one();  // the thread waits for some room
+    }
+
+private:
+    static constexpr uint32_t kRing = 64, kHandBack = 16;
+    size_t count_Of(uint32_t b) const { return std::min(kBatch, e_.size() - size_t{b} * kBatch); }
+    void find_Ahead() {
+        for (uint32_t b = 0; b < batches_; ++b) {
+            for (uint32_t c = consumed_.load(); b >= c + kRing; c = consumed_.load()) {
+                if (quit_) return;
+                consumed_.wait(c);
+            }
+            if (quit_) return;
+            find_Batch(e_.data() + size_t{b} * kBatch, count_Of(b), block_, ring_[b % kRing]);
+            produced_ = b + 1;
+            produced_.notify_one();
+        }
+    }
+
+    const std::vector<std::string_view>& e_;
+    const TextBlock block_;
+    const uint32_t batches_;
+    MarkBatch one_;
+    std::unique_ptr<MarkBatch[]> ring_;
+    std::thread thread_;
+    std::atomic<bool> quit_{false};
+    alignas(64) std::atomic<uint32_t> produced_{0};  // written by the thread
+    alignas(64) std::atomic<uint32_t> consumed_{0};  // written by the sweep
+};
+
+// The annotation sweep over entries that lie in block (where they do, they are looked at
+// in whole pieces); when stack is given, it gets the stack saves and loads among the
+// entries as the sweep leaves them. With ahead, the marks may be found on a second thread.
+void annotate_Entries(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
+                      const TextBlock& block, StackEntries* stack, bool ahead) {
+    WorkBuffers work;
+    SweepProgress progress(host, e.size());
+    // The marks of the entries are found a batch at a time, ahead of the entries they are for,
+    // and the entries a rule may change are listed, so that only they are visited.
+    MarkBatches batches(e, block, ahead);
+    for (size_t first = 0, b = 0; first < e.size(); first += kBatch, ++b) {
+        const size_t n = std::min(kBatch, e.size() - first);
+        const MarkBatch& batch = batches.get(static_cast<uint32_t>(b));
+        for (size_t c = 0; c < batch.count; ++c) {
+            const size_t k = first + batch.listed[c];
             progress.up_to(k);
             const std::string_view line = e[k];
-            at_line(file, static_cast<long>(k), line, [&] { annotate_Entry(e, k, marks[listed[c]], arena, work); });
+            at_line(file, static_cast<long>(k), line, [&] { annotate_Entry(e, k, batch.marks[batch.listed[c]], arena, work); });
         }
+        batches.done(static_cast<uint32_t>(b));
         progress.up_to(first + n - 1);
         if (!stack) continue;
         for (size_t k = first; k < first + n; ++k)
@@ -520,7 +604,7 @@ PackedEntries pack(const std::vector<std::string>& e) {
 
 void annotate_Sweep(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
                     const TextBlock& block) {
-    annotate_Entries(e, arena, file, host, block, nullptr);
+    annotate_Entries(e, arena, file, host, block, nullptr, false);
 }
 
 void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* host) {
@@ -530,7 +614,7 @@ void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* ho
     std::vector<std::string_view>& v = packed.views;
     TextArena arena;
     try {
-        annotate_Entries(v, arena, file, host, block, nullptr);
+        annotate_Entries(v, arena, file, host, block, nullptr, false);
     } catch (...) {
         take_Back(e, v);
         throw;
@@ -591,7 +675,7 @@ bool cmd_analiz_5(Host& host) {
     TextArena arena;                            // the rewritten entries
     StackEntries stack;                         // what the stack sweep joins
 
-    annotate_Entries(e, arena, in_name, &host, TextBlock::of(*stage.text), &stack);
+    annotate_Entries(e, arena, in_name, &host, TextBlock::of(*stage.text), &stack, true);
 
     host.set_text2("stek.. ");
     stack_Entries(e, arena, &host, stack);

@@ -40,6 +40,10 @@ void annotate_Sweep(std::vector<std::string>& entries, std::string_view file = {
 void stack_Sweep(std::vector<std::string_view>& entries, TextArena& arena, Host* host = nullptr);
 void stack_Sweep(std::vector<std::string>& entries, Host* host = nullptr);
 
+// Entries from which "analiz 5" finds the marks of its annotation sweep on a second thread,
+// ahead of the sweep.
+constexpr size_t kAnalizAheadFrom = 16384;
+
 // "analiz 5"
 bool cmd_analiz_5(Host& host);
 

@@ -9,6 +9,7 @@
 #include "analysis/Analiz.h"
 #include "toolkit/My_Lib.h"
 #include "toolkit/Stop.h"
+#include "toolkit/Text.h"
 
 using w4::test::stop_from;
 
@@ -361,6 +362,43 @@ TEST(AnalizCommand, HaltWritesNothing) {
     EXPECT_EQ(s.line(), static_cast<long>(stage.size()));
     EXPECT_EQ(test::read_file(host.program("00000.a")), "earlier listing\r\n");
     EXPECT_TRUE(host.messages.empty());
+}
+
+// A long stage file has the marks of its lines found on a second thread, ahead of the sweep:
+// the listing and the stops must be those of the sweeps on their own, wherever the thread is.
+TEST(AnalizCommand, ALongStageFileAsTheSweepsMakeIt) {
+    Lines stage;
+    while (stage.size() < 3 * kAnalizAheadFrom) stage.insert(stage.end(), kStage5.begin(), kStage5.end());
+    const std::string halting = "CALL #8C0284EC {$a0 = #8C001234}";
+    for (size_t halt_at : {size_t{0}, size_t{7}, stage.size() / 2, stage.size() - 3}) {
+        SCOPED_TRACE(halt_at);
+        Lines lines = stage;
+        if (halt_at) lines.insert(lines.begin() + static_cast<long>(halt_at), halting);
+        // the sweeps on their own, over entries 1 on
+        Lines e = lines;
+        e.insert(e.begin(), "");
+        const auto want_stop = test::stop_of([&] {
+            annotate_Sweep(e, "00000.asm.5");
+            stack_Sweep(e);
+        });
+        EXPECT_EQ(want_stop.has_value(), halt_at != 0);
+        Lines want;
+        for (const auto& t : e)
+            if (const std::string_view v = trim_view(t); !v.empty()) want.emplace_back(v);
+
+        RecordingHost host;
+        test::write_file(host.program("00000.asm.5"), test::crlf(lines));
+        test::write_file(host.program("00000.a"), "earlier listing\r\n");
+        const auto stop = test::stop_of([&] { cmd_analiz_5(host); });
+        ASSERT_EQ(stop.has_value(), want_stop.has_value());
+        if (stop) {
+            EXPECT_EQ(stop->line(), want_stop->line());
+            EXPECT_EQ(stop->what(), std::string(want_stop->what()));
+            EXPECT_EQ(test::read_file(host.program("00000.a")), "earlier listing\r\n");
+        } else {
+            EXPECT_EQ(test::read_lines(host.program("00000.a")), want);
+        }
+    }
 }
 
 TEST(AnalizCommand, MissingStageFileIsAFileError) {
