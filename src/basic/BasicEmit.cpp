@@ -230,6 +230,32 @@ void find_Marks(std::string_view text, std::vector<size_t>& braces, std::vector<
     }
 }
 
+// find_Marks over a long text whose lines (views into it) are given: the second half, from
+// a line on, by a second thread.
+void find_Marks_In_Halves(std::string_view text, const std::vector<std::string_view>& lines,
+                          std::vector<size_t>& braces, std::vector<size_t>& bins) {
+    const size_t half = lines.size() / 2;
+    const size_t cut = static_cast<size_t>(lines[half].data() - text.data());
+    struct alignas(64) Found {
+        std::vector<size_t> braces, bins;
+    } second;
+    std::thread t;
+    try {
+        t = std::thread([&] {
+            Found f;
+            find_Marks(text.substr(cut), f.braces, f.bins);
+            second = std::move(f);
+        });
+    } catch (const std::system_error&) {  // no second thread: one walk over the whole text
+        find_Marks(text, braces, bins);
+        return;
+    }
+    find_Marks(text.substr(0, cut), braces, bins);
+    t.join();
+    for (size_t n : second.braces) braces.push_back(half + n);
+    for (size_t n : second.bins) bins.push_back(half + n);
+}
+
 // The marked lines that were read: those below count.
 std::vector<size_t> lines_Read(std::vector<size_t> marked, size_t count) {
     marked.erase(std::lower_bound(marked.begin(), marked.end(), count), marked.end());
@@ -634,8 +660,9 @@ public:
     // the line array would be full, as storing line by line would.
     void read(std::string_view text, Host& host, std::string_view file) {
         std::vector<size_t> braces, bins;
-        find_Marks(text, braces, bins);
         const size_t n_lines = lines_.size();
+        if (n_lines >= kBasPiecesFrom) find_Marks_In_Halves(text, lines_, braces, bins);
+        else find_Marks(text, braces, bins);
         const std::vector<size_t> brace_lines = lines_Read(std::move(braces), n_lines);
         bin_lines_ = lines_Read(std::move(bins), n_lines);
         if (n_lines + brace_lines.size() > kBasEntriesMax) {

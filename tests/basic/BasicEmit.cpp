@@ -312,10 +312,10 @@ TEST_F(ToBasicCommand, ReadingInsideTheTextChangesNoLine) {
     }
 }
 
-// A long stage file is written by two threads in pieces that begin at headers; whatever
-// either thread did, the output, the stop and the progress of the write sweep must be those
-// of a single sweep: also where a halt lies in a piece, or a routine left open runs into the
-// header of the next piece.
+// A long stage file has its brace parts and bit operations found in two halves at once, and
+// is written by two threads in pieces that begin at headers; whatever either thread did, the
+// output, the stop and the progress of the write sweep must be those of a single sweep: also
+// where a halt lies in a piece, or a routine left open runs into the header of the next piece.
 TEST_F(ToBasicCommand, ALongTextComesOutAsASingleSweepWritesIt) {
     auto routine = [](Lines& out, size_t i) {  // 19 lines
         char a[8];
