@@ -15,6 +15,7 @@
 #include "toolkit/TextArena.h"
 #include "toolkit/Half.h"
 #include "toolkit/My_Lib.h"
+#include "toolkit/SharedPieces.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
 
@@ -725,78 +726,43 @@ public:
         show_To(count_ - 1);
     }
 
-    // The write sweep. A long text is cut into pieces, each from a header on, and a second
-    // thread writes pieces from the last one backwards, each into a buffer of its own, while
-    // this one writes from the first one on, until the two meet. A piece of the second thread
-    // is taken as it is when the sweep comes to it outside a sub and the piece was written to
-    // its end; otherwise (a halt in it, or a sub left open before it) this thread writes the
-    // piece itself, as a single sweep does. Output, progress and stops are those of a single
-    // sweep either way; the second thread only saves time where it is quicker.
+    // The write sweep. A long text is cut into pieces, each from a header on, shared with a
+    // second thread that writes each of its pieces into a buffer of its own. Such a piece is
+    // taken as it is when the sweep comes to it outside a sub; otherwise (a halt in it, or a
+    // sub left open before it) the sweep writes the piece itself. Output, progress and stops
+    // are those of a single sweep either way.
     void write(BasText& out, Host& host, std::string_view file) const {
         out.add("Option Explicit");
         SweepState st;
         const std::vector<size_t> starts = count_ >= kBasPiecesFrom ? piece_Lines() : std::vector<size_t>{0};
-        if (starts.size() == 1) {
-            Cursor all(*this, 0);
-            write_Entries(1, count_, all, out, &host, file, st);
-            out.add("end sub");
-            return;
-        }
         const size_t pieces = starts.size();
         std::vector<size_t> first(pieces + 1);  // the first entry of each piece, and the end
         for (size_t j = 0; j < pieces; ++j) first[j] = Cursor(*this, starts[j]).entry();
         first[0] = 1;
         first[pieces] = count_;
         std::unique_ptr<Piece[]> done(new Piece[pieces]);
-        std::atomic<bool> quit{false};
-
-        auto backwards = [&] {
-            for (size_t j = pieces - 1; j >= 1; --j) {
-                int free = kFree;
-                if (!done[j].state.compare_exchange_strong(free, kTaken)) return;  // the sweep is here
-                int result = kFailed;
-                try {
-                    const char* end = j + 1 < pieces ? lines_[starts[j + 1]].data() : text_end_;
-                    done[j].text.room(static_cast<size_t>(end - lines_[starts[j]].data()) / 4 * 5 + 4096);
-                    Cursor c(*this, starts[j]);
-                    write_Entries(first[j], first[j + 1], c, done[j].text, nullptr, file, done[j].st, &quit);
-                    if (!quit.load()) result = kDone;
-                } catch (...) {  // the sweep meets it again and reports it
-                }
-                done[j].state.store(result);
-                done[j].state.notify_one();
-                if (result != kDone) return;
-            }
-        };
-        std::thread second;
-        try {
-            second = std::thread(backwards);
-        } catch (const std::system_error&) {  // no second thread: this one writes every piece
-        }
-        struct Join {  // on every way out, the second thread stops and is waited for
-            std::thread& t;
-            std::atomic<bool>& quit;
-            ~Join() {
-                quit = true;
-                if (t.joinable()) t.join();
-            }
-        } join{second, quit};
-
-        for (size_t j = 0; j < pieces; ++j) {
-            int state = kFree;  // what the second thread made of the piece: kFree for nothing
-            if (j > 0 && !done[j].state.compare_exchange_strong(state, kMine))
-                while ((state = done[j].state.load()) == kTaken) done[j].state.wait(kTaken);
-            if (state == kDone && !st.open) {
+        share_Pieces(
+            pieces,
+            [&](size_t j, const std::atomic<bool>& quit) {
+                const char* end = j + 1 < pieces ? lines_[starts[j + 1]].data() : text_end_;
+                done[j].text.room(static_cast<size_t>(end - lines_[starts[j]].data()) / 4 * 5 + 4096);
+                Cursor c(*this, starts[j]);
+                write_Entries(first[j], first[j + 1], c, done[j].text, nullptr, file, done[j].st, &quit);
+                return true;
+            },
+            [&](size_t j) {
+                if (st.open) return false;  // the header that begins the piece halts
                 for (size_t i = (first[j] + 199) / 200 * 200; i < first[j + 1]; i += 200)
                     host.progress(static_cast<long>(i));
                 out.hand_On(done[j].text.bytes());
                 done[j].text = BasText();
                 st = std::move(done[j].st);
-                continue;
-            }
-            Cursor c(*this, starts[j]);
-            write_Entries(first[j], first[j + 1], c, out, &host, file, st);
-        }
+                return true;
+            },
+            [&](size_t j) {
+                Cursor c(*this, starts[j]);
+                write_Entries(first[j], first[j + 1], c, out, &host, file, st);
+            });
         out.add("end sub");
     }
 
@@ -859,10 +825,8 @@ private:
         size_t split_line_ = kNone, rewrite_entry_ = kNone;
     };
 
-    // A piece of the write sweep as the second thread leaves it, on a cache line of its own.
-    enum : int { kFree, kTaken, kDone, kFailed, kMine };
+    // A piece of the write sweep as the second thread leaves it, on cache lines of its own.
     struct alignas(64) Piece {
-        std::atomic<int> state{kFree};
         BasText text;
         SweepState st;
     };
