@@ -1,6 +1,7 @@
 // The character walks of dop obr 3-4, plain and sixteen characters at a time.
 #include "passes/Pass34Walk.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -176,10 +177,10 @@ bool has_Reg_Wide(std::string_view t, std::string_view reg) {
 
 // Where the last of lines[first..] ends in text when they lie there one after the other,
 // else npos. Empty lines may lie anywhere.
-size_t end_In(std::string_view text, const std::vector<std::string_view>& lines, size_t first) {
+size_t end_In(std::string_view text, const std::vector<std::string_view>& lines, size_t first, size_t last) {
     const auto b = reinterpret_cast<uintptr_t>(text.data()), e = b + text.size();
     uintptr_t at = b;
-    for (size_t i = first; i < lines.size(); ++i) {
+    for (size_t i = first; i < last; ++i) {
         if (lines[i].empty()) continue;
         const auto p = reinterpret_cast<uintptr_t>(lines[i].data());
         if (p < at || p > e || e - p < lines[i].size()) return std::string_view::npos;
@@ -191,18 +192,19 @@ size_t end_In(std::string_view text, const std::vector<std::string_view>& lines,
 }  // namespace
 
 bool find_Triggers(std::string_view text, const std::vector<std::string_view>& lines, size_t first,
-                   std::vector<uint8_t>& codes) {
-    const size_t end = end_In(text, lines, first);
-    if (codes.size() < lines.size() || end == std::string_view::npos) return false;
+                   std::vector<uint8_t>& codes, size_t last) {
+    last = std::min(last, lines.size());
+    const size_t end = end_In(text, lines, first, last);
+    if (codes.size() < last || end == std::string_view::npos) return false;
     size_t i = first;
-    while (i < lines.size() && lines[i].empty()) ++i;
-    if (i == lines.size()) return true;
+    while (i < last && lines[i].empty()) ++i;
+    if (i == last) return true;
     const char* base = text.data();
     // Line i covers [from, to) of the text; a stop between two lines belongs to none.
     size_t from = static_cast<size_t>(lines[i].data() - base), to = from + lines[i].size();
     auto at_stop = [&](size_t q, CharKind k) {
         while (q >= to) {
-            if (++i == lines.size()) return false;
+            if (++i == last) return false;
             if (lines[i].empty()) continue;
             from = static_cast<size_t>(lines[i].data() - base);
             to = from + lines[i].size();

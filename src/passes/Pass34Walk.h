@@ -64,11 +64,11 @@ uint8_t walk_Line(std::string_view t, const Reach& reach = {});
 // The marks alone.
 uint8_t marks_Line(std::string_view t, const Reach& reach = {});
 
-// kHigh and kTrigger of lines[first..] added to codes[first..], all lines in one walk over
-// text when they lie there one after the other (as they were read); false, and nothing
-// done, when they do not.
+// kHigh and kTrigger of lines[first..last) (to the end unless last is given) added to
+// codes[first..last), all lines in one walk over text when they lie there one after the
+// other (as they were read); false, and nothing done, when they do not.
 bool find_Triggers(std::string_view text, const std::vector<std::string_view>& lines, size_t first,
-                   std::vector<uint8_t>& codes);
+                   std::vector<uint8_t>& codes, size_t last = ~size_t{0});
 
 // True when reg ("$" and two characters) occurs in t.
 bool has_Reg(std::string_view t, std::string_view reg, const Reach& reach = {});

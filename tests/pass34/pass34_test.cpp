@@ -1,11 +1,16 @@
 // dop obr 3-4: normalisation while loading, constant propagation, halts and limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "TestSupport.h"
 #include "passes/Pass34.h"
 #include "passes/Pass34Subst.h"
 #include "passes/Pass34Walk.h"
+#include "toolkit/File_IO.h"
 #include "toolkit/My_Lib.h"
+#include "toolkit/Text.h"
 #include "toolkit/Stop.h"
 
 using w4::test::stop_from;
@@ -370,6 +375,85 @@ TEST(Pass34Command, SameLinesAsTheLineFunction) {
     expect_lines(test::read_lines(host.program("00000.asm.4")), pass34_Lines(in, lines_host));
 }
 
+
+// A long stage file is loaded and followed in pieces by two threads: the lines, the stop and
+// Text1 must be those of the sweeps on their own, wherever a halt lies (in loading or in
+// following, in a piece of either thread) and wherever the threads meet.
+TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
+    const char* forms[] = {
+        "$a0 = #8C19.0000", "$a0 = bin32($a0,|,#00001C70)", "$v0 = load_wd32($a0 + #0010)", "$a1 = #00000005",
+        "$a1 = $a1 + #00000004", "CALL #8C001234", "CALL $t9,$ra", "JMP #8C000244", "JMP #8C000244 if($v0 <> 0)",
+        "JUMP (return)", "m:000100 -----", "$a1 = Stek000010", "$v0 = 0", "S(s14),$ra", "$s0 = #00000010",
+        "$v0 = load_byte($s0 + #0004)", "$t9 = #8C001234", "JUMP $t9", "$v1 = #00000002", "c:000200 -----",
+        "save_wd32($s0 + #0008),$v1", "$v0 = $a0 // CALL", "",
+    };
+    Lines base = kPad;
+    uint32_t r = 54321;
+    while (base.size() < 3 * kPass34PiecesFrom) {
+        r = r * 1103515245u + 12345u;
+        base.push_back(forms[(r >> 8) % std::size(forms)]);
+    }
+    // A constant folded into a new constant at line 4096 * m, which a scan from before must
+    // reach before that line is followed in its turn: line numbers stay as they are.
+    const size_t edge = (base.size() - 1) / kPass34PieceLines * kPass34PieceLines;
+    const Lines folded = {"$a0 = #00000005", "$v0 = $a1", "$a0 = $a0 + #00000001", "CALL #8C001234"};
+    struct Row {
+        const char* name;
+        size_t at;    // where the lines go (0 for nowhere)
+        Lines lines;  // put in, or put in place of as many lines when over is set
+        bool over = false;
+    };
+    const Row rows[] = {
+        {"no stop", 0, {}},
+        {"a constant folded across the last piece edge", edge - 2, folded, true},
+        {"loading halts early", 20, {"S:001234 -----"}},
+        {"loading halts late", base.size() - 40, {"S:001234 -----"}},
+        {"following halts in the middle", base.size() / 2, {"$v0 = #1234"}},
+        {"following stops late", base.size() - 30, {"$gp = #7FFFFFFF", "$v0 = $gp + #00000001"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Lines in = base;
+        if (row.over) std::copy(row.lines.begin(), row.lines.end(), in.begin() + static_cast<long>(row.at - 1));
+        else in.insert(in.begin() + static_cast<long>(row.at), row.lines.begin(), row.lines.end());
+        const std::string text = test::crlf(in);
+
+        // the sweeps on their own, over the lines as the command reads them
+        RecordingHost single;
+        Lines34 l;
+        l.text = std::make_shared<const std::string>(text);
+        std::vector<std::string_view> views;
+        split_Text_Lines(*l.text, kPass34MaxRead, views);
+        auto shown = [&](long n) { single.progress(n); };
+        const auto want_stop = test::stop_of([&] {
+            load_Lines(l, views, "00000.asm.3", shown);
+            propagate_Const(l, single, "00000.asm.3", shown);
+        });
+        EXPECT_EQ(want_stop.has_value(), row.at != 0 && !row.over);
+
+        for (int run = 0; run < 3; ++run) {  // the threads meet elsewhere each time
+            RecordingHost host;
+            test::write_file(host.program("00000.asm.3"), text);
+            test::write_file(host.program("00000.asm.4"), "earlier\r\n");
+            const auto stop = test::stop_of([&] { cmd_dop_obr_3_4(host); });
+            ASSERT_EQ(stop.has_value(), want_stop.has_value());
+            ASSERT_GE(host.text1_history.size(), single.text1_history.size());
+            EXPECT_TRUE(std::equal(single.text1_history.begin(), single.text1_history.end(), host.text1_history.begin()));
+            if (stop) {
+                EXPECT_EQ(stop->kind(), want_stop->kind());
+                EXPECT_EQ(stop->line(), want_stop->line());
+                EXPECT_EQ(stop->what(), std::string(want_stop->what()));
+                EXPECT_EQ(test::read_file(host.program("00000.asm.4")), "earlier\r\n");
+                EXPECT_EQ(host.text1_history.size(), single.text1_history.size());
+            } else {
+                Lines want;
+                for (std::string_view t : l.a)
+                    if (!trim_view(t).empty()) want.emplace_back(trim_view(t));
+                expect_lines(test::read_lines(host.program("00000.asm.4")), want);
+            }
+        }
+    }
+}
 
 // The quiet substitution gives subst_Reg's line wherever it answers, and leaves every line
 // that stops or shows a message to subst_Reg; the common forms it answers itself.
