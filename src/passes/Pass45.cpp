@@ -1,5 +1,7 @@
 #include "passes/Pass45.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include "toolkit/Half.h"
 #include "toolkit/HexTools.h"
 #include "toolkit/My_Lib.h"
+#include "toolkit/SharedPieces.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
 
@@ -176,9 +179,11 @@ long short_Constants(std::string_view s, Places places, Bin32&& has_bin32, Take&
 
 // Line k as it was read becomes line k as the sweeps see it, with its reference flag.
 // scratch is reused from line to line.
-void store_Line45(Text45& a, const Marks45* marks, long k, std::string& scratch, const Pass45Env& env) {
+// New text goes into arena.
+void store_Line45(Text45& a, TextArena& arena, const Marks45* marks, long k, std::string& scratch,
+                  const Pass45Env& env) {
     const std::string_view line = a.line[static_cast<size_t>(k)];
-    auto take = [&](size_t n) { return a.arena.take(n); };
+    auto take = [&](size_t n) { return arena.take(n); };
     std::string_view result = line;
     bool address = false, full = false, stek = false, constants = false;
     char* out = nullptr;
@@ -218,7 +223,7 @@ void store_Line45(Text45& a, const Marks45* marks, long k, std::string& scratch,
         at_line(env.file, k, line, [&] { normal_Line(line, stek, constants, scratch); });
         // Without a "#" in the line as read there is none after the rewriting either.
         address = constants && has_Str(scratch, "#8C");
-        if (scratch != line) result = a.arena.keep(scratch);
+        if (scratch != line) result = arena.keep(scratch);
     } else if (out) {
         result = {out, static_cast<size_t>(w)};
     }
@@ -294,19 +299,70 @@ std::string load_Line45(std::string_view line) {
     return std::string(a.line[1]);
 }
 
-void load_Text45(Text45& a, const Pass45Env& env) {
+namespace {
+
+// Lines first..last of the load, new text kept in arena; with host, Text1 shows every 500th
+// line read. With quit, the load gives up once quit is set.
+void load_Range45(Text45& a, TextArena& arena, const Marks45* marks, long first, long last, const Pass45Env& env,
+                  Host* host, const std::atomic<bool>* quit = nullptr) {
+    std::string scratch;
+    for (long k = first; k <= last; ++k) {
+        const long read = k - 1;
+        if (read % 500 == 0) {
+            if (host) host->progress(read);
+            if (quit && quit->load(std::memory_order_relaxed)) return;
+        }
+        store_Line45(a, arena, marks, k, scratch, env);
+    }
+}
+
+}  // namespace
+
+void load_Text45(Text45& a, const Pass45Env& env, bool shared) {
     a.ref.assign(a.line.size(), 0);
     a.kind.assign(a.line.size(), Kind45::plain);
     if (!a.line.empty()) a.kind[0] = kind_Of(a.line[0]);
     if (a.source && !a.marks) a.marks = std::make_shared<const Marks45>(*a.source);
     const Marks45* marks = a.marks.get();
-    std::string scratch;
     const long n = a.last();
-    for (long k = 1; k <= n; ++k) {
-        const long read = k - 1;
-        if (env.host && read % 500 == 0) env.host->progress(read);
-        store_Line45(a, marks, k, scratch, env);
-    }
+    std::vector<long> first{1};  // the first line of each piece, and one past the last line
+    if (shared && n >= kLines45PiecesFrom)
+        for (long k = 1 + kLines45Piece; k <= n; k += kLines45Piece) first.push_back(k);
+    first.push_back(n + 1);
+
+    TextArena this_arena, second_arena;  // each thread's own
+    struct Adopt {                       // the lines keep pointing into what the load kept
+        TextArena& into;
+        TextArena& mine;
+        TextArena& second;
+        ~Adopt() {
+            into.adopt(std::move(mine));
+            into.adopt(std::move(second));
+        }
+    } adopt{a.arena, this_arena, second_arena};
+    std::vector<std::string_view> as_read;  // the lines of the second thread's piece, as it found them
+    share_Pieces(
+        first.size() - 1,
+        [&](size_t j, const std::atomic<bool>& quit) {
+            const auto from = static_cast<long>(first[j]), to = static_cast<long>(first[j + 1]);
+            as_read.assign(a.line.begin() + from, a.line.begin() + to);
+            try {
+                load_Range45(a, second_arena, marks, from, to - 1, env, nullptr, &quit);
+                return true;
+            } catch (...) {  // the piece as it was read: a stop names its line in turn
+                std::copy(as_read.begin(), as_read.end(), a.line.begin() + from);
+                std::fill(a.ref.begin() + from, a.ref.begin() + to, 0);
+                std::fill(a.kind.begin() + from, a.kind.begin() + to, Kind45::plain);
+                return false;
+            }
+        },
+        [&](size_t j) {
+            if (env.host)
+                for (long read = (first[j] - 1 + 499) / 500 * 500; read <= first[j + 1] - 2; read += 500)
+                    env.host->progress(read);
+            return true;
+        },
+        [&](size_t j) { load_Range45(a, this_arena, marks, first[j], first[j + 1] - 1, env, env.host); });
 }
 
 Lines45 load_Lines45(std::vector<std::string> file_lines, const Pass45Env& env) {
@@ -395,7 +451,7 @@ bool cmd_dop_obr_4_5(Host& host) {
     a.source = files.read_Text(1, 0).text;
     // after index 0, which a Text45 holds from the start
     if (a.source) split_Text_Lines(*a.source, static_cast<size_t>(kLines45) + 1, a.line);
-    load_Text45(a, env);
+    load_Text45(a, env, true);
     files.close_All();
 
     sweep_All(a, env);

@@ -1,6 +1,7 @@
 // "dop obr 4-5" from the fourth stage file to the fifth.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 #include "TestSupport.h"
@@ -204,5 +205,51 @@ TEST(DopObr45, OutputAsTheSweepsOverStringsGiveIt) {
 
         Lines45 a = load_Lines45(lines);
         EXPECT_EQ(read_file(host.program("00000.asm.5")), crlf(run_Sweeps45(a)));
+    }
+}
+
+// A long stage file is loaded in pieces by two threads: the output, the stop and the count
+// of lines read must be those of the load on its own, wherever a halt lies and wherever the
+// threads meet.
+TEST(DopObr45, ALongStageFileAsTheLoadOnItsOwnMakesIt) {
+    std::mt19937 rng(4545);
+    // every line one that the load changes
+    const std::vector<std::string> body = {
+        "$v0 = #00000010", "$a0 = load_wd32(Stek0010)", "$v0 = $v0 + #FFFFFFFF", "$v0 = bin32($a0,&,#000000FF)",
+        "$v1 = $a0 + #00000004",
+    };
+    // routines of twenty lines
+    std::vector<std::string> base;
+    for (unsigned r = 0; base.size() < 3 * static_cast<size_t>(kLines45PiecesFrom); ++r) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%c:%06X -----", r ? 'c' : 't', 0x400 * r);
+        base.push_back(head);
+        for (int i = 0; i < 18; ++i) base.push_back(body[rng() % body.size()]);
+        base.push_back("JUMP (return)");
+    }
+    const std::string halting = "$v0 = $a0 + #FFF0";
+    for (size_t at : {size_t{0}, size_t{0}, size_t{0}, size_t{30}, base.size() / 2, base.size() - 20}) {  // the threads meet elsewhere each time
+        SCOPED_TRACE(at);
+        std::vector<std::string> lines = base;
+        if (at) lines.insert(lines.begin() + static_cast<long>(at), halting);
+        LoggingHost host;
+        write_file(host.program("00000.asm.4"), crlf(lines));
+        write_file(host.program("00000.asm.5"), "earlier\r\n");
+        const auto stop = stop_of([&] { cmd_dop_obr_4_5(host); });
+        ASSERT_EQ(stop.has_value(), at != 0) << (stop ? stop->what() : "");
+        if (stop) {
+            // the load on its own stops on the same line
+            const auto alone = stop_of([&] { load_Lines45(lines, Pass45Env{nullptr, "00000.asm.4"}); });
+            ASSERT_TRUE(alone.has_value());
+            EXPECT_EQ(stop->line(), alone->line());
+            EXPECT_EQ(stop->line(), static_cast<long>(at + 1));
+            EXPECT_EQ(stop->what(), std::string(alone->what()));
+            EXPECT_EQ(read_file(host.program("00000.asm.5")), "earlier\r\n");
+            EXPECT_EQ(host.groups.front().second, steps(0, stop->line() - 1, 500));
+        } else {
+            Lines45 a = load_Lines45(lines);
+            EXPECT_EQ(read_file(host.program("00000.asm.5")), crlf(run_Sweeps45(a)));
+            EXPECT_EQ(host.groups.front().second, steps(0, static_cast<long>(lines.size()) - 1, 500));
+        }
     }
 }
