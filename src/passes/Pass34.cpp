@@ -164,7 +164,10 @@ void load_Range(std::vector<std::string_view>& a, std::vector<uint8_t>& codes, s
 template <class BySecond, class Shown, class Own>
 void share_Line_Pieces(Lines34& l, const std::vector<size_t>& first, BySecond&& by_second, Shown&& shown, Own&& own) {
     std::vector<std::string_view>& a = l.a;
-    LineArena this_arena, second_arena;
+    // Each thread's own, on cache lines of their own: each thread changes its arena with every
+    // line it keeps.
+    alignas(64) LineArena this_arena;
+    alignas(64) LineArena second_arena;
     struct Adopt {  // the lines keep pointing into what the sweep kept
         LineArena& into;
         LineArena& mine;
@@ -174,7 +177,7 @@ void share_Line_Pieces(Lines34& l, const std::vector<size_t>& first, BySecond&& 
             into.adopt(std::move(second));
         }
     } adopt{l.arena, this_arena, second_arena};
-    std::vector<std::string_view> as_read;  // the lines of the second thread's piece, as it found them
+    alignas(64) std::vector<std::string_view> as_read;  // the lines of the second thread's piece, as it found them
     share_Pieces(
         first.size() - 1,
         [&](size_t j, const std::atomic<bool>& quit) {
@@ -239,14 +242,6 @@ std::vector<std::string> load_Lines(std::vector<std::string> in, std::string_vie
 }
 
 namespace {
-
-// A message shown by the second thread's part of the sweep: it must be shown in turn, by the
-// sweep itself.
-struct NotInTurn {};
-class InTurnOnly : public Messenger {
-public:
-    void message(std::string_view) override { throw NotInTurn{}; }
-};
 
 // The constants set on lines first..last followed forward (line j at lines[j - 1], marks[j]
 // its marks once known); a scan goes on to the end of the lines when nothing stops it first.

@@ -330,8 +330,11 @@ void load_Text45(Text45& a, const Pass45Env& env, bool shared) {
         for (long k = 1 + kLines45Piece; k <= n; k += kLines45Piece) first.push_back(k);
     first.push_back(n + 1);
 
-    TextArena this_arena, second_arena;  // each thread's own
-    struct Adopt {                       // the lines keep pointing into what the load kept
+    // Each thread's own, on cache lines of their own: each thread changes its arena with every
+    // line it keeps.
+    alignas(64) TextArena this_arena;
+    alignas(64) TextArena second_arena;
+    struct Adopt {  // the lines keep pointing into what the load kept
         TextArena& into;
         TextArena& mine;
         TextArena& second;
@@ -340,7 +343,7 @@ void load_Text45(Text45& a, const Pass45Env& env, bool shared) {
             into.adopt(std::move(second));
         }
     } adopt{a.arena, this_arena, second_arena};
-    std::vector<std::string_view> as_read;  // the lines of the second thread's piece, as it found them
+    alignas(64) std::vector<std::string_view> as_read;  // the lines of the second thread's piece, as it found them
     share_Pieces(
         first.size() - 1,
         [&](size_t j, const std::atomic<bool>& quit) {

@@ -10,7 +10,17 @@
 #include <system_error>
 #include <thread>
 
+#include "toolkit/Host.h"
+
 namespace w4 {
+
+// What the second thread's part of a sweep shows instead of a message: a message must be
+// shown in turn, so the piece stops (and is done again in turn).
+class InTurnOnly : public Messenger {
+public:
+    struct NotInTurn {};
+    void message(std::string_view) override { throw NotInTurn{}; }
+};
 
 // Pieces 0..count-1.
 //   by_second(j, quit): piece j on the second thread, into storage of its own (never what
