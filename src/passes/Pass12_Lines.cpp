@@ -53,13 +53,17 @@ void Lines12::make_room(size_t lines, size_t chars) {
 
 Lines12::Lines12(TextLines&& read) : source_(std::make_unique<TextLines>(std::move(read))) {
     read_ = std::move(source_->lines);
-    // The lines lie in the text read, so it is room enough for all of them.
+    // The lines lie in the text read, so it is room enough for all of them, each in its place.
     size_t chars = 0;
     if (source_->text)
         chars = source_->text->size();
     else
         for (std::string_view l : read_) chars += l.size();
     make_room(read_.size(), chars);
+    if (source_->text) {
+        base_ = source_->text->data();
+        end_ = text_ + chars;
+    }
     if (read_.empty()) source_.reset();
 }
 
@@ -78,17 +82,43 @@ void Lines12::take(size_t k) {
     while (taken_ <= k) take_one(line_Has(read_[taken_]));
 }
 
+void Lines12::place(size_t k, uint8_t has_read) {
+    const std::string_view l = read_[k];
+    char* at = base_ ? text_ + (l.data() - base_) : end_;
+    if (!l.empty()) std::memcpy(at, l.data(), l.size());
+    v_[k] = {at, l.size()};
+    has_[k] = has_read;
+    if (!base_) end_ += l.size();
+}
+
 void Lines12::take_one(uint8_t has_read) {
-    const std::string_view l = read_[taken_];
-    if (!l.empty()) std::memcpy(end_, l.data(), l.size());
-    v_[taken_] = {end_, l.size()};
-    has_[taken_] = has_read;
-    end_ += l.size();
+    place(taken_, has_read);
     if (++taken_ == n_) {
         // Every line is the array's own: the text read is no longer needed.
         read_ = {};
         source_.reset();
     }
+}
+
+void Lines12::taken_Up_To(size_t last) {
+    if (last <= taken_) return;
+    taken_ = last;
+    if (taken_ == n_) {
+        read_ = {};
+        source_.reset();
+    }
+}
+
+void Lines12::put_Text(Line12& l, uint8_t& has, std::string_view text, TextArena& arena) {
+    if (text.size() <= l.n) {
+        if (!text.empty()) std::memmove(l.p, text.data(), text.size());
+        l.n = text.size();
+    } else {
+        char* w = arena.take(text.size());
+        std::memcpy(w, text.data(), text.size());
+        l = {w, text.size()};
+    }
+    has = line_Has(l.view());
 }
 
 void Lines12::set(size_t k, std::string_view text) {
@@ -98,16 +128,7 @@ void Lines12::set(size_t k, std::string_view text) {
         set(k, copy);
         return;
     }
-    Line12& l = v_[k];
-    if (text.size() <= l.n) {
-        if (!text.empty()) std::memmove(l.p, text.data(), text.size());
-        l.n = text.size();
-    } else {
-        char* w = arena_.take(text.size());
-        std::memcpy(w, text.data(), text.size());
-        l = {w, text.size()};
-    }
-    has_[k] = line_Has(l.view());
+    put_Text(v_[k], has_[k], text, arena_);
 }
 
 void Lines12::rewrite_Pair(size_t k, std::initializer_list<std::string_view> a,

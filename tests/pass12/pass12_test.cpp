@@ -307,3 +307,62 @@ TEST(DopObr12, SameAsTheSweepsOneByOne) {
     EXPECT_EQ(got[13].substr(0, 2), "c:");
     EXPECT_EQ(got[2], "::000008 lw $sp $ra #0014\t| JUMP");
 }
+
+// A long stage file has its first sweep done in pieces by two threads: the lines, the stop and
+// the count of lines of that sweep must be those of the sweeps one by one, wherever a halt
+// lies and wherever the threads meet.
+TEST(DopObr12, ALongStageFileAsTheSweepsOneByOneMakeIt) {
+    const char* codes[] = {
+        "", "$sp = $sp + #FFFFFFE8", "$ra = load_wd32($sp + #0014)", "save_wd32($sp + #0010),$ra",
+        "$a0 = load_wd32($a0 + #0000)", "$v0 = load_wd32($gp + #8010)", "$v0 = $gp + #FFFF8010",
+        "$a1 = $gp", "$v1 = $gp + $a0", "$a0 = $a0 + #00000001", "CA + NextInstrLL",
+    };
+    std::vector<std::string> base;
+    uint32_t r = 1212;
+    while (base.size() < 3 * kLines12PiecesFrom) {
+        r = r * 1103515245u + 12345u;
+        char line[96];
+        std::snprintf(line, sizeof line, "8C%06zX x\t\t\t| %s", 4 * base.size(), codes[(r >> 8) % std::size(codes)]);
+        base.push_back(line);
+    }
+    const std::string halting = "$v0 = $gp + #1C70";  // eight digits needed after "="
+    for (size_t at : {size_t{0}, size_t{0}, size_t{0}, size_t{50}, base.size() / 2, base.size() - 30}) {
+        SCOPED_TRACE(at);
+        std::vector<std::string> in = base;
+        if (at) in[at] = in[at].substr(0, in[at].find('|') + 2) + halting;
+
+        // the sweeps one by one
+        RecordingHost single;
+        std::vector<std::string> want = in;
+        Sweep12 s{Half{true}, single, "00000.asm.1", [&](long k) { single.progress(k); }};
+        Outcome w;
+        try {
+            rewrite_Frame(want, s);
+            s.progress = {};
+            mark_TablAdr(want, {}, s);
+            mark_AfterJump(want, s);
+            swap_DelaySlots(want, s);
+            set_LabelKinds(want, s);
+            for (std::string& l : want) finish_Line(l);
+            w.finished = true;
+        } catch (const Stop& st) {
+            w.line = st.line();
+        }
+        ASSERT_EQ(w.finished, at == 0);
+
+        RecordingHost h;
+        w4::test::write_file(h.program("00000.asm.1"), w4::test::crlf(in));
+        w4::test::write_file(h.program("tabl_adr.boot"), "");
+        Outcome got = run(h);
+        ASSERT_EQ(got.finished, w.finished) << got.stop << " " << got.line;
+        ASSERT_GE(h.text1_history.size(), single.text1_history.size());
+        EXPECT_TRUE(std::equal(single.text1_history.begin(), single.text1_history.end(), h.text1_history.begin()));
+        if (got.finished) {
+            EXPECT_EQ(w4::test::read_lines(h.program("00000.asm.2")), want);
+        } else {
+            EXPECT_EQ(got.stop, "halt");
+            EXPECT_EQ(got.line, w.line);
+            EXPECT_EQ(got.line, static_cast<long>(at) + 1);
+        }
+    }
+}
