@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -39,24 +40,25 @@ void share_Pieces(size_t count, BySecond&& by_second, Take&& take, Own&& own) {
     std::unique_ptr<Slot[]> slots(new Slot[count]);
     std::atomic<bool> quit{false};
 
-    std::thread second;
-    if (count > 1) try {
-            second = std::thread([&] {
-                for (size_t j = count - 1; j >= 1; --j) {
-                    int free = kFree;
-                    if (!slots[j].state.compare_exchange_strong(free, kTaken)) return;  // this thread is here
-                    bool done = false;
-                    try {
-                        done = by_second(j, quit) && !quit.load();
-                    } catch (...) {  // this thread meets it again and reports it
-                    }
-                    slots[j].state.store(done ? kDone : kFailed);
-                    slots[j].state.notify_one();
-                    if (!done) return;
-                }
-            });
-        } catch (const std::system_error&) {  // no second thread: every piece is this thread's
+    auto backwards = [&] {
+        for (size_t j = count - 1; j >= 1; --j) {
+            int free = kFree;
+            if (!slots[j].state.compare_exchange_strong(free, kTaken)) return;  // this thread is here
+            bool done = false;
+            try {
+                done = by_second(j, quit) && !quit.load();
+            } catch (...) {  // this thread meets it again and reports it
+            }
+            slots[j].state.store(done ? kDone : kFailed);
+            slots[j].state.notify_one();
+            if (!done) return;
         }
+    };
+    std::thread second;
+    try {
+        if (count > 1) second = std::thread(backwards);
+    } catch (const std::system_error&) {  // no second thread: every piece is this thread's
+    }
     struct Join {  // on every way out, the second thread stops and is waited for
         std::thread& t;
         std::atomic<bool>& quit;
