@@ -164,19 +164,7 @@ void load_Range(std::vector<std::string_view>& a, std::vector<uint8_t>& codes, s
 template <class BySecond, class Shown, class Own>
 void share_Line_Pieces(Lines34& l, const std::vector<size_t>& first, BySecond&& by_second, Shown&& shown, Own&& own) {
     std::vector<std::string_view>& a = l.a;
-    // Each thread's own, on cache lines of their own: each thread changes its arena with every
-    // line it keeps.
-    alignas(64) LineArena this_arena;
-    alignas(64) LineArena second_arena;
-    struct Adopt {  // the lines keep pointing into what the sweep kept
-        LineArena& into;
-        LineArena& mine;
-        LineArena& second;
-        ~Adopt() {
-            into.adopt(std::move(mine));
-            into.adopt(std::move(second));
-        }
-    } adopt{l.arena, this_arena, second_arena};
+    PieceArenas<LineArena> arenas(l.arena);
     alignas(64) std::vector<std::string_view> as_read;  // the lines of the second thread's piece, as it found them
     share_Pieces(
         first.size() - 1,
@@ -184,7 +172,7 @@ void share_Line_Pieces(Lines34& l, const std::vector<size_t>& first, BySecond&& 
             const auto from = a.begin() + static_cast<long>(first[j]), to = a.begin() + static_cast<long>(first[j + 1]);
             as_read.assign(from, to);
             try {
-                by_second(j, second_arena, quit);
+                by_second(j, arenas.second, quit);
                 return true;
             } catch (...) {  // only the lines it changed: the first one a scan before it may read
                 for (auto t = from; t != to; ++t) {
@@ -198,7 +186,7 @@ void share_Line_Pieces(Lines34& l, const std::vector<size_t>& first, BySecond&& 
             shown(j);
             return true;
         },
-        [&](size_t j) { own(j, this_arena); });
+        [&](size_t j) { own(j, arenas.mine); });
 }
 
 }  // namespace

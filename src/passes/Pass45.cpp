@@ -330,19 +330,7 @@ void load_Text45(Text45& a, const Pass45Env& env, bool shared) {
         for (long k = 1 + kLines45Piece; k <= n; k += kLines45Piece) first.push_back(k);
     first.push_back(n + 1);
 
-    // Each thread's own, on cache lines of their own: each thread changes its arena with every
-    // line it keeps.
-    alignas(64) TextArena this_arena;
-    alignas(64) TextArena second_arena;
-    struct Adopt {  // the lines keep pointing into what the load kept
-        TextArena& into;
-        TextArena& mine;
-        TextArena& second;
-        ~Adopt() {
-            into.adopt(std::move(mine));
-            into.adopt(std::move(second));
-        }
-    } adopt{a.arena, this_arena, second_arena};
+    PieceArenas<TextArena> arenas(a.arena);
     alignas(64) std::vector<std::string_view> as_read;  // the lines of the second thread's piece, as it found them
     share_Pieces(
         first.size() - 1,
@@ -350,7 +338,7 @@ void load_Text45(Text45& a, const Pass45Env& env, bool shared) {
             const auto from = static_cast<long>(first[j]), to = static_cast<long>(first[j + 1]);
             as_read.assign(a.line.begin() + from, a.line.begin() + to);
             try {
-                load_Range45(a, second_arena, marks, from, to - 1, env, nullptr, &quit);
+                load_Range45(a, arenas.second, marks, from, to - 1, env, nullptr, &quit);
                 return true;
             } catch (...) {  // the piece as it was read: a stop names its line in turn
                 std::copy(as_read.begin(), as_read.end(), a.line.begin() + from);
@@ -365,7 +353,7 @@ void load_Text45(Text45& a, const Pass45Env& env, bool shared) {
                     env.host->progress(read);
             return true;
         },
-        [&](size_t j) { load_Range45(a, this_arena, marks, first[j], first[j + 1] - 1, env, env.host); });
+        [&](size_t j) { load_Range45(a, arenas.mine, marks, first[j], first[j + 1] - 1, env, env.host); });
 }
 
 Lines45 load_Lines45(std::vector<std::string> file_lines, const Pass45Env& env) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "toolkit/Host.h"
 
@@ -21,6 +22,26 @@ class InTurnOnly : public Messenger {
 public:
     struct NotInTurn {};
     void message(std::string_view) override { throw NotInTurn{}; }
+};
+
+// The arenas of the two threads of a shared sweep, each on cache lines of its own (each thread
+// changes its arena with every text it keeps). What they hold goes to the arena given at the
+// end, for the lines that point into it.
+template <class Arena>
+class PieceArenas {
+public:
+    explicit PieceArenas(Arena& into) : into_(into) {}
+    ~PieceArenas() {
+        into_.adopt(std::move(mine));
+        into_.adopt(std::move(second));
+    }
+    PieceArenas(const PieceArenas&) = delete;
+    PieceArenas& operator=(const PieceArenas&) = delete;
+    alignas(64) Arena mine;    // this thread's
+    alignas(64) Arena second;  // the second thread's
+
+private:
+    Arena& into_;
 };
 
 // Pieces 0..count-1.
