@@ -468,9 +468,11 @@ void find_Batch(const std::string_view* lines, size_t n, const TextBlock& block,
 }
 
 // The batches of the annotation sweep in turn. With ahead, and many entries, a second thread
-// finds them ahead of the sweep into a ring that the sweep hands back as it goes on. An entry
-// is changed only in its turn, after its batch was found: the thread sees the entries as
-// read, and never one the sweep is changing.
+// finds them ahead of the sweep into a ring that the sweep hands back as it goes on; where the
+// thread has not come to a batch yet, the sweep finds it itself (so a slow thread never holds
+// the sweep up). Each batch is claimed by one of the two. An entry is changed only in its
+// turn, after its batch was found: the thread sees the entries as read, and never one the
+// sweep is changing.
 class MarkBatches {
 public:
     MarkBatches(const std::vector<std::string_view>& e, const TextBlock& block, bool ahead)
@@ -495,12 +497,17 @@ public:
 
     // Batch b, of the entries from b * kBatch on.
     const MarkBatch& get(uint32_t b) {
-        if (!ring_) {
-            find_Batch(e_.data() + size_t{b} * kBatch, count_Of(b), block_, one_);
-            return one_;
+        if (ring_) {
+            if (produced_.load() > b) return ring_[b % kRing];
+            uint32_t free = b;
+            if (!claimed_.compare_exchange_strong(free, b + 1)) {
+                // the thread is finding it now: a batch's worth of waiting at most
+                for (uint32_t p = produced_.load(); p <= b; p = produced_.load()) produced_.wait(p);
+                return ring_[b % kRing];
+            }
         }
-        for (uint32_t p = produced_.load(); p <= b; p = produced_.load()) produced_.wait(p);
-        return ring_[b % kRing];
+        find_Batch(e_.data() + size_t{b} * kBatch, count_Of(b), block_, one_);
+        return one_;
     }
     // The sweep is through batch b; its place in the ring may be used again.
     void done(uint32_t b) {
@@ -513,12 +520,14 @@ private:
     static constexpr uint32_t kRing = 64, kHandBack = 16;
     size_t count_Of(uint32_t b) const { return std::min(kBatch, e_.size() - size_t{b} * kBatch); }
     void find_Ahead() {
-        for (uint32_t b = 0; b < batches_; ++b) {
-            for (uint32_t c = consumed_.load(); b >= c + kRing; c = consumed_.load()) {
-                if (quit_) return;
+        while (!quit_) {
+            uint32_t b = claimed_.load();
+            if (b >= batches_) return;
+            if (const uint32_t c = consumed_.load(); b >= c + kRing) {  // the ring is full
                 consumed_.wait(c);
+                continue;
             }
-            if (quit_) return;
+            if (!claimed_.compare_exchange_strong(b, b + 1)) continue;  // the sweep found it itself
             find_Batch(e_.data() + size_t{b} * kBatch, count_Of(b), block_, ring_[b % kRing]);
             produced_ = b + 1;
             produced_.notify_one();
@@ -532,7 +541,8 @@ private:
     std::unique_ptr<MarkBatch[]> ring_;
     std::thread thread_;
     std::atomic<bool> quit_{false};
-    alignas(64) std::atomic<uint32_t> produced_{0};  // written by the thread
+    alignas(64) std::atomic<uint32_t> claimed_{0};   // batches below it are the thread's or the sweep's
+    alignas(64) std::atomic<uint32_t> produced_{0};  // written by the thread: its batches below it are in the ring
     alignas(64) std::atomic<uint32_t> consumed_{0};  // written by the sweep
 };
 
