@@ -141,8 +141,8 @@ void Lines12::rewrite_Pair(size_t k, std::initializer_list<std::string_view> a,
     if (k + 1 >= taken_) take(k + 1);  // after the copy: the pieces may lie in the text read
 
     // The room of the two: from the first one's start to the second one's end, when both
-    // lie in the block in their order. Lines in the block never overlap and keep the order
-    // in which they were taken, so nothing of another line is there.
+    // lie in the block in their order. Lines in the block never overlap and stand in the
+    // order of their lines, so nothing of another line is there.
     Line12& x = v_[k];
     Line12& y = v_[k + 1];
     const bool in_block = x.p >= text_ && x.p < y.p && y.p + y.n <= end_;
