@@ -258,15 +258,6 @@ void short_Names(std::string& s) {
     replace_Names(s, "load_", kShortLoads);
 }
 
-// s.replace(p, n, to) for a to no longer than the n characters it replaces: the rest of
-// the line moves down in place.
-void shrink_At(std::string& s, size_t p, size_t n, std::string_view to) {
-    char* d = s.data();
-    std::memcpy(d + p, to.data(), to.size());
-    std::memmove(d + p + to.size(), d + p + n, s.size() - p - n);
-    s.resize(s.size() - (n - to.size()));
-}
-
 // The short name of the access at p, where the only "save_" or the only "load_" of the
 // line stands: the first name of the table found there. (What replace_Names does with a
 // single stem: the short names put in make no stem, so no other name can match after.)
@@ -274,7 +265,9 @@ template <size_t N>
 void short_Name_At(std::string& s, size_t p, const std::array<ShortName, N>& names) {
     for (const auto& n : names) {
         if (text_At(s, p, n.from)) {
-            shrink_At(s, p, n.from.size(), n.to);
+            size_t size = s.size();  // s.replace for a shorter name, in place
+            shrink_At(s.data(), size, p, n.from.size(), n.to);
+            s.resize(size);
             return;
         }
     }

@@ -11,6 +11,7 @@
 
 #include "analysis/LineMarks.h"
 #include "toolkit/Host.h"
+#include "toolkit/SharedPieces.h"
 #include "toolkit/TextArena.h"
 
 namespace w4 {
@@ -42,7 +43,7 @@ void stack_Sweep(std::vector<std::string>& entries, Host* host = nullptr);
 
 // Entries from which "analiz 5" finds the marks of its annotation sweep on a second thread,
 // ahead of the sweep.
-constexpr size_t kAnalizAheadFrom = 16384;
+constexpr size_t kAnalizAheadFrom = kSharedFrom;
 
 // "analiz 5"
 bool cmd_analiz_5(Host& host);

@@ -752,8 +752,7 @@ public:
             },
             [&](size_t j) {
                 if (st.open) return false;  // the header that begins the piece halts
-                for (size_t i = (first[j] + 199) / 200 * 200; i < first[j + 1]; i += 200)
-                    host.progress(static_cast<long>(i));
+                show_Multiples(200, first[j], first[j + 1], [&](size_t i) { host.progress(static_cast<long>(i)); });
                 out.hand_On(done[j].text.bytes());
                 done[j].text = BasText();
                 st = std::move(done[j].st);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "toolkit/Host.h"
+#include "toolkit/SharedPieces.h"
 #include "toolkit/LargePages.h"
 #include "toolkit/TextArena.h"
 
@@ -153,8 +154,8 @@ bool plain_File_Name(std::string_view name);
 // the first from line 1 on, the m-th next one from the first header after line
 // m * kBasPieceLines that has no brace part and no bit operation (where one comes before the
 // line of the next).
-constexpr size_t kBasPiecesFrom = 16384;
-constexpr size_t kBasPieceLines = 4096;
+constexpr size_t kBasPiecesFrom = kSharedFrom;
+constexpr size_t kBasPieceLines = kSharedPiece;
 
 // "to basic 5"
 bool cmd_to_basic_5(Host& host);

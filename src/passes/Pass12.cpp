@@ -42,13 +42,6 @@ bool shrink_all(char* d, size_t& n, size_t pos, std::string_view from, size_t ke
     return true;
 }
 
-// The count characters at d + at give way to to (no longer than they), in place.
-void shrink_at(char* d, size_t& n, size_t at, size_t count, std::string_view to) {
-    std::memcpy(d + at, to.data(), to.size());
-    std::memmove(d + at + to.size(), d + at + count, n - (at + count));
-    n -= count - to.size();
-}
-
 // True when the n characters at d hold what at position at.
 bool holds(const char* d, size_t n, size_t at, std::string_view what) {
     return at + what.size() <= n && std::memcmp(d + at, what.data(), what.size()) == 0;
@@ -144,12 +137,12 @@ void rewrite_line(Lines& lines, size_t k, const Sweep12& sw, const Gp& gp, Frame
     if (keys.plus == 1 && !folds) {
         const size_t q = bar + keys.first_plus;
         if (q >= bar + 4 && holds(d, n, q - 4, "$sp + #00")) {
-            shrink_at(d, n, q - 4, 9, "Stek");
+            shrink_At(d, n, q - 4, 9, "Stek");
             stek = true;
         } else if (holds(d, n, q - 1, " + #0000)")) {
-            shrink_at(d, n, q - 1, 9, ")");
+            shrink_At(d, n, q - 1, 9, ")");
         } else if (holds(d, n, q - 1, " + NextInstr")) {
-            shrink_at(d, n, q - 1, 12, "");
+            shrink_At(d, n, q - 1, 12, "");
         }
         next = false;
     } else if (keys.plus) {
@@ -245,7 +238,7 @@ void rewrite_Frame(Lines12& lines, const Sweep12& s, bool shared) {
         },
         [&](size_t j) {
             if (s.progress)
-                for (size_t k = (first[j] + 99) / 100 * 100; k < first[j + 1]; k += 100) s.progress(static_cast<long>(k));
+                show_Multiples(100, first[j], first[j + 1], [&](size_t k) { s.progress(static_cast<long>(k)); });
             lines.taken_Up_To(first[j + 1]);
             return true;
         },

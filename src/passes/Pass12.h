@@ -17,6 +17,7 @@
 
 #include "toolkit/Half.h"
 #include "toolkit/Host.h"
+#include "toolkit/SharedPieces.h"
 #include "toolkit/TextArena.h"
 
 namespace w4 {
@@ -204,8 +205,8 @@ void rewrite_Frame(Lines12& lines, const Sweep12& s, bool shared = false);
 
 // Lines from which the first sweep of "dop obr 1-2" is shared with a second thread, in pieces:
 // piece m from line m * kLines12Piece + 1 on.
-constexpr size_t kLines12PiecesFrom = 16384;
-constexpr size_t kLines12Piece = 4096;
+constexpr size_t kLines12PiecesFrom = kSharedFrom;
+constexpr size_t kLines12Piece = kSharedPiece;
 void mark_TablAdr(Lines12& lines, const std::vector<std::string>& table, const Sweep12& s);
 void mark_AfterJump(Lines12& lines, const Sweep12& s);
 void swap_DelaySlots(Lines12& lines, const Sweep12& s);

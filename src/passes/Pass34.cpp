@@ -215,7 +215,7 @@ void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view f
         },
         [&](size_t j) {
             if (progress)
-                for (size_t k = (first[j] + 99) / 100 * 100; k < first[j + 1]; k += 100) progress(static_cast<long>(k));
+                show_Multiples(100, first[j], first[j + 1], [&](size_t k) { progress(static_cast<long>(k)); });
         },
         [&](size_t j, LineArena& arena) { load_Range(a, codes, first[j], first[j + 1], text, arena, reach, file, progress); });
 }
@@ -380,8 +380,7 @@ void propagate_Const(Lines34& l, Messenger& m, std::string_view file, const std:
         },
         [&](size_t j) {
             if (progress)
-                for (size_t i = (first[j] + 1 + 999) / 1000 * 1000; i <= first[j + 1]; i += 1000)
-                    progress(static_cast<long>(i));
+                show_Multiples(1000, first[j] + 1, first[j + 1] + 1, [&](size_t i) { progress(static_cast<long>(i)); });
         },
         [&](size_t j, LineArena& arena) {
             propagate_Lines(lines, marks, first[j] + 1, first[j + 1], arena, reach, m, file, progress);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/Host.h"
+#include "toolkit/SharedPieces.h"
 #include "passes/Pass34Walk.h"
 
 namespace w4 {
@@ -57,8 +58,8 @@ void propagate_Const(Lines34& l, Messenger& m, std::string_view file = {},
 // line m * kPass34PieceLines + 1 on. Following constants: the first piece from line 7 on, the
 // m-th next one from the first label without a register after line m * kPass34PieceLines
 // (where one comes before the line of the next).
-inline constexpr size_t kPass34PiecesFrom = 16384;
-inline constexpr size_t kPass34PieceLines = 4096;
+inline constexpr size_t kPass34PiecesFrom = kSharedFrom;
+inline constexpr size_t kPass34PieceLines = kSharedPiece;
 // The same on a line array of strings, index 0 empty (line j is a[j]).
 void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view file = {},
                      const std::function<void(long)>& progress = {});

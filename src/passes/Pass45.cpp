@@ -349,8 +349,8 @@ void load_Text45(Text45& a, const Pass45Env& env, bool shared) {
         },
         [&](size_t j) {
             if (env.host)
-                for (long read = (first[j] - 1 + 499) / 500 * 500; read <= first[j + 1] - 2; read += 500)
-                    env.host->progress(read);
+                show_Multiples(500, static_cast<size_t>(first[j] - 1), static_cast<size_t>(first[j + 1] - 1),
+                               [&](size_t read) { env.host->progress(static_cast<long>(read)); });
             return true;
         },
         [&](size_t j) { load_Range45(a, arenas.mine, marks, first[j], first[j + 1] - 1, env, env.host); });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolkit/Host.h"
+#include "toolkit/SharedPieces.h"
 #include "toolkit/TextArena.h"
 
 namespace w4 {
@@ -109,8 +110,8 @@ void load_Text45(Text45& a, const Pass45Env& env = {}, bool shared = false);
 
 // Lines from which "dop obr 4-5" loads in pieces shared with a second thread: piece m from line
 // m * kLines45Piece + 1 on.
-inline constexpr long kLines45PiecesFrom = 16384;
-inline constexpr long kLines45Piece = 4096;
+inline constexpr long kLines45PiecesFrom = static_cast<long>(kSharedFrom);
+inline constexpr long kLines45Piece = static_cast<long>(kSharedPiece);
 // The same over the file's lines as strings.
 Lines45 load_Lines45(std::vector<std::string> file_lines, const Pass45Env& env = {});
 

@@ -16,6 +16,18 @@
 
 namespace w4 {
 
+// Lines from which a sweep is shared with a second thread, and about how many lines a piece
+// holds: below the first, starting the thread costs more than it saves.
+inline constexpr size_t kSharedFrom = 16384;
+inline constexpr size_t kSharedPiece = 4096;
+
+// show(k) for every multiple k of every in [from, to): the progress a single sweep would have
+// shown in a piece the second thread did.
+template <class Show>
+void show_Multiples(size_t every, size_t from, size_t to, Show&& show) {
+    for (size_t k = (from + every - 1) / every * every; k < to; k += every) show(k);
+}
+
 // What the second thread's part of a sweep shows instead of a message: a message must be
 // shown in turn, so the piece stops (and is done again in turn).
 class InTurnOnly : public Messenger {

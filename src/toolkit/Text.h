@@ -2,6 +2,7 @@
 // comparison, replacement of every occurrence, trimming of spaces only.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,14 @@ inline std::string_view mid(std::string_view s, size_t start, size_t len = std::
     return s.substr(start - 1, len);
 }
 inline std::string_view left(std::string_view s, size_t n) { return s.substr(0, n); }
+
+// The count characters at d + at of the n at d give way to to (no longer than they), in
+// place: the rest moves down and n becomes the new length.
+inline void shrink_At(char* d, size_t& n, size_t at, size_t count, std::string_view to) {
+    std::memcpy(d + at, to.data(), to.size());
+    std::memmove(d + at + to.size(), d + at + count, n - (at + count));
+    n -= count - to.size();
+}
 
 inline std::string_view trim_view(std::string_view s) {
     if (s.empty() || (s.front() != ' ' && s.back() != ' ')) return s;  // most lines: nothing to take off
