@@ -79,15 +79,14 @@ void build_Module(const std::vector<std::string>& excluded, const std::vector<st
     build_Module(excluded, std::span<const std::string_view>(views), start, out, host);
 }
 
-void build_Module(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
-                  const std::string& start, std::vector<std::string>& out, Host* host) {
+void walk_Calls(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
+                const std::string& start, CallVisitor& visitor, Host* host) {
     CallList list;
     for (size_t k = 0; k < excluded.size(); ++k)
         at_line(kListName, static_cast<long>(k + 1), excluded[k], [&] { list.append(excluded[k], true); });
     list.append(start, false);
     const auto subs = index_Subs(source);
 
-    out.push_back("Option Explicit");
     for (std::string addr = list.take(); !addr.empty(); addr = list.take()) {
         if (host) {
             host->set_text1(addr);
@@ -100,8 +99,7 @@ void build_Module(const std::vector<std::string>& excluded, std::span<const std:
             s.in_file(kSourceName);
             throw s;
         }
-        out.push_back(std::string(kRule));
-        out.push_back("sub s" + addr + "()");
+        visitor.routine(addr);
         const std::string closing = "end sub '" + std::string(mid(addr, 3, 6));
         for (size_t k = found->second + 1; k < source.size(); ++k) {
             const std::string_view l = source[k];
@@ -116,24 +114,40 @@ void build_Module(const std::vector<std::string>& excluded, std::span<const std:
             }
             // Only a call at the very start of a line counts (not one behind a stop or a condition).
             if (left(l, 8) == "call s8C")
-                at_line(kSourceName, static_cast<long>(k + 1), l, [&] { list.append(std::string(mid(l, 7, 8)), false); });
-            out.emplace_back(l);
+                at_line(kSourceName, static_cast<long>(k + 1), l, [&] {
+                    const std::string callee(mid(l, 7, 8));
+                    visitor.call(callee);
+                    list.append(callee, false);
+                });
+            visitor.line(l);
             if (last) break;
         }
     }
 }
 
-bool cmd_call_bas(Host& host) {
-    const std::string text3 = host.text3();
-    const std::string start = start_Address(text3);
-    const auto& cwd = host.folders().current;
+void build_Module(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
+                  const std::string& start, std::vector<std::string>& out, Host* host) {
+    // Each routine under a rule and an "s" sub line, then its lines as they stand.
+    struct Copy : CallVisitor {
+        std::vector<std::string>& out;
+        explicit Copy(std::vector<std::string>& o) : out(o) {}
+        void routine(const std::string& addr) override {
+            out.push_back(std::string(kRule));
+            out.push_back("sub s" + addr + "()");
+        }
+        void line(std::string_view l) override { out.emplace_back(l); }
+    } copy(out);
+    out.push_back("Option Explicit");
+    walk_Calls(excluded, source, start, copy, host);
+}
 
+CallInputs read_Call_Inputs(Host& host) {
+    const auto& cwd = host.folders().current;
     Files files(host, host.folders().program);
-    std::vector<std::string> excluded;
-    TextLines source;  // views into the text of 10000.bas
+    CallInputs in;
     try {
         files.open_Path(cwd / kListName, 1, "input");
-        excluded = files.read_Lines(1, kCallExcludedRead);
+        in.excluded = files.read_Lines(1, kCallExcludedRead);
         files.close(1);
     } catch (Stop& s) {
         s.in_file(kListName);
@@ -141,22 +155,30 @@ bool cmd_call_bas(Host& host) {
     }
     try {
         files.open_Path(cwd / kSourceName, 1, "input");
-        source = files.read_Text(1, kCallSourceMax + 1);
+        in.source = files.read_Text(1, kCallSourceMax + 1);
     } catch (Stop& s) {
         s.in_file(kSourceName);
         throw;
     }
-    if (source.lines.size() > kCallSourceMax) {
+    if (in.source.lines.size() > kCallSourceMax) {
         Stop s(StopKind::runtime, "index error: more than " + std::to_string(kCallSourceMax) + " lines");
-        s.at(kSourceName, static_cast<long>(source.lines.size()), source.lines.back());
+        s.at(kSourceName, static_cast<long>(in.source.lines.size()), in.source.lines.back());
         throw s;
     }
     files.close_All();
+    return in;
+}
 
-    files.open_Path(cwd / (start + ".bas"), 2, "output");
+bool cmd_call_bas(Host& host) {
+    const std::string text3 = host.text3();
+    const std::string start = start_Address(text3);
+    const CallInputs in = read_Call_Inputs(host);
+
+    Files files(host, host.folders().program);
+    files.open_Path(host.folders().current / (start + ".bas"), 2, "output");
     std::vector<std::string> out;
     try {
-        build_Module(excluded, std::span<const std::string_view>(source.lines), start, out, &host);
+        build_Module(in.excluded, std::span<const std::string_view>(in.source.lines), start, out, &host);
     } catch (const Stop&) {
         for (const auto& l : out) files.write_Line(2, l);  // kept as far as it got
         throw;

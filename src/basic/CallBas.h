@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/File_IO.h"
 #include "toolkit/Host.h"
 
 namespace w4 {
@@ -27,6 +28,25 @@ constexpr size_t kCallExcludedRead = 9999;
 // typed text, which names the output file, can never point anywhere but at "8C??????.bas".
 std::string start_Address(std::string_view text3);
 
+// What the walk of the call list meets, in the order a module is written.
+class CallVisitor {
+public:
+    virtual ~CallVisitor() = default;
+    // A routine taken from the address list; its lines follow.
+    virtual void routine(const std::string& addr) = 0;
+    // A call at the very start of a line of that routine ("call s8C001860" gives 8C001860),
+    // met before the line itself.
+    virtual void call(const std::string& callee) { (void)callee; }
+    // A line of that routine after its sub line, up to and including its closing line.
+    virtual void line(std::string_view l) = 0;
+};
+
+// Walks the routines reached from start, breadth first, as Call-Bas copies them: excluded
+// are the lines of list.sub, whose routines are neither taken nor followed; source are the
+// lines of 10000.bas. Text1 shows each routine as it is taken (when host is given).
+void walk_Calls(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
+                const std::string& start, CallVisitor& visitor, Host* host);
+
 // Copies the routines reached from start into out ("Option Explicit" first). excluded are
 // the lines of list.sub: those routines are neither copied nor followed. source are the
 // lines of 10000.bas. On a halt, out holds the lines written before it.
@@ -35,6 +55,14 @@ void build_Module(const std::vector<std::string>& excluded, const std::vector<st
 // The same over views of the lines of 10000.bas.
 void build_Module(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
                   const std::string& start, std::vector<std::string>& out, Host* host);
+
+// The inputs of Call-Bas, read from the current directory: the lines of list.sub and of
+// 10000.bas (views into its text). A missing file is a file error that names it.
+struct CallInputs {
+    std::vector<std::string> excluded;
+    TextLines source;
+};
+CallInputs read_Call_Inputs(Host& host);
 
 // "Call-Bas"
 bool cmd_call_bas(Host& host);
