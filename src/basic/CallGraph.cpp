@@ -59,8 +59,9 @@ std::string write_Dot(const CallGraph& g) {
     std::string d;
     d += "digraph " + dot_id(g.start) + " {\n";
     d += "  label=\"" + g.start + ".bas: " + std::to_string(g.taken.size()) + " routines, " +
-         std::to_string(g.left_out.size()) + " left out by list.sub, " + std::to_string(register_calls) +
-         " calls through a register\";\n";
+         std::to_string(g.left_out.size()) + " left out by list.sub";
+    if (register_calls) d += ", " + std::to_string(register_calls) + " calls through a register";
+    d += "\";\n";
     d += "  labelloc=t;\n";
     d += "  node [shape=box, fontname=\"monospace\"];\n";
     // The start has a double frame, also when list.sub leaves it out.
