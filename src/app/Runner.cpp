@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <new>
 
+#include "app/Install.h"
 #include "toolkit/Stop.h"
 
 namespace w4 {
@@ -28,11 +29,8 @@ RunResult run_command(const CommandRow& row, Host& host) {
 }
 
 Folders default_folders() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    fs::path program = ec ? fs::current_path() : exe.parent_path();
-    return Folders{program, fs::current_path(), program / "w4"};
+    const std::filesystem::path program = default_program_folder();
+    return Folders{program, std::filesystem::current_path(), program / "w4"};
 }
 
 }  // namespace w4

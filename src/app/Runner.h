@@ -18,8 +18,8 @@ struct RunResult {
 
 RunResult run_command(const CommandRow& row, Host& host);
 
-// Default folders: the program folder is the executable's, the firmware folder "w4" in it,
-// the current directory the process's own.
+// Default folders: the program folder as default_program_folder (app/Install.h) gives it,
+// the firmware folder "w4" in it, the current directory the process's own.
 Folders default_folders();
 
 }  // namespace w4

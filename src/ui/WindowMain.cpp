@@ -6,6 +6,7 @@
 
 #include <iostream>
 
+#include "app/Install.h"
 #include "app/Runner.h"
 #include "ui/Form1.h"
 
@@ -18,7 +19,7 @@ struct FolderArgs {
 };
 
 void add_folder_options(CLI::App& app, FolderArgs& a) {
-    app.add_option("--dir", a.dir, "program folder: stage files, instr.out, tabl_adr.* (default: the executable's folder)");
+    app.add_option("--dir", a.dir, "program folder: stage files, instr.out, tabl_adr.* (default: the executable's folder in a build tree, else the current directory)");
     app.add_option("--w4", a.w4dir, "firmware folder standing for d:\\w4\\ (default: w4 in the program folder)");
     app.add_option("--cwd", a.cwd, "current directory: BASIC files, list.sub (default: the process's own)");
 }
@@ -39,6 +40,7 @@ Folders folders_from(const FolderArgs& a) {
 WindowOptions parse_window_options(const std::vector<std::string>& args) {
     CLI::App app{"Disasm W4: firmware to BASIC, the window"};
     app.name("disasm-w4");
+    app.set_version_flag("--version", version_line("disasm-w4"));
     FolderArgs a;
     add_folder_options(app, a);
     WindowOptions o;
@@ -48,6 +50,10 @@ WindowOptions parse_window_options(const std::vector<std::string>& args) {
     } catch (const CLI::CallForHelp&) {
         o.exit_code = 0;
         o.text = app.help();
+        return o;
+    } catch (const CLI::CallForVersion& e) {
+        o.exit_code = 0;
+        o.text = std::string(e.what()) + "\n";
         return o;
     } catch (const CLI::ParseError& e) {
         o.exit_code = 2;
@@ -59,11 +65,11 @@ WindowOptions parse_window_options(const std::vector<std::string>& args) {
 }
 
 int run_window(int argc, char** argv) {
-    // --help works without a display: look for it before the window system starts.
+    // --help and --version work without a display: look for them before the window system starts.
     for (int i = 1; i < argc; ++i) {
         std::string_view s = argv[i];
-        if (s == "--help" || s == "-h") {
-            WindowOptions o = parse_window_options({"--help"});
+        if (s == "--help" || s == "-h" || s == "--version") {
+            WindowOptions o = parse_window_options({std::string(s)});
             std::cout << o.text;
             return 0;
         }
