@@ -1,0 +1,27 @@
+// The batch commands beside the chain, each with options of its own:
+//   w4 init DIR                                         a work folder with the shipped tables
+//   w4 call-graph [--cwd DIR] [--text3 ADDR] [--svg]    the call tree of a Call-Bas module
+// The batch front end hands a command line over when its first word (neither an option nor
+// an option's value) names one of them.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace w4 {
+
+// The index of the first word that is neither an option nor the value of one of the chain's
+// options (--dir, --w4, --cwd, --text3); args.size() when there is none.
+size_t first_word(const std::vector<std::string>& args);
+
+// When the first word names one of these commands: runs it on the other arguments and gives
+// its exit status. Otherwise nothing.
+std::optional<int> run_subcommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Each on its arguments without its own name.
+int run_init(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run_call_graph(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace w4
