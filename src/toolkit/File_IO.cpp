@@ -1,15 +1,11 @@
 #include "toolkit/File_IO.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstdio>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
-#include "toolkit/LargePages.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
 
@@ -82,8 +78,6 @@ void Files::open_Path(const fs::path& path, int number, std::string_view mode, b
         std::streamoff len = in.tellg();
         if (len < 0) runtime_stop("file error: cannot read " + path.string());
         in.seekg(0);
-        o->data.reserve(static_cast<size_t>(len));
-        ask_Large_Pages(o->data.data(), o->data.capacity());
         o->data.resize(static_cast<size_t>(len));
         if (len > 0 && !in.read(o->data.data(), len)) runtime_stop("file error: cannot read " + path.string());
     } else if (mode == "output") {
@@ -138,8 +132,8 @@ bool Files::eof(int number) {
 }
 
 namespace {
-// The next line of an input from the cursor on, without its CR LF (or LF); moves the cursor.
-std::string_view next_line(const std::string& data, size_t& cur) {
+// The next line of a text from the cursor on, without its CR LF (or LF); moves the cursor.
+std::string_view next_line(std::string_view data, size_t& cur) {
     const char* base = data.data();
     const void* nl = std::memchr(base + cur, '\n', data.size() - cur);
     size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - base) : data.size();
@@ -150,80 +144,18 @@ std::string_view next_line(const std::string& data, size_t& cur) {
     return line;
 }
 
-#ifdef __SSE2__
-// Bit k for each LF among the 64 characters from p on.
-uint64_t lf_Mask(const char* p) {
-    const __m128i lf = _mm_set1_epi8('\n');
-    uint64_t m = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        m |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)))} << (16 * k);
-    }
-    return m;
-}
-#endif
-
 // The lines from cur on, at most max_lines, each handed to take without its CR LF (or LF);
-// a last line without an end is a line too. Moves the cursor past the lines taken. The line
-// ends are found 64 characters at a time.
+// a last line without an end is a line too. Moves the cursor past the lines taken.
 template <class Take>
 void split_Lines(std::string_view data, size_t& cur, size_t max_lines, Take take) {
-    const char* b = data.data();
-    const size_t n = data.size();
-    size_t start = cur, taken = 0;
-    if (max_lines == 0) return;
-    // The line that the LF at i ends; true when it was the last one wanted.
-    auto at_lf = [&](size_t i) {
-        const size_t stop = i > start && b[i - 1] == '\r' ? i - 1 : i;
-        take(std::string_view(b + start, stop - start));
-        start = i + 1;
-        return ++taken == max_lines;
-    };
-    size_t i = start;
-#ifdef __SSE2__
-    for (; i + 64 <= n; i += 64)
-        for (uint64_t m = lf_Mask(b + i); m; m &= m - 1)
-            if (at_lf(i + static_cast<size_t>(std::countr_zero(m)))) {
-                cur = start;
-                return;
-            }
-#endif
-    for (; i < n; ++i)
-        if (b[i] == '\n' && at_lf(i)) {
-            cur = start;
-            return;
-        }
-    if (start < n) {
-        const size_t stop = b[n - 1] == '\r' ? n - 1 : n;
-        take(std::string_view(b + start, stop - start));
-        start = n;
-    }
-    cur = start;
+    for (size_t taken = 0; taken < max_lines && cur < data.size(); ++taken) take(next_line(data, cur));
 }
 
-// How many lines split_Lines would find from cur on, counted sixty-four characters at a time.
+// How many lines split_Lines would find from cur on.
 size_t count_Lines(std::string_view data, size_t cur) {
-    const char* b = data.data();
-    const size_t n = data.size();
-    size_t count = 0, i = cur;
-#ifdef __SSE2__
-    const __m128i lf = _mm_set1_epi8('\n');
-    auto ends = [&](size_t at) {  // -1 in each byte that is an LF
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)), lf);
-    };
-    while (i + 64 <= n) {
-        // Each LF adds one to its byte's counter (the compare gives -1), at most four a round;
-        // at most 63 rounds before the counters are summed.
-        __m128i acc = _mm_setzero_si128();
-        for (int k = 0; k < 63 && i + 64 <= n; ++k, i += 64)
-            acc = _mm_sub_epi8(acc, _mm_add_epi8(_mm_add_epi8(ends(i), ends(i + 16)), _mm_add_epi8(ends(i + 32), ends(i + 48))));
-        const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
-        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
-                 static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    }
-#endif
-    for (; i < n; ++i) count += b[i] == '\n';
-    return count + (cur < n && b[n - 1] != '\n' ? 1 : 0);
+    if (cur >= data.size()) return 0;
+    const size_t ends = static_cast<size_t>(std::count(data.begin() + static_cast<std::ptrdiff_t>(cur), data.end(), '\n'));
+    return ends + (data.back() != '\n' ? 1 : 0);
 }
 }  // namespace
 
@@ -245,7 +177,7 @@ std::vector<std::string> Files::read_Lines(int number, size_t max_lines) {
 
 void split_Text_Lines(std::string_view text, size_t max_lines, std::vector<std::string_view>& lines) {
     size_t cur = 0;
-    reserve_Large(lines, lines.size() + std::min(count_Lines(text, cur), max_lines));
+    lines.reserve(lines.size() + std::min(count_Lines(text, cur), max_lines));
     split_Lines(text, cur, max_lines, [&](std::string_view l) { lines.push_back(l); });
 }
 
@@ -255,7 +187,7 @@ TextLines Files::read_Text(int number, size_t max_lines) {
     TextLines t;
     t.text = o.text;
     if (max_lines == 0) return t;  // the text alone: no line to count
-    reserve_Large(t.lines, std::min(count_Lines(o.data, o.cur), max_lines));
+    t.lines.reserve(std::min(count_Lines(o.data, o.cur), max_lines));
     split_Lines(o.data, o.cur, max_lines, [&](std::string_view l) { t.lines.push_back(l); });
     return t;
 }
