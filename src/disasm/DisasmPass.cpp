@@ -97,7 +97,8 @@ bool cmd_disasm_1(Host& host) {
             if (size_t(out - block_start) >= kBlock) write_block();
         }
     } catch (Stop& s) {
-        s.at(half.stage(1), static_cast<long>(line), hex8(addr) + " word " + hex8(d.word));
+        // A word missing from the image is quoted by its address alone.
+        s.at(half.stage(1), static_cast<long>(line), d.address == addr ? hex8(addr) + " word " + hex8(d.word) : hex8(addr));
         write_block();
         files.close_All_after_stop(s);  // a halt keeps the lines before it, a run-time stop the earlier file
         throw;

@@ -83,7 +83,7 @@ std::vector<Case> cases() {
         {"empty firmware", [](Work& w) { w.firmware(0); }, {"to-mem"}, 0, "0 bytes, shorter than 1603952"},
         {"missing image", [](Work&) {}, {"disasm-1"}, 4, "8C000000.mem is missing"},
         {"truncated image", [](Work& w) { write_file(w / "w4/8C000000.mem", std::string(4000, '\0')); },
-         {"disasm-1"}, 4, "8C000000.mem", {"w4/8C000000.mem"}},
+         {"disasm-1"}, 4, "ends at byte 4000: no word at address 8C000FA0: \"8C000FA0\"", {"w4/8C000000.mem"}},
         {"missing instr.out", [](Work& w) { fs::remove(w / "instr.out"); }, {"disasm-1"}, 4, "instr.out"},
         {"short instr.out",
          [](Work& w) { write_file(w / "instr.out", crlf({"addiu                                     09??????????"})); },

@@ -141,6 +141,7 @@ TEST_F(DisasmRun, ShortImageStopsAtTheFirstMissingWord) {
     EXPECT_NE(s->condition().find("8C003000"), std::string::npos);
     EXPECT_EQ(s->file(), "00000.asm.1");
     EXPECT_EQ(s->line(), 0x3000 / 4 + 1);
+    EXPECT_EQ(s->text(), "8C003000");  // the missing word's address, no word beside it
     // A run-time stop keeps the earlier complete file, not the lines before the stop.
     EXPECT_EQ(stage("00000.asm.1"), std::vector<std::string>{"earlier"});
 }
