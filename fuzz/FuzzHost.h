@@ -19,16 +19,35 @@ namespace w4::fuzz {
 
 namespace fs = std::filesystem;
 
-inline const fs::path& scratch() {
-    static fs::path dir = [] {
-        std::string tmpl = (fs::temp_directory_path() / "w4fuzz-XXXXXX").string();
+// The scratch folder of this process under the temporary folder, made on first use and
+// removed when the process ends normally (a crash leaves it to be looked at).
+class Scratch {
+public:
+    Scratch() : root_(fs::temp_directory_path()) {
+        std::string tmpl = (root_ / "w4fuzz-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) std::abort();
-        fs::path d = tmpl;
-        fs::create_directories(d / "w4");
-        fs::create_directories(d / "cwd");
-        return d;
-    }();
-    return dir;
+        dir_ = tmpl;
+        fs::create_directories(dir_ / "w4");
+        fs::create_directories(dir_ / "cwd");
+    }
+    ~Scratch() {
+        // Only the folder made here: a w4fuzz- folder right inside the temporary folder.
+        std::error_code ec;
+        if (!dir_.empty() && !root_.empty() && dir_.parent_path() == root_ &&
+            dir_.filename().string().rfind("w4fuzz-", 0) == 0)
+            fs::remove_all(dir_, ec);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const fs::path& path() const { return dir_; }
+
+private:
+    fs::path root_, dir_;
+};
+
+inline const fs::path& scratch() {
+    static Scratch s;
+    return s.path();
 }
 
 class FuzzHost : public Host {

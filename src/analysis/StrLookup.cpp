@@ -29,7 +29,7 @@ std::string get_StrPr(int32_t offset, Files& files, const std::filesystem::path&
     if (offset < 0) halt("a negative memory image offset (" + std::to_string(offset) + ")");
     std::error_code ec;
     // Opening for byte access would create a missing image: look first.
-    if (!std::filesystem::is_regular_file(image, ec))
+    if (!std::filesystem::exists(image, ec))
         runtime_stop("file error: the memory image " + image.string() + " is missing");
     uint8_t buf[kStrMaxBytes] = {};
     files.open_Path(image, 5, "binary");
@@ -54,7 +54,7 @@ bool cmd_str_po_adr(Host& host) {
     int32_t offset = str_Offset(typed, host);
     std::filesystem::path image = host.folders().w4 / kLookupImageName;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(image, ec)) {
+    if (!std::filesystem::exists(image, ec)) {
         // No stale text from an earlier lookup stays in view.
         host.set_text1("");
         host.message("no File=" + image.string() + ": the memory image is missing; make it with \"to mem\"");

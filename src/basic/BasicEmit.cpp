@@ -898,8 +898,9 @@ bool cmd_to_basic_5(Host& host) {
     out.sink = [&](std::string_view b) { files.write_Raw(2, b.data(), b.size()); };
     try {
         e.write(out, host, name);
-    } catch (const Stop&) {
-        files.write_Raw(2, out.bytes().data(), out.size());  // kept as far as it got
+    } catch (const Stop& s) {
+        files.write_Raw(2, out.bytes().data(), out.size());
+        files.close_All_after_stop(s);  // a halt keeps it as far as it got, a run-time stop the earlier file
         throw;
     }
     files.write_Raw(2, out.bytes().data(), out.size());

@@ -179,8 +179,9 @@ bool cmd_call_bas(Host& host) {
     std::vector<std::string> out;
     try {
         build_Module(in.excluded, std::span<const std::string_view>(in.source.lines), start, out, &host);
-    } catch (const Stop&) {
-        for (const auto& l : out) files.write_Line(2, l);  // kept as far as it got
+    } catch (const Stop& s) {
+        for (const auto& l : out) files.write_Line(2, l);
+        files.close_All_after_stop(s);  // a halt keeps it as far as it got, a run-time stop the earlier file
         throw;
     }
     for (const auto& l : out) files.write_Line(2, l);

@@ -61,7 +61,7 @@ bool cmd_disasm_1(Host& host) {
     if (words > 0) {
         std::filesystem::path image_path = host.folders().w4 / image_name;
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(image_path, ec))
+        if (!std::filesystem::exists(image_path, ec))
             image_stop("file error: the image " + image_path.string() + " is missing; no word at address " +
                            hex8(r.start) + (test ? "" : " (run \"to mem\" first)"),
                        image_name);
@@ -74,7 +74,7 @@ bool cmd_disasm_1(Host& host) {
 
     files.open_File(half.stage(1), kStageFile, "output");
     // The lines are formatted straight into a block that goes to the stage file a megabyte
-    // at a time; after a stop the lines before it are still written.
+    // at a time; after a halt the lines before it are still written.
     auto block = std::make_unique_for_overwrite<char[]>(kBlock + Disasm::kLineMax + 2);
     char* const block_start = block.get();
     char* out = block_start;
@@ -97,8 +97,10 @@ bool cmd_disasm_1(Host& host) {
             if (size_t(out - block_start) >= kBlock) write_block();
         }
     } catch (Stop& s) {
+        // A word missing from the image is quoted by its address alone.
+        s.at(half.stage(1), static_cast<long>(line), d.address == addr ? hex8(addr) + " word " + hex8(d.word) : hex8(addr));
         write_block();
-        s.at(half.stage(1), static_cast<long>(line), hex8(addr) + " word " + hex8(d.word));
+        files.close_All_after_stop(s);  // a halt keeps the lines before it, a run-time stop the earlier file
         throw;
     }
     write_block();

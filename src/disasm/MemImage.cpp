@@ -25,7 +25,7 @@ bool cmd_to_mem(Host& host) {
     const auto& dirs = host.folders();
     std::filesystem::path fw_path = dirs.w4 / kFirmwareName;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(fw_path, ec)) {
+    if (!std::filesystem::exists(fw_path, ec)) {
         host.message(fw_path.string() + " нет");
         return false;
     }

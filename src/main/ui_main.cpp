@@ -1,3 +1,7 @@
+#include "toolkit/File_IO.h"
 #include "ui/Form1.h"
 
-int main(int argc, char** argv) { return w4::run_window(argc, argv); }
+int main(int argc, char** argv) {
+    w4::remove_side_files_on_signals();
+    return w4::run_window(argc, argv);
+}

@@ -278,24 +278,29 @@ bool cmd_dop_obr_2_3(Host& host) {
     host.set_text1("saving..");
     files.open_File(out_name, 2, "output");
     std::string s;
-    for (size_t i = 0; i < l.out.size(); ++i) {
-        const size_t index = i + 1;
-        if (index % 100 == 0) host.progress(static_cast<long>(index));
-        const std::string_view line = l.out[i];
-        switch (l.finish[i]) {
-        case Finish::none:
-            if (!line.empty()) files.write_Line(2, line);
-            break;
-        case Finish::zeros:
-            put_Zeros(line, s);
-            files.write_Line(2, s);
-            break;
-        case Finish::full:
-            s.assign(line);
-            at_line(in_name, static_cast<long>(l.from[i]), s, [&] { finish_In_Place(s); });
-            if (!s.empty()) files.write_Line(2, s);
-            break;
+    try {
+        for (size_t i = 0; i < l.out.size(); ++i) {
+            const size_t index = i + 1;
+            if (index % 100 == 0) host.progress(static_cast<long>(index));
+            const std::string_view line = l.out[i];
+            switch (l.finish[i]) {
+            case Finish::none:
+                if (!line.empty()) files.write_Line(2, line);
+                break;
+            case Finish::zeros:
+                put_Zeros(line, s);
+                files.write_Line(2, s);
+                break;
+            case Finish::full:
+                s.assign(line);
+                at_line(in_name, static_cast<long>(l.from[i]), s, [&] { finish_In_Place(s); });
+                if (!s.empty()) files.write_Line(2, s);
+                break;
+            }
         }
+    } catch (const Stop& stop) {
+        files.close_All_after_stop(stop);  // a halt keeps the lines written before it
+        throw;
     }
     files.close_All();
     host.message("ok-3");

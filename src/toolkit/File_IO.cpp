@@ -1,15 +1,18 @@
 #include "toolkit/File_IO.h"
 
-#include <bit>
-#include <cstdio>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
-#include "toolkit/LargePages.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
 
@@ -19,24 +22,220 @@ namespace w4 {
 
 namespace {
 constexpr size_t kOutBuf = 1 << 20;  // an output is handed to the file a megabyte at a time
+
+// --- side files, and the table a signal removes them from ---
+
+constexpr std::string_view kSideMark = ".w4-";
+constexpr size_t kSuffixLen = 6;
+constexpr char kSuffixChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// A fixed table, so that the signal handler needs neither memory nor a lock: a slot holds the
+// path of one side file while its state is kHeld.
+enum SlotState : int { kFree, kFilling, kHeld };
+constexpr int kSlots = 16;
+constexpr size_t kSlotPath = 4096;
+struct SideSlot {
+    std::atomic<int> state{kFree};
+    char path[kSlotPath];
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+SideSlot side_slots[kSlots];
+
+// Enters a side file into the table; -1 when the table is full or the path too long (the
+// file is then still removed after a stop, only a signal misses it).
+int hold_side(const std::string& path) noexcept {
+    if (path.size() >= kSlotPath) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        int free = kFree;
+        if (side_slots[i].state.compare_exchange_strong(free, kFilling)) {
+            std::memcpy(side_slots[i].path, path.c_str(), path.size() + 1);
+            side_slots[i].state.store(kHeld);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void release_side(int slot) noexcept {
+    if (slot >= 0) side_slots[slot].state.store(kFree);
+}
+
+// Only async-signal-safe calls. The handler was reset to the default on entry (SA_RESETHAND):
+// the signal raised again is delivered once the handler returns and ends the process.
+extern "C" void on_stop_signal(int sig) {
+    const int saved = errno;
+    for (SideSlot& s : side_slots)
+        if (s.state.load() == kHeld) ::unlink(s.path);
+    errno = saved;
+    ::raise(sig);
+}
+
+// The six random characters of a side file's name.
+std::string random_suffix() {
+    unsigned char r[kSuffixLen];
+    if (getrandom(r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r)) {
+        // no entropy yet: the clock, the process and a counter still make names apart
+        static std::atomic<uint64_t> count{0};
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        uint64_t x = static_cast<uint64_t>(t.tv_nsec) ^ (static_cast<uint64_t>(t.tv_sec) << 30) ^
+                     (static_cast<uint64_t>(getpid()) << 20) ^ (count++ * 0x9E3779B97F4A7C15u);
+        for (unsigned char& c : r) {
+            x ^= x >> 29;
+            x *= 0xBF58476D1CE4E5B9u;
+            c = static_cast<unsigned char>(x >> 56);
+        }
+    }
+    std::string s(kSuffixLen, ' ');
+    for (size_t i = 0; i < kSuffixLen; ++i) s[i] = kSuffixChars[r[i] % (sizeof kSuffixChars - 1)];
+    return s;
+}
+
+// Creates the side file of path: a name not taken, made here and now. O_EXCL never opens what
+// is there already, a link included (dangling or not), so a link planted at a side file's name
+// is never followed; a taken name is passed over for another. Gives the descriptor and the
+// side file's path, or -1 with errno.
+int create_side(const fs::path& path, fs::path& side) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string suffix =
+            attempt == 0 && file_seams.first_suffix ? std::string(file_seams.first_suffix) : random_suffix();
+        side = path.parent_path() / ("." + path.filename().string() + std::string(kSideMark) + suffix);
+        const int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// --- stops of the file access ---
+
+[[noreturn]] void file_stop(std::string condition, const std::string& shown) {
+    Stop s(StopKind::runtime, "file error: " + std::move(condition));
+    s.in_file(shown);
+    throw s;
+}
+
+[[noreturn]] void write_stop(const fs::path& path, std::string_view why, const std::string& shown) {
+    file_stop("could not write " + path.string() + ": " + std::string(why) + "; the earlier file is unchanged",
+              shown);
+}
+
+// Ends the run unless fd is a regular file: a folder, a pipe or a device where a file to read
+// should be.
+void expect_regular(int fd, const fs::path& path, const std::string& shown) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) file_stop("cannot read " + path.string() + ": " + std::strerror(errno), shown);
+    if (S_ISDIR(st.st_mode)) file_stop(path.string() + " is a directory", shown);
+    if (!S_ISREG(st.st_mode)) file_stop(path.string() + " is not a regular file", shown);
+}
+
+// Ends the run when the final name of an output is taken by something a file cannot replace
+// or should not: a folder, a pipe, a device. A link there is replaced by the file (what it
+// points to is left alone); nothing there is fine.
+void expect_output_place(const fs::path& path, const std::string& shown) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) file_stop("could not write " + path.string() + ": it is a directory", shown);
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        file_stop("could not write " + path.string() + ": it is not a regular file", shown);
+}
+
+// Writes all n bytes; gives 0, or the errno of the failure.
+int write_all(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return 0;
+}
+
+// The whole content of a regular file open as fd, into data; gives 0 or the errno.
+int read_all(int fd, std::string& data) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return errno;
+    data.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t r = ::read(fd, data.data() + got, data.size() - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return errno;
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    data.resize(got);
+    // a file that grew since it was measured: the rest too
+    char more[1 << 16];
+    for (;;) {
+        const ssize_t r = ::read(fd, more, sizeof more);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return errno;
+        if (r == 0) return 0;
+        data.append(more, static_cast<size_t>(r));
+    }
+}
 }  // namespace
+
+bool is_side_file_name(std::string_view name) {
+    const size_t tail = kSideMark.size() + kSuffixLen;
+    if (name.size() < 2 + tail || name[0] != '.') return false;
+    if (name.substr(name.size() - tail, kSideMark.size()) != kSideMark) return false;
+    return std::all_of(name.end() - kSuffixLen, name.end(), [](char c) {
+        return std::memchr(kSuffixChars, c, sizeof kSuffixChars - 1) != nullptr;
+    });
+}
+
+void remove_side_files_on_signals() {
+    sigset_t three;
+    sigemptyset(&three);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&three, sig);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction was{};
+        // Only a signal left to its default: an ignored one (nohup) stays ignored.
+        if (sigaction(sig, nullptr, &was) != 0 || was.sa_handler != SIG_DFL || (was.sa_flags & SA_SIGINFO)) continue;
+        struct sigaction sa{};
+        sa.sa_handler = on_stop_signal;
+        sa.sa_mask = three;  // one of the others meanwhile waits
+        sa.sa_flags = SA_RESETHAND;
+        sigaction(sig, &sa, nullptr);
+    }
+}
 
 struct Files::Open {
     std::string mode;
-    fs::path path;       // where the file lives
-    fs::path side;       // output being written, renamed onto path when closed
-    std::string shown;   // name for reports
+    fs::path path;      // where the file lives
+    fs::path side;      // output being written, renamed onto path when closed; empty: none
+    int slot = -1;      // side's place in the table a signal removes side files from
+    std::string shown;  // name for reports
+    int fd = -1;        // output: the side file; binary: the file; input: while it is read
     // input: the whole content and a read cursor; read_Text shares the content
     std::shared_ptr<std::string> text = std::make_shared<std::string>();
     std::string& data = *text;
     size_t cur = 0;
     // output / add: text collected here and handed to the file a megabyte at a time
-    std::FILE* out = nullptr;
     std::unique_ptr<char[]> buf;
     size_t len = 0;
-    bool failed = false;
-    // binary
-    std::fstream bin;
+    int error = 0;  // errno of the first write that failed
+
+    Open() = default;
+    Open(const Open&) = delete;
+    Open& operator=(const Open&) = delete;
+    // An output not put in place goes: its earlier file stays as it was.
+    ~Open() {
+        if (fd >= 0) ::close(fd);
+        if (!side.empty()) {
+            ::unlink(side.c_str());
+            release_side(slot);
+        }
+    }
+    void flush() {
+        if (len && !error) error = write_all(fd, buf.get(), len);
+        len = 0;
+    }
 };
 
 Files::Files(Messenger& m, fs::path program_dir) : m_(m), dir_(std::move(program_dir)) {}
@@ -53,12 +252,15 @@ fs::path Files::path_of(std::string_view name) const {
 }
 
 void Files::open_File(std::string_view name, int number, std::string_view mode) {
-    open_Path(path_of(name), number, mode);
-    if (auto it = open_.find(number); it != open_.end()) it->second->shown = std::string(name);
-    if (auto it = missing_.find(number); it != missing_.end()) it->second.shown = std::string(name);
+    open_As(path_of(name), number, mode, std::string(name), true);
 }
 
 void Files::open_Path(const fs::path& path, int number, std::string_view mode, bool report_missing) {
+    open_As(path, number, mode, path.filename().string(), report_missing);
+}
+
+void Files::open_As(const fs::path& path, int number, std::string_view mode, const std::string& shown,
+                    bool report_missing) {
     std::error_code ec;
     bool exists = fs::exists(path, ec);
     if (mode != "input" && mode != "output" && mode != "binary" && mode != "add") return;
@@ -67,45 +269,60 @@ void Files::open_Path(const fs::path& path, int number, std::string_view mode, b
     if (open_.count(number)) close(number);
     if (mode == "input" && !exists) {
         if (report_missing) m_.message("no File=" + path.string());
-        missing_[number] = {path, path.filename().string()};
+        missing_[number] = {path, shown};
         return;
     }
     missing_.erase(number);
     auto o = std::make_unique<Open>();
     o->mode = std::string(mode);
     o->path = path;
-    o->shown = path.filename().string();
+    o->shown = shown;
     if (mode == "input") {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) runtime_stop("file error: cannot read " + path.string());
-        in.seekg(0, std::ios::end);
-        std::streamoff len = in.tellg();
-        if (len < 0) runtime_stop("file error: cannot read " + path.string());
-        in.seekg(0);
-        o->data.reserve(static_cast<size_t>(len));
-        ask_Large_Pages(o->data.data(), o->data.capacity());
-        o->data.resize(static_cast<size_t>(len));
-        if (len > 0 && !in.read(o->data.data(), len)) runtime_stop("file error: cannot read " + path.string());
-    } else if (mode == "output") {
-        o->side = path;
-        o->side += ".part~";
-        o->out = std::fopen(o->side.c_str(), "wb");
-        if (!o->out) runtime_stop("file error: cannot write " + path.string());
-        std::setvbuf(o->out, nullptr, _IONBF, 0);  // the buffer is our own
-        o->buf = std::make_unique_for_overwrite<char[]>(kOutBuf);
-    } else if (mode == "add") {
-        o->out = std::fopen(path.c_str(), "ab");
-        if (!o->out) runtime_stop("file error: cannot write " + path.string());
-        std::setvbuf(o->out, nullptr, _IONBF, 0);
-        o->buf = std::make_unique_for_overwrite<char[]>(kOutBuf);
-    } else {  // binary
-        if (!exists) std::ofstream(path, std::ios::binary);
-        o->bin.open(path, std::ios::in | std::ios::out | std::ios::binary);
-        if (!o->bin) {
-            o->bin.clear();
-            o->bin.open(path, std::ios::in | std::ios::binary);  // a read-only image still reads
+        if (is_side_file_name(path.filename().string()))
+            file_stop(path.string() + " is a side file left by an unfinished write, not an input", shown);
+        // O_NONBLOCK: a pipe at that name must not hold the open up; it is refused below.
+        o->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (o->fd < 0) file_stop("cannot read " + path.string() + ": " + std::strerror(errno), shown);
+        expect_regular(o->fd, path, shown);
+        if (const int e = read_all(o->fd, o->data))
+            file_stop("cannot read " + path.string() + ": " + std::strerror(e), shown);
+        ::close(o->fd);
+        o->fd = -1;
+    } else if (mode == "output" || mode == "add") {
+        expect_output_place(path, shown);
+        o->buf = std::make_unique_for_overwrite<char[]>(kOutBuf);  // before the side file: nothing to undo
+        fs::path side;
+        const int fd = create_side(path, side);
+        if (fd < 0) write_stop(path, std::strerror(errno), shown);
+        o->fd = fd;
+        o->side = std::move(side);  // from here on the side file goes with o
+        o->slot = hold_side(o->side.native());
+        if (mode == "add" && exists) {
+            // The side file starts as a copy of the earlier file.
+            const int in = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (in < 0) write_stop(path, std::strerror(errno), shown);
+            struct stat st{};
+            int e = ::fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : -1;
+            for (ssize_t r = 0; e == 0;) {
+                r = ::read(in, o->buf.get(), kOutBuf);
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) {
+                    e = r < 0 ? errno : 0;
+                    break;
+                }
+                e = write_all(o->fd, o->buf.get(), static_cast<size_t>(r));
+            }
+            ::close(in);
+            if (e < 0) write_stop(path, "it is not a regular file", shown);
+            if (e > 0) write_stop(path, std::strerror(e), shown);
         }
-        if (!o->bin) runtime_stop("file error: cannot open " + path.string());
+    } else {  // binary
+        // O_NONBLOCK: a pipe at that name must not hold the open up; it is refused below.
+        o->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (o->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == EISDIR))
+            o->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // a read-only image still reads
+        if (o->fd < 0) file_stop("cannot open " + path.string() + ": " + std::strerror(errno), shown);
+        expect_regular(o->fd, path, shown);
     }
     open_[number] = std::move(o);
 }
@@ -120,12 +337,9 @@ std::string Files::name_of(int number) const {
 Files::Open& Files::get(int number, const char* what) {
     auto it = open_.find(number);
     if (it == open_.end()) {
-        if (auto m = missing_.find(number); m != missing_.end()) {
+        if (auto m = missing_.find(number); m != missing_.end())
             // The stop names the file, as a read of the file's lines would.
-            Stop s(StopKind::runtime, "file error: " + m->second.path.string() + " is missing, there is nothing to read");
-            s.in_file(m->second.shown);
-            throw s;
-        }
+            file_stop(m->second.path.string() + " is missing, there is nothing to read", m->second.shown);
         runtime_stop(std::string("file error: ") + what + " file number " + std::to_string(number) +
                      ", which is not open");
     }
@@ -138,8 +352,8 @@ bool Files::eof(int number) {
 }
 
 namespace {
-// The next line of an input from the cursor on, without its CR LF (or LF); moves the cursor.
-std::string_view next_line(const std::string& data, size_t& cur) {
+// The next line of a text from the cursor on, without its CR LF (or LF); moves the cursor.
+std::string_view next_line(std::string_view data, size_t& cur) {
     const char* base = data.data();
     const void* nl = std::memchr(base + cur, '\n', data.size() - cur);
     size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - base) : data.size();
@@ -150,80 +364,18 @@ std::string_view next_line(const std::string& data, size_t& cur) {
     return line;
 }
 
-#ifdef __SSE2__
-// Bit k for each LF among the 64 characters from p on.
-uint64_t lf_Mask(const char* p) {
-    const __m128i lf = _mm_set1_epi8('\n');
-    uint64_t m = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        m |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)))} << (16 * k);
-    }
-    return m;
-}
-#endif
-
 // The lines from cur on, at most max_lines, each handed to take without its CR LF (or LF);
-// a last line without an end is a line too. Moves the cursor past the lines taken. The line
-// ends are found 64 characters at a time.
+// a last line without an end is a line too. Moves the cursor past the lines taken.
 template <class Take>
 void split_Lines(std::string_view data, size_t& cur, size_t max_lines, Take take) {
-    const char* b = data.data();
-    const size_t n = data.size();
-    size_t start = cur, taken = 0;
-    if (max_lines == 0) return;
-    // The line that the LF at i ends; true when it was the last one wanted.
-    auto at_lf = [&](size_t i) {
-        const size_t stop = i > start && b[i - 1] == '\r' ? i - 1 : i;
-        take(std::string_view(b + start, stop - start));
-        start = i + 1;
-        return ++taken == max_lines;
-    };
-    size_t i = start;
-#ifdef __SSE2__
-    for (; i + 64 <= n; i += 64)
-        for (uint64_t m = lf_Mask(b + i); m; m &= m - 1)
-            if (at_lf(i + static_cast<size_t>(std::countr_zero(m)))) {
-                cur = start;
-                return;
-            }
-#endif
-    for (; i < n; ++i)
-        if (b[i] == '\n' && at_lf(i)) {
-            cur = start;
-            return;
-        }
-    if (start < n) {
-        const size_t stop = b[n - 1] == '\r' ? n - 1 : n;
-        take(std::string_view(b + start, stop - start));
-        start = n;
-    }
-    cur = start;
+    for (size_t taken = 0; taken < max_lines && cur < data.size(); ++taken) take(next_line(data, cur));
 }
 
-// How many lines split_Lines would find from cur on, counted sixty-four characters at a time.
+// How many lines split_Lines would find from cur on.
 size_t count_Lines(std::string_view data, size_t cur) {
-    const char* b = data.data();
-    const size_t n = data.size();
-    size_t count = 0, i = cur;
-#ifdef __SSE2__
-    const __m128i lf = _mm_set1_epi8('\n');
-    auto ends = [&](size_t at) {  // -1 in each byte that is an LF
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)), lf);
-    };
-    while (i + 64 <= n) {
-        // Each LF adds one to its byte's counter (the compare gives -1), at most four a round;
-        // at most 63 rounds before the counters are summed.
-        __m128i acc = _mm_setzero_si128();
-        for (int k = 0; k < 63 && i + 64 <= n; ++k, i += 64)
-            acc = _mm_sub_epi8(acc, _mm_add_epi8(_mm_add_epi8(ends(i), ends(i + 16)), _mm_add_epi8(ends(i + 32), ends(i + 48))));
-        const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
-        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
-                 static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    }
-#endif
-    for (; i < n; ++i) count += b[i] == '\n';
-    return count + (cur < n && b[n - 1] != '\n' ? 1 : 0);
+    if (cur >= data.size()) return 0;
+    const size_t ends = static_cast<size_t>(std::count(data.begin() + static_cast<std::ptrdiff_t>(cur), data.end(), '\n'));
+    return ends + (data.back() != '\n' ? 1 : 0);
 }
 }  // namespace
 
@@ -245,7 +397,7 @@ std::vector<std::string> Files::read_Lines(int number, size_t max_lines) {
 
 void split_Text_Lines(std::string_view text, size_t max_lines, std::vector<std::string_view>& lines) {
     size_t cur = 0;
-    reserve_Large(lines, lines.size() + std::min(count_Lines(text, cur), max_lines));
+    lines.reserve(lines.size() + std::min(count_Lines(text, cur), max_lines));
     split_Lines(text, cur, max_lines, [&](std::string_view l) { lines.push_back(l); });
 }
 
@@ -255,39 +407,10 @@ TextLines Files::read_Text(int number, size_t max_lines) {
     TextLines t;
     t.text = o.text;
     if (max_lines == 0) return t;  // the text alone: no line to count
-    reserve_Large(t.lines, std::min(count_Lines(o.data, o.cur), max_lines));
+    t.lines.reserve(std::min(count_Lines(o.data, o.cur), max_lines));
     split_Lines(o.data, o.cur, max_lines, [&](std::string_view l) { t.lines.push_back(l); });
     return t;
 }
-
-namespace {
-void flush_buf(std::FILE* f, const char* buf, size_t& len, bool& failed) {
-    if (len && std::fwrite(buf, 1, len, f) != len) failed = true;
-    len = 0;
-}
-
-// A complete side file takes the place of the earlier file. The earlier file is moved aside
-// first and removed once the new one stands: renaming straight over it would make the file
-// system write the new file out before the rename returns, which costs more than the whole
-// write. When the side file cannot be put in place the earlier file goes back.
-void put_In_Place(const fs::path& side, const fs::path& path, std::error_code& ec) {
-    fs::path aside = path;
-    aside += ".old~";
-    std::error_code e;
-    bool moved = false;
-    if (!fs::is_directory(path, e)) {  // a folder in the way stays and fails the rename
-        fs::rename(path, aside, e);
-        moved = !e;
-    }
-    fs::rename(side, path, ec);
-    if (ec) {
-        if (moved) fs::rename(aside, path, e);
-        return;
-    }
-    if (moved) fs::remove(aside, e);
-}
-
-}  // namespace
 
 void Files::attach(Open& o, int number) {
     w_open_ = &o;
@@ -305,13 +428,12 @@ void Files::detach() {
 
 void Files::write_Line_slow(int number, std::string_view line) {
     Open& o = get(number, "write to");
-    if (!o.out) runtime_stop("file error: " + o.shown + " is not open for writing");
+    if (o.side.empty()) runtime_stop("file error: " + o.shown + " is not open for writing");
     detach();
-    if (o.len + line.size() + 2 > kOutBuf) flush_buf(o.out, o.buf.get(), o.len, o.failed);
+    if (o.len + line.size() + 2 > kOutBuf) o.flush();
     if (line.size() + 2 > kOutBuf) {  // a line longer than the buffer goes out as it is
-        if (std::fwrite(line.data(), 1, line.size(), o.out) != line.size() ||
-            std::fwrite("\r\n", 1, 2, o.out) != 2)
-            o.failed = true;
+        if (!o.error) o.error = write_all(o.fd, line.data(), line.size());
+        if (!o.error) o.error = write_all(o.fd, "\r\n", 2);
     } else {
         if (!line.empty()) std::memcpy(o.buf.get() + o.len, line.data(), line.size());
         o.len += line.size();
@@ -323,26 +445,33 @@ void Files::write_Line_slow(int number, std::string_view line) {
 
 void Files::write_Raw(int number, const void* buf, size_t n) {
     Open& o = get(number, "write to");
-    if (!o.out) runtime_stop("file error: " + o.shown + " is not open for writing");
+    if (o.side.empty()) runtime_stop("file error: " + o.shown + " is not open for writing");
     detach();
-    flush_buf(o.out, o.buf.get(), o.len, o.failed);
-    if (std::fwrite(buf, 1, n, o.out) != n) o.failed = true;
+    o.flush();
+    if (!o.error) o.error = write_all(o.fd, static_cast<const char*>(buf), n);
 }
 
 size_t Files::read_Bytes(int number, uint64_t pos, void* buf, size_t n) {
     Open& o = get(number, "read from");
     if (o.mode != "binary") runtime_stop("file error: " + o.shown + " is not open for byte access");
     if (pos < 1) halt("byte position below 1");
-    o.bin.clear();
-    o.bin.seekg(static_cast<std::streamoff>(pos - 1));
-    o.bin.read(static_cast<char*>(buf), static_cast<std::streamsize>(n));
-    size_t got = static_cast<size_t>(o.bin.gcount());
-    o.bin.clear();
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(o.fd, static_cast<char*>(buf) + got, n - got, static_cast<off_t>(pos - 1 + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) file_stop("cannot read " + o.path.string() + ": " + std::strerror(errno), o.shown);
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
     return got;
 }
 
 uint64_t Files::size(int number) {
     Open& o = get(number, "size of");
+    if (o.mode == "binary") {
+        struct stat st{};
+        return ::fstat(o.fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    }
     std::error_code ec;
     auto s = fs::file_size(o.path, ec);
     return ec ? 0 : s;
@@ -351,10 +480,14 @@ uint64_t Files::size(int number) {
 void Files::write_Bytes(int number, uint64_t pos, const void* buf, size_t n) {
     Open& o = get(number, "write to");
     if (o.mode != "binary") runtime_stop("file error: " + o.shown + " is not open for byte access");
-    o.bin.clear();
-    o.bin.seekp(static_cast<std::streamoff>(pos - 1));
-    o.bin.write(static_cast<const char*>(buf), static_cast<std::streamsize>(n));
-    if (!o.bin) runtime_stop("file error: cannot write " + o.path.string());
+    if (pos < 1) halt("byte position below 1");
+    const char* p = static_cast<const char*>(buf);
+    for (size_t done = 0; done < n;) {
+        const ssize_t w = ::pwrite(o.fd, p + done, n - done, static_cast<off_t>(pos - 1 + done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) file_stop("cannot write " + o.path.string() + ": " + std::strerror(errno), o.shown);
+        done += static_cast<size_t>(w);
+    }
 }
 
 void Files::close(int number) {
@@ -363,30 +496,20 @@ void Files::close(int number) {
     detach();
     std::unique_ptr<Open> o = std::move(it->second);
     open_.erase(it);
-    if (o->out) {
-        flush_buf(o->out, o->buf.get(), o->len, o->failed);
-        bool bad = o->failed;
-        if (std::fflush(o->out) != 0 || std::ferror(o->out)) bad = true;
-        if (std::fclose(o->out) != 0) bad = true;
-        o->out = nullptr;
-        if (!o->side.empty()) {
-            std::error_code ec;
-            if (!bad) put_In_Place(o->side, o->path, ec);
-            if (bad || ec) {
-                fs::remove(o->side, ec);
-                runtime_stop("file error: could not write " + o->path.string() +
-                             " (disk full or no permission); the earlier file is unchanged");
-            }
-        } else if (bad) {
-            runtime_stop("file error: could not write " + o->path.string());
-        }
+    if (o->side.empty()) return;  // an input or a binary file: o closes it
+    // An output: flushed, closed, and renamed over its final name in one step. On any
+    // failure o removes the side file as it goes, and the earlier file stays.
+    o->flush();
+    int error = o->error;
+    if (::close(o->fd) != 0 && !error) error = errno;
+    o->fd = -1;
+    if (!error) {
+        if (file_seams.before_rename) file_seams.before_rename(o->side.c_str(), o->path.c_str());
+        if (::rename(o->side.c_str(), o->path.c_str()) != 0) error = errno;
     }
-    if (o->bin.is_open()) {
-        o->bin.flush();
-        bool bad = !o->bin;
-        o->bin.close();
-        if (bad) runtime_stop("file error: could not write " + o->path.string());
-    }
+    if (error) write_stop(o->path, std::strerror(error), o->shown);
+    release_side(o->slot);
+    o->side.clear();
 }
 
 void Files::close_All() {
@@ -403,10 +526,13 @@ void Files::close_All() {
 }
 
 void Files::close_All_after_stop() noexcept {
-    try {
-        close_All();
-    } catch (...) {
-    }
+    detach();
+    open_.clear();  // each output removes its side file
+}
+
+void Files::close_All_after_stop(const Stop& s) {
+    if (s.kind() == StopKind::halt) close_All();
+    else close_All_after_stop();
 }
 
 }  // namespace w4

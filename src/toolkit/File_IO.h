@@ -1,9 +1,14 @@
 // File access by caller-chosen numbers, in the modes "input", "output", "binary", "add".
 //
 // Names given to open_File are relative to the program folder. Text lines are read up to
-// CR LF (a lone LF also ends a line) and written followed by CR LF. Output files are
-// written to a side file and put in place when closed, so a failed write never leaves a
-// truncated file where a good one stood; a command that stops keeps what it wrote so far.
+// CR LF (a lone LF also ends a line) and written followed by CR LF.
+//
+// An output ("output" and "add") is written to a side file of its own beside its final name,
+// ".NAME.w4-XXXXXX" (six random letters and digits), created anew: never a file or a link
+// that is already there. Once complete it is renamed over the final name in one step, so the
+// final name always holds either the earlier complete file or the new complete one, whatever
+// happens meanwhile (a failed write, a stop, a kill, a second run at the same time). An output
+// that is not put in place is removed, and the earlier file stays as it was.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +24,8 @@
 
 namespace w4 {
 
+class Stop;
+
 // Lines of a text as views into one block that they share.
 struct TextLines {
     std::shared_ptr<const std::string> text;
@@ -30,9 +37,27 @@ struct TextLines {
 // an LF is a line too).   "a\r\nb\n\nc"  ->  "a", "b", "", "c"
 void split_Text_Lines(std::string_view text, size_t max_lines, std::vector<std::string_view>& lines);
 
+// True for the name of a side file (".00000.asm.2.w4-Ab3xQ9"): one left by a run that was
+// killed is recognised by it, and is never read as an input.
+bool is_side_file_name(std::string_view file_name);
+
+// From now on SIGINT, SIGTERM and SIGHUP first remove the side files of this process, then
+// end it as the signal would have. A signal that is ignored (nohup) stays ignored.
+void remove_side_files_on_signals();
+
+// Test seams: what a test sets to see how outputs behave at their edges.
+struct FileSeams {
+    // Called just before a complete side file is renamed over its final name.
+    void (*before_rename)(const char* side, const char* path) = nullptr;
+    // The random part of the first side-file name tried, when set.
+    const char* first_suffix = nullptr;
+};
+inline FileSeams file_seams;
+
 class Files {
 public:
     Files(Messenger& m, std::filesystem::path program_dir);
+    // Outputs still open are removed; their earlier files stay.
     ~Files();
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
@@ -42,6 +67,7 @@ public:
 
     // Opens a file of the program folder. A missing file in mode "input" shows
     // "no File=" and the path and opens nothing; any other mode word opens nothing.
+    // A folder, a pipe or a device where a file should be ends the run with a file error.
     void open_File(std::string_view name, int number, std::string_view mode);
     // Opens a file by its own path (the firmware, the images, BASIC files); same modes.
     void open_Path(const std::filesystem::path& path, int number, std::string_view mode,
@@ -76,12 +102,16 @@ public:
     uint64_t size(int number);
     void write_Bytes(int number, uint64_t pos, const void* buf, size_t n);
 
-    // Closes one file. An output that could not be written completely ends the run with
-    // a file error and leaves the earlier file in place.
+    // Closes one file; an output is put in place. An output that could not be written
+    // completely ends the run with a file error and leaves the earlier file in place.
     void close(int number);
     void close_All();
-    // Closes everything after a stop: outputs keep what was written, nothing is reported.
+    // Closes everything after a run-time stop (or any end but a halt): the outputs are
+    // removed, their earlier files stay as they were; nothing is reported.
     void close_All_after_stop() noexcept;
+    // Closes everything after the stop s: a halt keeps what the outputs hold so far (each is
+    // put in place as it stands, as close_All does); a run-time stop removes them.
+    void close_All_after_stop(const Stop& s);
 
     // The name a file was opened under, for reports.
     std::string name_of(int number) const;
@@ -89,6 +119,8 @@ public:
 private:
     struct Open;
     Open& get(int number, const char* what);
+    void open_As(const std::filesystem::path& path, int number, std::string_view mode, const std::string& shown,
+                 bool report_missing);
     Messenger& m_;
     std::filesystem::path dir_;
     std::map<int, std::unique_ptr<Open>> open_;

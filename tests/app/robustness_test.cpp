@@ -1,64 +1,22 @@
 // Bad input through the batch front end: every case ends with a clear word naming the file
 // and what is wrong, with the exit status of its kind, and no input file is changed.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include <functional>
-#include <map>
-#include <sstream>
 
+#include "CliWork.h"
 #include "TestSupport.h"
-#include "app/Cli.h"
-#include "disasm/MemImage.h"
+#include "toolkit/File_IO.h"
 
 using namespace w4;
 using namespace w4::test;
 
 namespace {
-
-struct Outcome {
-    int rc;
-    std::string out, err;
-};
-
-class Work {
-public:
-    Work() {
-        fs::create_directories(d_ / "w4");
-        fs::create_directories(d_ / "cwd");
-        fs::copy_file(fs::path(W4_SOURCE_DIR) / "data" / "instr.out", d_ / "instr.out");
-        write_file(d_ / "tabl_adr.boot", "#8C000000\r\n");
-        write_file(d_ / "tabl_adr.main", "#8C010000\r\n");
-    }
-    fs::path operator/(const std::string& n) const { return d_ / n; }
-
-    Outcome run(std::vector<std::string> args) {
-        std::vector<std::string> all = {"--dir", d_.path().string(), "--cwd", (d_ / "cwd").string()};
-        all.insert(all.end(), args.begin(), args.end());
-        std::ostringstream out, err;
-        int rc = run_cli(all, out, err);
-        return {rc, out.str(), err.str()};
-    }
-
-    // A firmware of zeros with a small routine at the start of the boot half:
-    //   addiu $sp,$sp,-24 / jr $ra / nop
-    void firmware(size_t size = kFirmwareSize) {
-        std::string fw(size, '\0');
-        const uint32_t words[] = {0x27BDFFE8, 0x03E00008, 0x00000000};
-        for (size_t i = 0; i < 3 && 4 * i + 4 <= size; ++i)
-            for (int b = 0; b < 4; ++b) fw[4 * i + b] = static_cast<char>((words[i] >> (8 * b)) & 0xFF);
-        write_file(d_ / "w4" / kFirmwareName, fw);
-    }
-
-    std::map<std::string, std::string> snapshot() const {
-        std::map<std::string, std::string> m;
-        for (const auto& e : fs::recursive_directory_iterator(d_.path()))
-            if (e.is_regular_file()) m[fs::relative(e.path(), d_.path()).string()] = read_file(e.path());
-        return m;
-    }
-
-private:
-    TempDir d_;
-};
 
 struct Case {
     const char* name;
@@ -77,7 +35,7 @@ std::vector<Case> cases() {
         {"empty firmware", [](Work& w) { w.firmware(0); }, {"to-mem"}, 0, "0 bytes, shorter than 1603952"},
         {"missing image", [](Work&) {}, {"disasm-1"}, 4, "8C000000.mem is missing"},
         {"truncated image", [](Work& w) { write_file(w / "w4/8C000000.mem", std::string(4000, '\0')); },
-         {"disasm-1"}, 4, "8C000000.mem", {"w4/8C000000.mem"}},
+         {"disasm-1"}, 4, "ends at byte 4000: no word at address 8C000FA0: \"8C000FA0\"", {"w4/8C000000.mem"}},
         {"missing instr.out", [](Work& w) { fs::remove(w / "instr.out"); }, {"disasm-1"}, 4, "instr.out"},
         {"short instr.out",
          [](Work& w) { write_file(w / "instr.out", crlf({"addiu                                     09??????????"})); },
@@ -114,6 +72,50 @@ std::vector<Case> cases() {
          "Call-Bas: halt: the start address in Text3 (\"../../etc/x\") must be 8C"},
         {"to basic 5: a path in Text3", [](Work&) {}, {"--check2", "--text3", "../x.asm.5", "to-basic-5"}, 3,
          "to basic 5: halt: the input named in Text3 (\"../x.asm.5\") must be a plain file name"},
+        // A folder, a pipe or a stale side file where a file should be: a clear stop, never a wait.
+        {"a folder in place of the firmware", [](Work& w) { fs::create_directories(w / "w4/FW-W4-V1.BIN"); },
+         {"to-mem"}, 4, "/w4/FW-W4-V1.BIN is a directory"},
+        {"a folder in place of instr.out", [](Work& w) { fs::remove(w / "instr.out"), fs::create_directories(w / "instr.out"); },
+         {"disasm-1"}, 4, "/instr.out is a directory"},
+        {"a folder in place of the image", [](Work& w) { fs::create_directories(w / "w4/8C000000.mem"); },
+         {"disasm-1"}, 4, "/w4/8C000000.mem is a directory"},
+        {"a pipe in place of the image", [](Work& w) { mkfifo((w / "w4/8C000000.mem").c_str(), 0600); },
+         {"disasm-1"}, 4, "/w4/8C000000.mem is not a regular file"},
+        {"a folder in place of a stage file", [](Work& w) { fs::create_directories(w / "00000.asm.2"); },
+         {"dop-obr-2-3"}, 4, "/00000.asm.2 is a directory"},
+        {"a pipe in place of a stage file", [](Work& w) { mkfifo((w / "00000.asm.3").c_str(), 0600); },
+         {"dop-obr-3-4"}, 4, "/00000.asm.3 is not a regular file"},
+        {"a folder in place of the address table",
+         [](Work& w) {
+             write_file(w / "00000.asm.1", crlf({"8C000000 \t\t\t| "}));
+             fs::remove(w / "tabl_adr.boot");
+             fs::create_directories(w / "tabl_adr.boot");
+         },
+         {"dop-obr-1-2"}, 4, "/tabl_adr.boot is a directory", {"00000.asm.1"}},
+        {"a folder in place of 10000.bas",
+         [](Work& w) {
+             write_file(w / "cwd/list.sub", "");
+             fs::create_directories(w / "cwd/10000.bas");
+         },
+         {"--main", "call-bas"}, 4, "/cwd/10000.bas is a directory"},
+        {"a pipe in place of list.sub", [](Work& w) { mkfifo((w / "cwd/list.sub").c_str(), 0600); },
+         {"--main", "call-bas"}, 4, "/cwd/list.sub is not a regular file"},
+        {"a folder at an output's name",
+         [](Work& w) {
+             write_file(w / "00000.asm.2", crlf({"t:000000 \t\t\t|"}));
+             fs::create_directories(w / "00000.asm.3");
+         },
+         {"dop-obr-2-3"}, 4, "/00000.asm.3: it is a directory", {"00000.asm.2"}},
+        {"a pipe at an output's name",
+         [](Work& w) {
+             write_file(w / "00000.asm.2", crlf({"t:000000 \t\t\t|"}));
+             mkfifo((w / "00000.asm.3").c_str(), 0600);
+         },
+         {"dop-obr-2-3"}, 4, "/00000.asm.3: it is not a regular file", {"00000.asm.2"}},
+        {"to basic 5: Text3 naming a side file left by a killed run",
+         [](Work& w) { write_file(w / ".00000.asm.5.w4-Ab3xQ9", crlf({"C:000000 -----"})); },
+         {"--check2", "--text3", ".00000.asm.5.w4-Ab3xQ9", "to-basic-5"}, 4,
+         "is a side file left by an unfinished write, not an input", {".00000.asm.5.w4-Ab3xQ9"}},
     };
 }
 
@@ -136,23 +138,31 @@ TEST(BadInput, ClearWordsRightStatusInputsUntouched) {
         auto after = w.snapshot();
         for (const auto& in : c.inputs) EXPECT_EQ(before[in], after[in]) << in << " changed";
         // Nothing half-written is left beside the outputs.
-        for (const auto& [name, content] : after) EXPECT_EQ(name.find(".part~"), std::string::npos) << name;
+        for (const auto& [name, content] : after)
+            EXPECT_FALSE(!before.count(name) && is_side_file_name(fs::path(name).filename().string())) << name;
 
     }
 }
 
 TEST(BadInput, AFailedWriteIsAStopAndKeepsTheEarlierStageFile) {
     Work w;
-    write_file(w / "00000.asm.2", crlf({"t:000000 \t\t\t|"}));
+    std::vector<std::string> lines(2000, "::000000 \t\t\t| $v0 = #00000001");
+    write_file(w / "00000.asm.2", crlf(lines));
     write_file(w / "00000.asm.3", "old\r\n");
-    // The output cannot be created: its side file's place is taken by a folder (root, who
-    // writes into read-only folders, is stopped by this as well).
-    fs::create_directories(w / "00000.asm.3.part~" / "x");
-    Outcome r = w.run({"dop-obr-2-3"});
-    EXPECT_EQ(r.rc, 4) << r.err;
-    EXPECT_NE(r.err.find("00000.asm.3"), std::string::npos) << r.err;
-    EXPECT_EQ(read_file(w / "00000.asm.3"), "old\r\n");
-    EXPECT_EQ(r.out.find("ok-3"), std::string::npos) << "a failed write reported as ok";
+    const auto before = w.snapshot();
+    // A file size limit fails the write as a full disk would (root included).
+    auto run_past_the_limit = [&] {
+        struct rlimit lim{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        signal(SIGXFSZ, SIG_IGN);
+        Outcome r = w.run({"dop-obr-2-3"});
+        std::fprintf(stderr, "%s%s", r.out.c_str(), r.err.c_str());
+        std::_Exit(r.rc);
+    };
+    EXPECT_EXIT(run_past_the_limit(), ::testing::ExitedWithCode(4),
+                "^w4: dop obr 2-3: stop: 00000.asm.3: file error: could not write .*/00000.asm.3: File too large; "
+                "the earlier file is unchanged\n$");  // and never "ok-3"
+    EXPECT_EQ(w.snapshot(), before);
 }
 
 TEST(BadInput, TheChainRunsOnAFirmwareOfZeros) {

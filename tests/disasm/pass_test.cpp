@@ -132,6 +132,7 @@ TEST_F(DisasmRun, MissingImage) {
 
 TEST_F(DisasmRun, ShortImageStopsAtTheFirstMissingWord) {
     image(kTestImageName, 0x3002, {{0x8C000000, 0x27BDFFE8}});
+    write_file(host.program("00000.asm.1"), "earlier\r\n");
     host.test = true;
     auto s = stop_of([&] { cmd_disasm_1(host); });
     ASSERT_TRUE(s);
@@ -140,7 +141,9 @@ TEST_F(DisasmRun, ShortImageStopsAtTheFirstMissingWord) {
     EXPECT_NE(s->condition().find("8C003000"), std::string::npos);
     EXPECT_EQ(s->file(), "00000.asm.1");
     EXPECT_EQ(s->line(), 0x3000 / 4 + 1);
-    EXPECT_EQ(stage("00000.asm.1").size(), 0x3000u / 4);  // what was written stays
+    EXPECT_EQ(s->text(), "8C003000");  // the missing word's address, no word beside it
+    // A run-time stop keeps the earlier complete file, not the lines before the stop.
+    EXPECT_EQ(stage("00000.asm.1"), std::vector<std::string>{"earlier"});
 }
 
 TEST_F(DisasmRun, HaltInTheSweepNamesTheStageLine) {

@@ -1,4 +1,9 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -153,25 +158,178 @@ TEST(FileIO, BinaryAccessAtOneBasedPositions) {
     files.close_All();
 }
 
-TEST(FileIO, AFailedWriteIsAStopAndKeepsTheEarlierFile) {
+namespace {
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+}  // namespace
+
+TEST(FileIO, SideFileNamesAreRecognised) {
+    struct Row {
+        const char* name;
+        bool side;
+    } rows[] = {
+        {".00000.asm.2.w4-Ab3xQ9", true},
+        {".all_out.bas.w4-000000", true},
+        {"00000.asm.2", false},
+        {"00000.asm.2.w4-Ab3xQ9", false},   // not hidden
+        {".00000.asm.2.w4-Ab3xQ", false},   // five characters
+        {".00000.asm.2.w4-Ab3xQ9~", false},
+        {".00000.asm.2.w4-Ab3x-9", false},
+        {".w4-Ab3xQ9", false},               // no name before the mark
+        {"00000.asm.2.part~", false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(is_side_file_name(r.name), r.side) << r.name;
+}
+
+TEST(FileIO, AnOutputIsWrittenBesideAndRenamedOverTheEarlierFileWhenClosed) {
+    RecordingHost host;
+    write_file(host.program("out.txt"), "old\r\n");
+    Files files(host, host.folders().program);
+    files.open_File("out.txt", 1, "output");
+    files.write_Line(1, std::string(3 << 20, 'x'));  // more than one buffer: some of it is on disk
+    files.write_Line(1, "new");
+    // Meanwhile the final name holds the earlier file, and one side file stands beside it.
+    EXPECT_EQ(read_file(host.program("out.txt")), "old\r\n");
+    std::vector<std::string> names = names_in(host.folders().program);
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_TRUE(is_side_file_name(names[0]) && names[0].rfind(".out.txt.w4-", 0) == 0) << names[0];
+    // The rename is the last step: just before it the side file is complete.
+    static std::string side_seen, final_seen;
+    file_seams.before_rename = [](const char* side, const char* path) {
+        side_seen = read_file(side);
+        final_seen = read_file(path);
+    };
+    files.close(1);
+    file_seams.before_rename = nullptr;
+    const std::string want = std::string(3 << 20, 'x') + "\r\nnew\r\n";
+    EXPECT_TRUE(side_seen == want);
+    EXPECT_EQ(final_seen, "old\r\n");
+    EXPECT_TRUE(read_file(host.program("out.txt")) == want);
+    EXPECT_EQ(names_in(host.folders().program), (std::vector<std::string>{"cwd", "out.txt", "w4"}));
+}
+
+TEST(FileIO, AStopRemovesTheOutputAndAHaltPutsWhatItHoldsInPlace) {
+    RecordingHost host;
+    for (StopKind kind : {StopKind::runtime, StopKind::halt}) {
+        SCOPED_TRACE(kind == StopKind::halt ? "halt" : "run-time stop");
+        write_file(host.program("out.txt"), "old\r\n");
+        write_file(host.program("add.txt"), "old\r\n");
+        {
+            Files files(host, host.folders().program);
+            files.open_File("out.txt", 1, "output");
+            files.open_File("add.txt", 2, "add");
+            files.write_Line(1, "partial");
+            files.write_Line(2, "partial");
+            files.close_All_after_stop(Stop(kind, "x"));
+        }
+        const bool halt = kind == StopKind::halt;
+        EXPECT_EQ(read_file(host.program("out.txt")), halt ? "partial\r\n" : "old\r\n");
+        EXPECT_EQ(read_file(host.program("add.txt")), halt ? "old\r\npartial\r\n" : "old\r\n");
+        EXPECT_EQ(names_in(host.folders().program), (std::vector<std::string>{"add.txt", "cwd", "out.txt", "w4"}));
+    }
+    // Leaving without a close, as a stop thrown through the command does: removed as well.
+    write_file(host.program("out.txt"), "old\r\n");
+    {
+        Files files(host, host.folders().program);
+        files.open_File("out.txt", 1, "output");
+        files.write_Line(1, "partial");
+    }
+    EXPECT_EQ(read_file(host.program("out.txt")), "old\r\n");
+    EXPECT_EQ(names_in(host.folders().program), (std::vector<std::string>{"add.txt", "cwd", "out.txt", "w4"}));
+}
+
+TEST(FileIO, ALinkPlantedAtTheSideFilesNameIsNeitherFollowedNorRemoved) {
+    RecordingHost host;
+    write_file(host.program("outside"), "outside\r\n");
+    fs::create_symlink(host.program("outside"), host.program(".out.txt.w4-AAAAAA"));
+    fs::create_symlink(host.program("nowhere"), host.program(".out.txt.w4-BBBBBB"));  // dangling
+    for (const char* planted : {"AAAAAA", "BBBBBB"}) {
+        SCOPED_TRACE(planted);
+        file_seams.first_suffix = planted;
+        Files files(host, host.folders().program);
+        files.open_File("out.txt", 1, "output");
+        file_seams.first_suffix = nullptr;
+        files.write_Line(1, "new");
+        files.close_All();
+        EXPECT_EQ(read_file(host.program("outside")), "outside\r\n");
+        EXPECT_FALSE(fs::exists(host.program("nowhere")));
+        EXPECT_FALSE(fs::is_symlink(host.program("out.txt")));
+        EXPECT_EQ(read_file(host.program("out.txt")), "new\r\n");
+    }
+    EXPECT_TRUE(fs::is_symlink(host.program(".out.txt.w4-AAAAAA")));
+    EXPECT_TRUE(fs::is_symlink(host.program(".out.txt.w4-BBBBBB")));
+    // A link at the final name is replaced by the file; what it pointed to stays.
+    fs::remove(host.program("out.txt"));
+    fs::create_symlink(host.program("outside"), host.program("out.txt"));
+    Files files(host, host.folders().program);
+    files.open_File("out.txt", 1, "output");
+    files.write_Line(1, "new");
+    files.close_All();
+    EXPECT_FALSE(fs::is_symlink(host.program("out.txt")));
+    EXPECT_EQ(read_file(host.program("out.txt")), "new\r\n");
+    EXPECT_EQ(read_file(host.program("outside")), "outside\r\n");
+}
+
+TEST(FileIO, FoldersPipesAndSideFilesWhereAFileShouldBeAreClearStops) {
+    RecordingHost host;
+    fs::create_directories(host.program("dir"));
+    ASSERT_EQ(mkfifo(host.program("pipe").c_str(), 0600), 0);
+    write_file(host.program(".in.txt.w4-Ab3xQ9"), "left by a killed run\r\n");
+    struct Row {
+        const char* name;
+        const char* mode;
+        const char* says;
+    } rows[] = {
+        {"dir", "input", "/dir is a directory"},
+        {"pipe", "input", "/pipe is not a regular file"},  // and does not wait for a writer
+        {"dir", "binary", "/dir is a directory"},
+        {"pipe", "binary", "/pipe is not a regular file"},
+        {"dir", "output", "/dir: it is a directory"},
+        {"pipe", "output", "/pipe: it is not a regular file"},
+        {"dir", "add", "/dir: it is a directory"},
+        {"pipe", "add", "/pipe: it is not a regular file"},
+        {".in.txt.w4-Ab3xQ9", "input", "is a side file left by an unfinished write, not an input"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.name) + " " + r.mode);
+        Files files(host, host.folders().program);
+        Stop s = stop_from([&] { files.open_File(r.name, 1, r.mode); });
+        EXPECT_EQ(s.kind(), StopKind::runtime);
+        EXPECT_NE(s.condition().find(r.says), std::string::npos) << s.condition();
+        EXPECT_EQ(s.file(), r.name);
+        EXPECT_FALSE(files.is_open(1));
+    }
+    EXPECT_TRUE(fs::is_directory(host.program("dir")) && fs::is_fifo(host.program("pipe")));
+    EXPECT_EQ(names_in(host.folders().program),
+              (std::vector<std::string>{".in.txt.w4-Ab3xQ9", "cwd", "dir", "pipe", "w4"}));
+}
+
+TEST(FileIO, AWriteThatFailsIsAStopAndKeepsTheEarlierFile) {
     RecordingHost host;
     write_file(host.program("good.txt"), "good\r\n");
-    fs::create_directories(host.program("ro"));
-    Files files(host, host.folders().program);
-    if (fs::exists("/dev/full")) {
-        // Writing through a path that lands on a full device.
-        files.open_Path("/dev/full", 2, "add");
-        files.write_Line(2, std::string(1 << 21, 'x'));
-        EXPECT_THROW(files.close(2), Stop);
-    }
-    // A stop while writing: what was written stays, nothing half-renamed.
-    {
-        Files f2(host, host.folders().program);
-        f2.open_File("good.txt", 2, "output");
-        f2.write_Line(2, "partial");
-    }  // destructor after a stop: kept as written
-    EXPECT_EQ(read_file(host.program("good.txt")), "partial\r\n");
-    EXPECT_FALSE(fs::exists(host.program("good.txt.part~")));
+    // A file size limit fails the write as a full disk would (root included).
+    auto write_past_the_limit = [&] {
+            struct rlimit lim{1 << 20, 1 << 20};
+            setrlimit(RLIMIT_FSIZE, &lim);
+            signal(SIGXFSZ, SIG_IGN);
+            Files files(host, host.folders().program);
+            files.open_File("good.txt", 2, "output");
+            files.write_Line(2, std::string(3 << 20, 'x'));
+            auto s = stop_of([&] { files.close(2); });
+            const bool said = s && s->condition().find("could not write " + host.program("good.txt").string()) !=
+                                       std::string::npos &&
+                              s->condition().find("the earlier file is unchanged") != std::string::npos;
+            std::fprintf(stderr, "%s\n", s ? s->what() : "no stop");
+            std::_Exit(said ? 0 : 1);
+    };
+    EXPECT_EXIT(write_past_the_limit(), ::testing::ExitedWithCode(0), "could not write");
+    EXPECT_EQ(read_file(host.program("good.txt")), "good\r\n");
+    EXPECT_EQ(names_in(host.folders().program), (std::vector<std::string>{"cwd", "good.txt", "w4"}));
 }
 
 TEST(FileIO, AnOutputTakesThePlaceOfTheEarlierFileAndLeavesNothingBeside) {
@@ -181,16 +339,11 @@ TEST(FileIO, AnOutputTakesThePlaceOfTheEarlierFileAndLeavesNothingBeside) {
     Files files(host, host.folders().program);
     files.open_File("out.txt", 1, "output");
     files.write_Line(1, "new");
-    files.open_File("dir.txt", 2, "output");  // a folder stands where the output should go
-    files.write_Line(2, "x");
+    EXPECT_THROW(files.open_File("dir.txt", 2, "output"), Stop);  // a folder stands where the output should go
     files.close(1);
-    EXPECT_THROW(files.close(2), Stop);
     EXPECT_EQ(read_file(host.program("out.txt")), "new\r\n");
     EXPECT_TRUE(fs::is_directory(host.program("dir.txt")));
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(host.folders().program)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"cwd", "dir.txt", "out.txt", "w4"}));
+    EXPECT_EQ(names_in(host.folders().program), (std::vector<std::string>{"cwd", "dir.txt", "out.txt", "w4"}));
 }
 
 TEST(FileIO, AMissingInputLeavesItsNumberUnusedEvenAfterAnEarlierFile) {
