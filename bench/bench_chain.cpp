@@ -44,23 +44,6 @@ uint64_t size_of(const fs::path& p) {
     return ec ? 0 : s;
 }
 
-std::string expand(std::string s, bool boot) {
-    auto p = s.find("{h}");
-    if (p != std::string::npos) s.replace(p, 3, boot ? "00000" : "10000");
-    return s;
-}
-
-fs::path where(const std::string& name, const w4::Folders& f, const std::string& t3) {
-    if (name.rfind("w4/", 0) == 0) return f.w4 / name.substr(3);
-    if (name.rfind("cwd/", 0) == 0) {
-        std::string n = name.substr(4);
-        if (n == "<Text3>.bas") n = t3 + ".bas";
-        return f.current / n;
-    }
-    if (name == "tabl_adr") return f.program / "tabl_adr.main";
-    return f.program / name;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,16 +78,11 @@ int main(int argc, char** argv) {
                                                      fs::copy_options::overwrite_existing);
                 QuietHost host(folders);
                 host.boot = boot;
+                // What the command reads and writes, as its row names them.
+                const w4::CommandFiles files = w4::files_of(row, host);
                 std::vector<fs::path> ins;
-                std::string reads = expand(row.reads, boot), r;
-                for (size_t p = 0; p <= reads.size();) {
-                    size_t q = reads.find(' ', p);
-                    if (q == std::string::npos) q = reads.size();
-                    if (q > p) ins.push_back(where(reads.substr(p, q - p), folders, host.t3));
-                    p = q + 1;
-                }
-                if (cli == "dop-obr-1-2") ins.back() = folders.program / (boot ? "tabl_adr.boot" : "tabl_adr.main");
-                fs::path out = where(expand(row.writes, boot), folders, host.t3);
+                for (const auto& f : files.reads) ins.push_back(f.path);
+                const fs::path out = files.writes.at(0).path;
                 std::string key = std::string(boot ? "boot " : "main ") + cli;
                 auto t0 = Clock::now();
                 w4::RunResult res = w4::run_command(row, host);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "app/Chain.h"
 #include "disasm/DisasmPass.h"
 #include "disasm/MemImage.h"
 #include "toolkit/Stop.h"
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 3; ++run) {
         auto t0 = std::chrono::steady_clock::now();
         try {
-            cmd_disasm_1(host);
+            call_command(cmd_disasm_1, host);
         } catch (const Stop& s) {
             std::cerr << "bench_disasm: disasm 1 stopped: " << s.what() << "\n";
             return 1;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
@@ -123,37 +124,37 @@ void build_Module(const std::vector<std::string>& excluded, std::span<const std:
     }
 }
 
-bool cmd_call_bas(Host& host) {
+bool cmd_call_bas(Host& host, const CommandFiles& f) {
     const std::string text3 = host.text3();
     const std::string start = start_Address(text3);
-    const auto& cwd = host.folders().current;
+    const CommandFile &list_file = f.reads.at(0), &source_file = f.reads.at(1);
 
     Files files(host, host.folders().program);
     std::vector<std::string> excluded;
     TextLines source;  // views into the text of 10000.bas
     try {
-        files.open_Path(cwd / kListName, 1, "input");
+        files.open_Path(list_file.path, 1, "input");
         excluded = files.read_Lines(1, kCallExcludedRead);
         files.close(1);
     } catch (Stop& s) {
-        s.in_file(kListName);
+        s.in_file(list_file.name);
         throw;
     }
     try {
-        files.open_Path(cwd / kSourceName, 1, "input");
+        files.open_Path(source_file.path, 1, "input");
         source = files.read_Text(1, kCallSourceMax + 1);
     } catch (Stop& s) {
-        s.in_file(kSourceName);
+        s.in_file(source_file.name);
         throw;
     }
     if (source.lines.size() > kCallSourceMax) {
         Stop s(StopKind::runtime, "index error: more than " + std::to_string(kCallSourceMax) + " lines");
-        s.at(kSourceName, static_cast<long>(source.lines.size()), source.lines.back());
+        s.at(source_file.name, static_cast<long>(source.lines.size()), source.lines.back());
         throw s;
     }
     files.close_All();
 
-    files.open_Path(cwd / (start + ".bas"), 2, "output");
+    files.open_Path(f.writes.at(0).path, 2, "output");
     std::vector<std::string> out;
     try {
         build_Module(excluded, std::span<const std::string_view>(source.lines), start, out, &host);

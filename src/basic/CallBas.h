@@ -37,6 +37,7 @@ void build_Module(const std::vector<std::string>& excluded, std::span<const std:
                   const std::string& start, std::vector<std::string>& out, Host* host);
 
 // "Call-Bas"
-bool cmd_call_bas(Host& host);
+struct CommandFiles;  // in toolkit/Command.h
+bool cmd_call_bas(Host& host, const CommandFiles& files);
 
 }  // namespace w4
