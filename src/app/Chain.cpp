@@ -17,6 +17,7 @@
 namespace w4 {
 
 namespace {
+// clang-format off
 // button      caption        cli            run              reads                        writes                 dis    again  text1  all
 constexpr std::array<CommandRow, 10> kChain{{
     {"Command2", "to mem", "to-mem", cmd_to_mem, "w4/FW-W4-V1.BIN", "w4/8C000000.mem", true, false, false, true},
@@ -30,6 +31,7 @@ constexpr std::array<CommandRow, 10> kChain{{
     {"Command11", "Call-Bas", "call-bas", cmd_call_bas, "cwd/list.sub cwd/10000.bas", "cwd/<start>.bas", true, true, false, false},
     {"Command12", "str po adr", "str-po-adr", cmd_str_po_adr, "w4/8C000000.mem", "", false, false, true, false},
 }};
+// clang-format on
 
 void replace_mark(std::string& s, std::string_view mark, std::string_view by) {
     for (size_t p = s.find(mark); p != std::string::npos; p = s.find(mark, p + by.size()))

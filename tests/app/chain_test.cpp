@@ -21,14 +21,15 @@ using namespace w4::test;
 
 namespace {
 
-// The files opened in some folders: read (opened and left as they were) and written (put in
-// place or changed). Files that are gone afterwards (an output's side file) do not count.
+// The files opened in some folders: read (opened and left as they were) and written (made,
+// put in place or changed). Files that are gone afterwards (an output's side file) do not
+// count.
 class OpenedFiles {
 public:
     explicit OpenedFiles(const std::vector<fs::path>& folders) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
         if (fd_ < 0) ADD_FAILURE() << "inotify_init1 failed, errno " << errno;
         for (const auto& f : folders) {
-            const int wd = inotify_add_watch(fd_, f.c_str(), IN_OPEN | IN_MODIFY | IN_MOVED_TO);
+            const int wd = inotify_add_watch(fd_, f.c_str(), IN_OPEN | IN_CREATE | IN_MODIFY | IN_MOVED_TO);
             if (wd < 0) ADD_FAILURE() << "cannot watch " << f << ", errno " << errno;
             folder_[wd] = f;
         }
@@ -57,7 +58,7 @@ public:
         Seen s;
         for (const auto& [path, mask] : masks) {
             if (!fs::exists(path)) continue;
-            if (mask & (IN_MODIFY | IN_MOVED_TO)) s.written.insert(path);
+            if (mask & (IN_CREATE | IN_MODIFY | IN_MOVED_TO)) s.written.insert(path);
             else s.read.insert(path);
         }
         return s;
@@ -149,11 +150,25 @@ TEST(Chain, EachCommandReadsWhatAnEarlierOneWrites) {
 
     OpenedFiles opened({host.program(""), host.w4(""), host.cwd("")});
     const Step steps[] = {
-        {"to-mem", true},       {"disasm-1", true, true}, {"disasm-1", true},    {"dop-obr-1-2", true},
-        {"dop-obr-2-3", true},  {"dop-obr-3-4", true},    {"dop-obr-4-5", true}, {"analiz-5", true},
-        {"to-basic-5", true},   {"to-basic-5", true, false, true, "mine.asm.5"}, {"str-po-adr", true},
-        {"disasm-1", false},    {"dop-obr-1-2", false},   {"dop-obr-2-3", false}, {"dop-obr-3-4", false},
-        {"dop-obr-4-5", false}, {"analiz-5", false},      {"to-basic-5", false}, {"call-bas", false, false, false, "#8C010000"},
+        {"to-mem", true},
+        {"disasm-1", true, true},
+        {"disasm-1", true},
+        {"dop-obr-1-2", true},
+        {"dop-obr-2-3", true},
+        {"dop-obr-3-4", true},
+        {"dop-obr-4-5", true},
+        {"analiz-5", true},
+        {"to-basic-5", true},
+        {"to-basic-5", true, false, true, "mine.asm.5"},
+        {"str-po-adr", true},
+        {"disasm-1", false},
+        {"dop-obr-1-2", false},
+        {"dop-obr-2-3", false},
+        {"dop-obr-3-4", false},
+        {"dop-obr-4-5", false},
+        {"analiz-5", false},
+        {"to-basic-5", false},
+        {"call-bas", false, false, false, "#8C010000"},
     };
     std::set<std::string> run;
     for (const Step& st : steps) {
