@@ -1,5 +1,6 @@
-// A quiet host for the benchmark programs: the main half unless told, no window, messages
-// counted (and echoed when asked).
+// For the benchmark programs: a quiet host (the main half unless told, no window, messages
+// counted and echoed when asked), the floor of a command, and the peers of "disasm 1"
+// (GNU objdump and capstone), each writing its text to a file.
 #pragma once
 
 #include <fcntl.h>
@@ -7,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <capstone/capstone.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -46,15 +50,16 @@ inline double floor_ms(const std::vector<std::filesystem::path>& inputs, uint64_
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Runs a program found on PATH with these arguments (no shell between), its output thrown
-// away; its exit status, or -1 when it could not be started.
-inline int run_Quiet(const std::vector<std::string>& args) {
+// Runs a program found on PATH with these arguments (no shell between), its standard output
+// written to the file out, as "disasm 1" writes its stage file; its exit status, or -1 when it
+// could not be started.
+inline int run_Into(const std::vector<std::string>& args, const std::filesystem::path& out) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid;
     const int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
@@ -62,6 +67,56 @@ inline int run_Quiet(const std::vector<std::string>& args) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// capstone over MIPS32 little-endian words from addr on, one line of text per word written
+// to the file out a megabyte at a time ("8C010000 addiu\t$sp, $sp, -0x18", a word capstone
+// does not know as ".word"): the same job as "disasm 1" and objdump, text on disk included.
+// The number of words capstone decoded, or -1 when it could not be opened.
+inline long capstone_Listing(const uint8_t* code, size_t size, uint64_t addr, const std::filesystem::path& out) {
+    csh h;
+    if (cs_open(CS_ARCH_MIPS, cs_mode(CS_MODE_MIPS32 | CS_MODE_LITTLE_ENDIAN), &h) != CS_ERR_OK) return -1;
+    std::FILE* f = std::fopen(out.c_str(), "wb");
+    if (!f) {
+        cs_close(&h);
+        return -1;
+    }
+    std::vector<char> buf(1 << 20);
+    size_t used = 0;
+    auto put = [&](const char* s, size_t n) {
+        if (used + n > buf.size()) {
+            std::fwrite(buf.data(), 1, used, f);
+            used = 0;
+        }
+        std::memcpy(buf.data() + used, s, n);
+        used += n;
+    };
+    static const char kHex[] = "0123456789ABCDEF";
+    cs_insn* insn = cs_malloc(h);
+    long known = 0;
+    while (size >= 4) {
+        char a[9];
+        for (int k = 0; k < 8; ++k) a[k] = kHex[(addr >> (28 - 4 * k)) & 0xF];
+        a[8] = ' ';
+        put(a, 9);
+        if (cs_disasm_iter(h, &code, &size, &addr, insn)) {
+            ++known;
+            put(insn->mnemonic, std::strlen(insn->mnemonic));
+            put("\t", 1);
+            put(insn->op_str, std::strlen(insn->op_str));
+        } else {
+            put(".word", 5);
+            code += 4;
+            size -= 4;
+            addr += 4;
+        }
+        put("\n", 1);
+    }
+    std::fwrite(buf.data(), 1, used, f);
+    std::fclose(f);
+    cs_free(insn, 1);
+    cs_close(&h);
+    return known;
 }
 
 class QuietHost : public Host {

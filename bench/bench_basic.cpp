@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "app/Chain.h"
 #include "basic/BasicEmit.h"
 #include "basic/CallBas.h"
 #include "toolkit/HexTools.h"
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
             QuietHost host(dir);
             try {
                 auto t0 = std::chrono::steady_clock::now();
-                w4::cmd_to_basic_5(host);
+                w4::call_command(w4::cmd_to_basic_5, host);
                 best = std::min(best, seconds_since(t0));
             } catch (const w4::Stop& s) {
                 std::fprintf(stderr, "bench_basic: %s\n", s.what());
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
     host.echo = true;
     try {
         auto t0 = std::chrono::steady_clock::now();
-        w4::cmd_to_basic_5(host);
+        w4::call_command(w4::cmd_to_basic_5, host);
         std::printf("to basic 5: %zu stage lines in %.3f s\n", stage.size(), seconds_since(t0));
 
         // 10000.bas holds at most 250,000 lines: the first ones of the output.
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
         std::ofstream(dir / "list.sub", std::ios::binary).close();
         host.t3 = "8C010000";
         t0 = std::chrono::steady_clock::now();
-        w4::cmd_call_bas(host);
+        w4::call_command(w4::cmd_call_bas, host);
         double t = seconds_since(t0);
         std::ifstream m(dir / "8C010000.bas", std::ios::binary);
         size_t module_lines = 0;

@@ -1,15 +1,16 @@
 // The whole chain on a work folder laid out by tools/demo.sh, both halves, in one process:
 // per command the wall time, the bytes read and written, and the floor (reading the same
 // input bytes and writing the same output bytes with plain buffered I/O, measured here and
-// now); beside "disasm 1", GNU objdump and capstone over the same main-half words; the peak
-// memory of the whole run.
+// now); beside "disasm 1", GNU objdump and capstone over the same main-half words, each
+// writing its text to a file as "disasm 1" writes its stage file; the peak memory of the
+// whole run.
 //
 //   bench_chain [WORK_DIR] [--repeat N] [--only CLI-NAME]
 // With --repeat, each figure is the fastest of N runs. With --only, only the rows of that
 // command are printed (the whole chain still runs: each command reads what the one before wrote).
-#include <capstone/capstone.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 using w4::bench::floor_ms;
 using w4::bench::QuietHost;
-using w4::bench::run_Quiet;
 
 namespace {
 
@@ -42,23 +42,6 @@ uint64_t size_of(const fs::path& p) {
     std::error_code ec;
     auto s = fs::file_size(p, ec);
     return ec ? 0 : s;
-}
-
-std::string expand(std::string s, bool boot) {
-    auto p = s.find("{h}");
-    if (p != std::string::npos) s.replace(p, 3, boot ? "00000" : "10000");
-    return s;
-}
-
-fs::path where(const std::string& name, const w4::Folders& f, const std::string& t3) {
-    if (name.rfind("w4/", 0) == 0) return f.w4 / name.substr(3);
-    if (name.rfind("cwd/", 0) == 0) {
-        std::string n = name.substr(4);
-        if (n == "<Text3>.bas") n = t3 + ".bas";
-        return f.current / n;
-    }
-    if (name == "tabl_adr") return f.program / "tabl_adr.main";
-    return f.program / name;
 }
 
 }  // namespace
@@ -95,16 +78,11 @@ int main(int argc, char** argv) {
                                                      fs::copy_options::overwrite_existing);
                 QuietHost host(folders);
                 host.boot = boot;
+                // What the command reads and writes, as its row names them.
+                const w4::CommandFiles files = w4::files_of(row, host);
                 std::vector<fs::path> ins;
-                std::string reads = expand(row.reads, boot), r;
-                for (size_t p = 0; p <= reads.size();) {
-                    size_t q = reads.find(' ', p);
-                    if (q == std::string::npos) q = reads.size();
-                    if (q > p) ins.push_back(where(reads.substr(p, q - p), folders, host.t3));
-                    p = q + 1;
-                }
-                if (cli == "dop-obr-1-2") ins.back() = folders.program / (boot ? "tabl_adr.boot" : "tabl_adr.main");
-                fs::path out = where(expand(row.writes, boot), folders, host.t3);
+                for (const auto& f : files.reads) ins.push_back(f.path);
+                const fs::path out = files.writes.at(0).path;
                 std::string key = std::string(boot ? "boot " : "main ") + cli;
                 auto t0 = Clock::now();
                 w4::RunResult res = w4::run_command(row, host);
@@ -133,37 +111,41 @@ int main(int argc, char** argv) {
     fs::remove(scratch, ec);
     std::printf("whole chain, both halves: %.1f ms (sum of the fastest runs)\n", chain_total);
 
-    // The same main-half words through GNU objdump and capstone.
+    // The same main-half words through GNU objdump and capstone, each writing its text to a
+    // file beside the stage files, as "disasm 1" does (best of as many runs as the chain).
     std::ifstream img(folders.w4 / w4::kImageName, std::ios::binary);
     std::vector<char> bytes(w4::kImageSize);
     img.read(bytes.data(), bytes.size());
     const size_t words = 238640, off = 0x10000;
     fs::path raw = work / "main-half.bin";
     { std::ofstream(raw, std::ios::binary).write(bytes.data() + off, words * 4); }
-    auto t0 = Clock::now();
-    const int rc = run_Quiet({"mipsel-linux-gnu-objdump", "-D", "-b", "binary", "-m", "mips:isa32", "-EL", raw.string()});
-    double objdump_ms = ms_since(t0);
-    fs::remove(raw, ec);
-    csh h;
-    double cs_ms = 0;
-    size_t cs_n = 0;
-    if (cs_open(CS_ARCH_MIPS, (cs_mode)(CS_MODE_MIPS32 | CS_MODE_LITTLE_ENDIAN), &h) == CS_ERR_OK) {
+    const fs::path peer_out = work / "bench-peer.txt";
+    double objdump_ms = 1e30, cs_ms = 1e30;
+    int rc = 0;
+    long cs_n = 0;
+    uint64_t objdump_b = 0, cs_b = 0;
+    for (int rep = 0; rep < repeat; ++rep) {
+        auto t0 = Clock::now();
+        rc = w4::bench::run_Into({"mipsel-linux-gnu-objdump", "-D", "-b", "binary", "-m", "mips:isa32", "-EL",
+                                  raw.string()},
+                                 peer_out);
+        objdump_ms = std::min(objdump_ms, ms_since(t0));
+        objdump_b = size_of(peer_out);
         t0 = Clock::now();
-        cs_insn* insn = cs_malloc(h);
-        const uint8_t* code = reinterpret_cast<const uint8_t*>(bytes.data() + off);
-        size_t size = words * 4;
-        uint64_t addr = 0x8C010000;
-        while (size) {
-            if (cs_disasm_iter(h, &code, &size, &addr, insn)) { ++cs_n; continue; }
-            code += 4; size -= 4; addr += 4;  // an unknown word
-        }
-        cs_free(insn, 1);
-        cs_ms = ms_since(t0);
-        cs_close(&h);
+        cs_n = w4::bench::capstone_Listing(reinterpret_cast<const uint8_t*>(bytes.data() + off), words * 4,
+                                           0x8C010000, peer_out);
+        cs_ms = std::min(cs_ms, ms_since(t0));
+        cs_b = size_of(peer_out);
     }
-    std::printf("main half, %zu words: disasm 1 %.1f ms; objdump %s%.1f ms (x%.1f); capstone %.1f ms (x%.1f)\n", words,
-                disasm_main, rc == 0 ? "" : "(failed) ", objdump_ms, disasm_main > 0 ? objdump_ms / disasm_main : 0.0,
-                cs_ms, disasm_main > 0 ? cs_ms / disasm_main : 0.0);
+    fs::remove(raw, ec);
+    fs::remove(peer_out, ec);
+    const uint64_t disasm_b = size_of(folders.program / "10000.asm.1");
+    auto ratio = [&](double ms) { return disasm_main > 0 ? ms / disasm_main : 0.0; };
+    std::printf("main half, %zu words, each writing a file: disasm 1 %.1f ms (%llu B); objdump %s%.1f ms "
+                "(%llu B, x%.1f); capstone %.1f ms (%llu B, %ld words known, x%.1f)\n",
+                words, disasm_main, (unsigned long long)disasm_b, rc == 0 ? "" : "(failed) ", objdump_ms,
+                (unsigned long long)objdump_b, ratio(objdump_ms), cs_ms, (unsigned long long)cs_b, cs_n,
+                ratio(cs_ms));
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     std::printf("peak memory (RSS): %.1f MB\n", ru.ru_maxrss / 1024.0);

@@ -1,8 +1,6 @@
 // Times "disasm 1" on a full main half (238,640 words) and, on the same bytes, GNU objdump
-// and capstone. Usage: bench_disasm [image]   (an 8C000000.mem; without it, random words
-// of the kinds firmware code is made of).
-#include <capstone/capstone.h>
-
+// and capstone, each writing its text to a file. Usage: bench_disasm [image]   (an
+// 8C000000.mem; without it, random words of the kinds firmware code is made of).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "app/Chain.h"
 #include "disasm/DisasmPass.h"
 #include "disasm/MemImage.h"
 #include "toolkit/Stop.h"
@@ -101,7 +100,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 3; ++run) {
         auto t0 = std::chrono::steady_clock::now();
         try {
-            cmd_disasm_1(host);
+            call_command(cmd_disasm_1, host);
         } catch (const Stop& s) {
             std::cerr << "bench_disasm: disasm 1 stopped: " << s.what() << "\n";
             return 1;
@@ -111,11 +110,14 @@ int main(int argc, char** argv) {
     std::printf("disasm 1 (main half, %zu words): %8.3f s   (%ld messages shown)\n", kMainWords, ours,
                 host.messages / 3);
 
-    // GNU objdump on the same bytes, output thrown away
+    // GNU objdump and capstone on the same bytes, each writing its text to a file as
+    // "disasm 1" writes its stage file
+    const fs::path peer_out = dir / "peer.txt";
     const std::string objdump = "mipsel-linux-gnu-objdump";
     {
         auto t0 = std::chrono::steady_clock::now();
-        const int rc = w4::bench::run_Quiet({objdump, "-D", "-b", "binary", "-m", "mips:isa32", "-EL", raw.string()});
+        const int rc = w4::bench::run_Into({objdump, "-D", "-b", "binary", "-m", "mips:isa32", "-EL", raw.string()},
+                                           peer_out);
         double t = seconds_since(t0);
         if (rc == 0)
             std::printf("objdump -D -b binary -m mips:isa32: %8.3f s   objdump / disasm 1 = %.1f\n", t, t / ours);
@@ -124,18 +126,12 @@ int main(int argc, char** argv) {
         else
             std::printf("objdump failed (exit %d); not timed\n", rc);
     }
-
-    // capstone over the same bytes, one call, no detail
-    csh h;
-    if (cs_open(CS_ARCH_MIPS, cs_mode(CS_MODE_MIPS32 | CS_MODE_LITTLE_ENDIAN), &h) == CS_ERR_OK) {
-        cs_option(h, CS_OPT_SKIPDATA, CS_OPT_ON);
+    {
         auto t0 = std::chrono::steady_clock::now();
-        cs_insn* insn = nullptr;
-        size_t n = cs_disasm(h, main_bytes, main_size, 0x8C010000, 0, &insn);
+        const long n = w4::bench::capstone_Listing(main_bytes, main_size, 0x8C010000, peer_out);
         double t = seconds_since(t0);
-        cs_free(insn, n);
-        cs_close(&h);
-        std::printf("capstone cs_disasm (%zu insns):       %8.3f s   capstone / disasm 1 = %.1f\n", n, t, t / ours);
+        if (n >= 0)
+            std::printf("capstone cs_disasm_iter (%ld insns):  %8.3f s   capstone / disasm 1 = %.1f\n", n, t, t / ours);
     }
 
     std::error_code ec;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "app/Chain.h"
 #include "passes/Pass12.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Stop.h"
@@ -207,7 +208,7 @@ int main(int argc, char** argv) {
         QuietHost host(dir);
         for (int r = 0; r < runs; ++r) {
             auto t0 = std::chrono::steady_clock::now();
-            cmd_dop_obr_1_2(host);
+            call_command(cmd_dop_obr_1_2, host);
             whole.push_back(ms_since(t0));
         }
         std::sort(whole.begin(), whole.end());

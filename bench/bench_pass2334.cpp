@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "app/Chain.h"
 #include "passes/Pass23.h"
 #include "passes/Pass34.h"
 #include "toolkit/HexTools.h"
@@ -190,9 +191,9 @@ int main(int argc, char** argv) {
         double t23 = 1e30, f23 = 1e30, t34 = 1e30, f34 = 1e30;
         for (int r = 0; r < repeat; ++r) {
             host.echo = r == 0;
-            t23 = std::min(t23, timed_ms([&] { w4::cmd_dop_obr_2_3(host); }));
+            t23 = std::min(t23, timed_ms([&] { w4::call_command(w4::cmd_dop_obr_2_3, host); }));
             f23 = std::min(f23, floor_ms(dir / "10000.asm.2", dir / "10000.asm.3", dir / "floor.tmp"));
-            t34 = std::min(t34, timed_ms([&] { w4::cmd_dop_obr_3_4(host); }));
+            t34 = std::min(t34, timed_ms([&] { w4::call_command(w4::cmd_dop_obr_3_4, host); }));
             f34 = std::min(f34, floor_ms(dir / "10000.asm.3", dir / "10000.asm.4", dir / "floor.tmp"));
         }
         std::printf("dop obr 2-3: %8.1f ms (floor %.1f, x%.1f), 10000.asm.3 %zu lines\n", t23, f23, t23 / f23,

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "app/Chain.h"
 #include "passes/Pass45.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/HexTools.h"
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
         write_all(dir / "10000.asm.4", stage4);
         QuietHost host(dir);
         double whole = 1e99;
-        for (int r = 0; r < repeat; ++r) whole = std::min(whole, ms([&] { cmd_dop_obr_4_5(host); }));
+        for (int r = 0; r < repeat; ++r) whole = std::min(whole, ms([&] { call_command(cmd_dop_obr_4_5, host); }));
         size_t written = read_all(dir / "10000.asm.5").size();
 
         Pass45Env env{nullptr, "10000.asm.4"};

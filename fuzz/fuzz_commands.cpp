@@ -6,6 +6,7 @@
 
 #include "FuzzHost.h"
 #include "analysis/StrLookup.h"
+#include "app/Chain.h"
 #include "basic/CallBas.h"
 #include "disasm/DisasmPass.h"
 
@@ -31,20 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0: {
             fuzz::put(f.program / "instr.out", part(rest));
             fuzz::put(f.w4 / (host.test ? "8C000000.ram" : "8C000000.mem"), rest);
-            fuzz::expect_only_stops([&] { cmd_disasm_1(host); });
+            fuzz::expect_only_stops([&] { call_command(cmd_disasm_1, host); });
             break;
         }
         case 1: {
             host.t3 = std::string(part(rest));
             fuzz::put(f.current / "list.sub", part(rest));
             fuzz::put(f.current / "10000.bas", rest);
-            fuzz::expect_only_stops([&] { cmd_call_bas(host); });
+            fuzz::expect_only_stops([&] { call_command(cmd_call_bas, host); });
             break;
         }
         case 2: {
             host.t3 = std::string(part(rest));
             fuzz::put(f.w4 / "8C000000.mem", rest);
-            fuzz::expect_only_stops([&] { cmd_str_po_adr(host); });
+            fuzz::expect_only_stops([&] { call_command(cmd_str_po_adr, host); });
             break;
         }
     }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "analysis/LineMarks.h"
+#include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
 #include "toolkit/My_Lib.h"
@@ -665,12 +666,11 @@ void write_Listing(const std::vector<std::string_view>& e, Files& files, int out
 
 }  // namespace
 
-bool cmd_analiz_5(Host& host) {
+bool cmd_analiz_5(Host& host, const CommandFiles& f) {
     // Both file names follow the half chosen when the command starts: a check box changed
     // while it runs cannot send the listing of one half into the other half's file.
-    const Half half{host.check1()};
-    const std::string in_name = half.stage(5);
-    const std::string out_name = half.prefix() + ".a";
+    const std::string& in_name = f.reads.at(0).name;
+    const std::string& out_name = f.writes.at(0).name;
     Files files(host, host.folders().program);
     files.open_File(in_name, 1, "input");
     TextLines stage = read_Stage(files, in_name, host);

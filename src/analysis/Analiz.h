@@ -46,6 +46,7 @@ void stack_Sweep(std::vector<std::string>& entries, Host* host = nullptr);
 constexpr size_t kAnalizAheadFrom = kSharedFrom;
 
 // "analiz 5"
-bool cmd_analiz_5(Host& host);
+struct CommandFiles;  // in toolkit/Command.h
+bool cmd_analiz_5(Host& host, const CommandFiles& files);
 
 }  // namespace w4

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "toolkit/Command.h"
 #include "toolkit/HexTools.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
@@ -49,10 +50,10 @@ int32_t str_Offset(std::string_view text3, Messenger& m) {
     return n;
 }
 
-bool cmd_str_po_adr(Host& host) {
+bool cmd_str_po_adr(Host& host, const CommandFiles& f) {
     std::string typed = host.text3();
     int32_t offset = str_Offset(typed, host);
-    std::filesystem::path image = host.folders().w4 / kLookupImageName;
+    const std::filesystem::path& image = f.reads.at(0).path;
     std::error_code ec;
     if (!std::filesystem::exists(image, ec)) {
         // No stale text from an earlier lookup stays in view.

@@ -36,6 +36,7 @@ std::string get_StrPr(int32_t offset, Files& files, const std::filesystem::path&
 int32_t str_Offset(std::string_view text3, Messenger& m);
 
 // "str po adr"
-bool cmd_str_po_adr(Host& host);
+struct CommandFiles;  // in toolkit/Command.h
+bool cmd_str_po_adr(Host& host, const CommandFiles& files);
 
 }  // namespace w4

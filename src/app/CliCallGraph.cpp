@@ -65,7 +65,7 @@ int run_call_graph(const std::vector<std::string>& args, std::ostream& out, std:
 
     GraphHost host(folders, text3, out);
     try {
-        cmd_call_graph(host);
+        call_command(batch_only_command("call-graph"), host);
     } catch (const Stop& s) {
         err << "w4: call-graph: " << s.what() << "\n";
         return static_cast<int>(s.kind() == StopKind::halt ? Outcome::halted : Outcome::stopped);

@@ -11,7 +11,7 @@ namespace w4 {
 RunResult run_command(const CommandRow& row, Host& host) {
     RunResult r;
     try {
-        r.outcome = row.run(host) ? Outcome::finished : Outcome::ended_early;
+        r.outcome = call_command(row, host) ? Outcome::finished : Outcome::ended_early;
     } catch (const Stop& s) {
         r.outcome = s.kind() == StopKind::halt ? Outcome::halted : Outcome::stopped;
         r.report = std::string(row.caption) + ": " + s.what();

@@ -11,6 +11,7 @@
 #endif
 
 #include "basic/AsmToBas.h"
+#include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/TextArena.h"
 #include "toolkit/Half.h"
@@ -23,7 +24,6 @@ namespace w4 {
 
 namespace {
 
-constexpr std::string_view kOutName = "all_out.bas";
 constexpr std::string_view kRule = "'------------------";
 
 // Header kinds: a called routine is an "s" sub, any other entry a "t" sub.
@@ -867,16 +867,12 @@ private:
 
 }  // namespace
 
-bool cmd_to_basic_5(Host& host) {
-    std::string name;
-    if (host.check2()) {
-        name = host.text3();
-        if (!plain_File_Name(name))
-            halt("the input named in Text3 (\"" + name +
-                 "\") must be a plain file name in the program folder, without a folder or \"..\"");
-    } else {
-        name = Half{host.check1()}.stage(5);
-    }
+bool cmd_to_basic_5(Host& host, const CommandFiles& f) {
+    // The half's .asm.5, or with Check2 the name typed into Text3.
+    const std::string& name = f.reads.at(0).name;
+    if (!plain_File_Name(name))
+        halt("the input named in Text3 (\"" + name +
+             "\") must be a plain file name in the program folder, without a folder or \"..\"");
 
     Files files(host, host.folders().program);
     files.open_File(name, 1, "input");
@@ -892,7 +888,7 @@ bool cmd_to_basic_5(Host& host) {
     e.rewrite_Bin32(host, name);
 
 
-    files.open_Path(host.folders().current / kOutName, 2, "output");
+    files.open_Path(f.writes.at(0).path, 2, "output");
     BasText out;
     out.room(BasText::kPassAt + (1 << 16));
     out.sink = [&](std::string_view b) { files.write_Raw(2, b.data(), b.size()); };

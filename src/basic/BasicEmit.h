@@ -158,6 +158,7 @@ constexpr size_t kBasPiecesFrom = kSharedFrom;
 constexpr size_t kBasPieceLines = kSharedPiece;
 
 // "to basic 5"
-bool cmd_to_basic_5(Host& host);
+struct CommandFiles;  // in toolkit/Command.h
+bool cmd_to_basic_5(Host& host, const CommandFiles& files);
 
 }  // namespace w4

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
@@ -141,41 +142,40 @@ void build_Module(const std::vector<std::string>& excluded, std::span<const std:
     walk_Calls(excluded, source, start, copy, host);
 }
 
-CallInputs read_Call_Inputs(Host& host) {
-    const auto& cwd = host.folders().current;
+CallInputs read_Call_Inputs(Host& host, const CommandFile& list_file, const CommandFile& source_file) {
     Files files(host, host.folders().program);
     CallInputs in;
     try {
-        files.open_Path(cwd / kListName, 1, "input");
+        files.open_Path(list_file.path, 1, "input");
         in.excluded = files.read_Lines(1, kCallExcludedRead);
         files.close(1);
     } catch (Stop& s) {
-        s.in_file(kListName);
+        s.in_file(list_file.name);
         throw;
     }
     try {
-        files.open_Path(cwd / kSourceName, 1, "input");
+        files.open_Path(source_file.path, 1, "input");
         in.source = files.read_Text(1, kCallSourceMax + 1);
     } catch (Stop& s) {
-        s.in_file(kSourceName);
+        s.in_file(source_file.name);
         throw;
     }
     if (in.source.lines.size() > kCallSourceMax) {
         Stop s(StopKind::runtime, "index error: more than " + std::to_string(kCallSourceMax) + " lines");
-        s.at(kSourceName, static_cast<long>(in.source.lines.size()), in.source.lines.back());
+        s.at(source_file.name, static_cast<long>(in.source.lines.size()), in.source.lines.back());
         throw s;
     }
     files.close_All();
     return in;
 }
 
-bool cmd_call_bas(Host& host) {
+bool cmd_call_bas(Host& host, const CommandFiles& f) {
     const std::string text3 = host.text3();
     const std::string start = start_Address(text3);
-    const CallInputs in = read_Call_Inputs(host);
+    const CallInputs in = read_Call_Inputs(host, f.reads.at(0), f.reads.at(1));
 
     Files files(host, host.folders().program);
-    files.open_Path(host.folders().current / (start + ".bas"), 2, "output");
+    files.open_Path(f.writes.at(0).path, 2, "output");
     std::vector<std::string> out;
     try {
         build_Module(in.excluded, std::span<const std::string_view>(in.source.lines), start, out, &host);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Host.h"
 
@@ -56,15 +57,15 @@ void build_Module(const std::vector<std::string>& excluded, const std::vector<st
 void build_Module(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
                   const std::string& start, std::vector<std::string>& out, Host* host);
 
-// The inputs of Call-Bas, read from the current directory: the lines of list.sub and of
-// 10000.bas (views into its text). A missing file is a file error that names it.
+// The inputs of Call-Bas, as its row in the chain table names them: the lines of list.sub
+// and of 10000.bas (views into its text). A missing file is a file error that names it.
 struct CallInputs {
     std::vector<std::string> excluded;
     TextLines source;
 };
-CallInputs read_Call_Inputs(Host& host);
+CallInputs read_Call_Inputs(Host& host, const CommandFile& list_file, const CommandFile& source_file);
 
 // "Call-Bas"
-bool cmd_call_bas(Host& host);
+bool cmd_call_bas(Host& host, const CommandFiles& files);
 
 }  // namespace w4

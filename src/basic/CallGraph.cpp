@@ -88,15 +88,15 @@ std::string write_Dot(const CallGraph& g) {
     return d;
 }
 
-bool cmd_call_graph(Host& host) {
+bool cmd_call_graph(Host& host, const CommandFiles& f) {
     const std::string start = start_Address(host.text3());
-    const CallInputs in = read_Call_Inputs(host);
+    const CallInputs in = read_Call_Inputs(host, f.reads.at(0), f.reads.at(1));
     const CallGraph g = graph_Calls(in.excluded, std::span<const std::string_view>(in.source.lines), start, &host);
     const std::string dot = write_Dot(g);
 
-    const std::string name = start + ".dot";
+    const std::string& name = f.writes.at(0).name;
     Files files(host, host.folders().program);
-    files.open_Path(host.folders().current / name, 2, "output");
+    files.open_Path(f.writes.at(0).path, 2, "output");
     files.write_Raw(2, dot.data(), dot.size());
     files.close_All();
     host.message(name + ": " + std::to_string(g.taken.size()) + " routines, " + std::to_string(g.left_out.size()) +

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/Command.h"
 #include "toolkit/Host.h"
 
 namespace w4 {
@@ -37,8 +38,8 @@ CallGraph graph_Calls(const std::vector<std::string>& excluded, std::span<const 
 // The graph in Graphviz's language, lines ended by LF.
 std::string write_Dot(const CallGraph& graph);
 
-// "call-graph": reads list.sub and 10000.bas of the current directory, writes <Text3>.dot
-// there. Nothing is written when the walk halts or stops.
-bool cmd_call_graph(Host& host);
+// "call-graph": reads list.sub and 10000.bas as Call-Bas does, writes <start>.dot beside
+// them. Nothing is written when the walk halts or stops.
+bool cmd_call_graph(Host& host, const CommandFiles& files);
 
 }  // namespace w4

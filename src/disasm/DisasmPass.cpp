@@ -10,6 +10,7 @@
 
 #include "disasm/Disasm.h"
 #include "disasm/MemImage.h"
+#include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
 #include "toolkit/HexTools.h"
@@ -35,18 +36,20 @@ DisasmRange disasm_Range(bool boot, bool test) {
     return r;
 }
 
-bool cmd_disasm_1(Host& host) {
-    const bool boot = host.check1();
+bool cmd_disasm_1(Host& host, const CommandFiles& f) {
+    const bool boot = f.half.boot;
     const bool test = host.check3();
-    const Half half{boot};
+    const CommandFile& table = f.reads.at(0);
+    const CommandFile& image_file = f.reads.at(1);
+    const std::string& stage = f.writes.at(0).name;
     Files files(host, host.folders().program);
     Disasm d(host);
 
     // The instruction table: the first 291 lines of instr.out.
-    files.open_File(kInstrTableName, kTableFile, "input");
+    files.open_File(table.name, kTableFile, "input");
     if (!files.is_open(kTableFile)) {
         Stop s(StopKind::runtime, "file error: cannot read the instruction table: the file is missing");
-        s.in_file(kInstrTableName);
+        s.in_file(table.name);
         throw s;
     }
     d.load_Table(files.read_Lines(kTableFile, kInstrTableLines));
@@ -57,9 +60,9 @@ bool cmd_disasm_1(Host& host) {
 
     // The image, read once: only the part up to the last word of the run.
     std::vector<uint8_t> image;
-    const std::string image_name = test ? kTestImageName : kImageName;
+    const std::string& image_name = image_file.name;
     if (words > 0) {
-        std::filesystem::path image_path = host.folders().w4 / image_name;
+        const std::filesystem::path& image_path = image_file.path;
         std::error_code ec;
         if (!std::filesystem::exists(image_path, ec))
             image_stop("file error: the image " + image_path.string() + " is missing; no word at address " +
@@ -72,7 +75,7 @@ bool cmd_disasm_1(Host& host) {
     }
     d.set_Image(image, image_name);
 
-    files.open_File(half.stage(1), kStageFile, "output");
+    files.open_File(stage, kStageFile, "output");
     // The lines are formatted straight into a block that goes to the stage file a megabyte
     // at a time; after a halt the lines before it are still written.
     auto block = std::make_unique_for_overwrite<char[]>(kBlock + Disasm::kLineMax + 2);
@@ -98,7 +101,7 @@ bool cmd_disasm_1(Host& host) {
         }
     } catch (Stop& s) {
         // A word missing from the image is quoted by its address alone.
-        s.at(half.stage(1), static_cast<long>(line), d.address == addr ? hex8(addr) + " word " + hex8(d.word) : hex8(addr));
+        s.at(stage, static_cast<long>(line), d.address == addr ? hex8(addr) + " word " + hex8(d.word) : hex8(addr));
         write_block();
         files.close_All_after_stop(s);  // a halt keeps the lines before it, a run-time stop the earlier file
         throw;

@@ -15,6 +15,7 @@ struct DisasmRange {
 DisasmRange disasm_Range(bool boot, bool test);
 
 // "disasm 1"
-bool cmd_disasm_1(Host& host);
+struct CommandFiles;  // in toolkit/Command.h
+bool cmd_disasm_1(Host& host, const CommandFiles& files);
 
 }  // namespace w4

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Stop.h"
 
@@ -21,15 +22,14 @@ std::vector<uint8_t> build_Image(const std::vector<uint8_t>& fw) {
     return img;
 }
 
-bool cmd_to_mem(Host& host) {
-    const auto& dirs = host.folders();
-    std::filesystem::path fw_path = dirs.w4 / kFirmwareName;
+bool cmd_to_mem(Host& host, const CommandFiles& f) {
+    const std::filesystem::path& fw_path = f.reads.at(0).path;
     std::error_code ec;
     if (!std::filesystem::exists(fw_path, ec)) {
         host.message(fw_path.string() + " нет");
         return false;
     }
-    Files files(host, dirs.program);
+    Files files(host, host.folders().program);
     files.open_Path(fw_path, 5, "binary");
     std::vector<uint8_t> fw(kFirmwareSize, 0);
     size_t got = files.read_Bytes(5, 1, fw.data(), fw.size());
@@ -39,7 +39,7 @@ bool cmd_to_mem(Host& host) {
                      std::to_string(kFirmwareSize) + "; the rest of the image is zero");
 
     std::vector<uint8_t> img = build_Image(fw);
-    std::filesystem::path img_path = dirs.w4 / kImageName;
+    const std::filesystem::path& img_path = f.writes.at(0).path;
     // Written beside the image and put in place once complete.
     files.open_Path(img_path, 3, "output");
     files.write_Raw(3, img.data(), img.size());

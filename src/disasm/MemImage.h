@@ -21,6 +21,7 @@ inline constexpr size_t kImageSize = kFirmwareSize + kGapSize + 2;  // 1,653,106
 // The image of a firmware: kFirmwareSize bytes are used, a shorter one is padded with zeros.
 std::vector<uint8_t> build_Image(const std::vector<uint8_t>& firmware);
 
-bool cmd_to_mem(Host& host);
+struct CommandFiles;  // in toolkit/Command.h
+bool cmd_to_mem(Host& host, const CommandFiles& files);
 
 }  // namespace w4

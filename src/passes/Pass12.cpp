@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/HexTools.h"
 #include "toolkit/My_Lib.h"
@@ -261,11 +262,11 @@ std::string_view finish_Line(Line12& line, uint8_t has) {
     return line.view();
 }
 
-bool cmd_dop_obr_1_2(Host& host) {
-    const Half half{host.check1()};
+bool cmd_dop_obr_1_2(Host& host, const CommandFiles& f) {
+    const Half half = f.half;
     Files files(host, host.folders().program);
 
-    const std::string in_name = half.stage(1);
+    const std::string& in_name = f.reads.at(0).name;
     files.open_File(in_name, 1, "input");
     Lines12 lines(read_stage(files, in_name));
     files.close(1);
@@ -275,7 +276,7 @@ bool cmd_dop_obr_1_2(Host& host) {
     host.set_text2("zamena");
     rewrite_Frame(lines, s, true);
 
-    const std::string tabl = tabl_adr_name(half);
+    const std::string& tabl = f.reads.at(1).name;
     files.open_File(tabl, 3, "input");
     const std::vector<std::string> table = files.read_Lines(3, kTablAdrLines);
     files.close(3);
@@ -289,7 +290,7 @@ bool cmd_dop_obr_1_2(Host& host) {
     set_LabelKinds(lines, s);
 
     host.set_text1("saving..");
-    const std::string out_name = half.stage(2);
+    const std::string& out_name = f.writes.at(0).name;
     files.open_File(out_name, 2, "output");
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0) host.progress(static_cast<long>(k));

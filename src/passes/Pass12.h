@@ -25,7 +25,8 @@ namespace w4 {
 struct TextLines;
 
 // "dop obr 1-2"
-bool cmd_dop_obr_1_2(Host& host);
+struct CommandFiles;  // in toolkit/Command.h
+bool cmd_dop_obr_1_2(Host& host, const CommandFiles& files);
 
 // The line array holds indices 0..240000.
 constexpr size_t kLines12 = 240001;

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
 #include "toolkit/My_Lib.h"
@@ -260,10 +261,10 @@ std::vector<std::string> pass23_Lines(const std::vector<std::string>& in) {
     return out;
 }
 
-bool cmd_dop_obr_2_3(Host& host) {
-    // The half is read once: the output always belongs to the half that was read.
-    const Half half{host.check1()};
-    const std::string in_name = half.stage(2), out_name = half.stage(3);
+bool cmd_dop_obr_2_3(Host& host, const CommandFiles& f) {
+    // The names come from the boxes as they stood when the pass started: the output always
+    // belongs to the half that was read.
+    const std::string &in_name = f.reads.at(0).name, &out_name = f.writes.at(0).name;
     Files files(host, host.folders().program);
 
     files.open_File(in_name, 1, "input");

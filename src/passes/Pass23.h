@@ -13,7 +13,8 @@
 namespace w4 {
 
 // "dop obr 2-3"
-bool cmd_dop_obr_2_3(Host& host);
+struct CommandFiles;  // in toolkit/Command.h
+bool cmd_dop_obr_2_3(Host& host, const CommandFiles& files);
 
 // Most lines the output array of the pass holds.
 inline constexpr size_t kPass23Capacity = 270000;

@@ -14,7 +14,8 @@
 namespace w4 {
 
 // "dop obr 3-4"
-bool cmd_dop_obr_3_4(Host& host);
+struct CommandFiles;  // in toolkit/Command.h
+bool cmd_dop_obr_3_4(Host& host, const CommandFiles& files);
 
 // Highest index of the line array of the pass (lines are stored from index 1).
 inline constexpr size_t kPass34LastIndex = 280000;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "passes/Pass45Scan.h"
+#include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
 #include "toolkit/HexTools.h"
@@ -429,10 +430,9 @@ std::vector<std::string> run_Sweeps45(Lines45& a, const Pass45Env& env) {
     return out;
 }
 
-bool cmd_dop_obr_4_5(Host& host) {
+bool cmd_dop_obr_4_5(Host& host, const CommandFiles& f) {
     // Both file names follow the half chosen when the pass starts.
-    const Half half{host.check1()};
-    Pass45Env env{&host, half.stage(4)};
+    Pass45Env env{&host, f.reads.at(0).name};
     Files files(host, host.folders().program);
 
     files.open_File(env.file, 1, "input");
@@ -448,7 +448,7 @@ bool cmd_dop_obr_4_5(Host& host) {
     sweep_All(a, env);
 
     host.set_text2("saving..");
-    files.open_File(half.stage(5), 2, "output");
+    files.open_File(f.writes.at(0).name, 2, "output");
     const long n = a.last();
     Block45 out(files, 2, a.source.get());
     for (long k = 0; k <= n; ++k) {

@@ -18,7 +18,8 @@ namespace w4 {
 class Marks45;
 
 // "dop obr 4-5"
-bool cmd_dop_obr_4_5(Host& host);
+struct CommandFiles;  // in toolkit/Command.h
+bool cmd_dop_obr_4_5(Host& host, const CommandFiles& files);
 
 // Where a sweep reports to: Text1/Text2 of a host (none in tests) and the stage file
 // named when a stop is raised.

@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "analysis/Analiz.h"
+#include "app/Chain.h"
 #include "toolkit/My_Lib.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
@@ -332,7 +333,7 @@ TEST(AnalizCommand, StageFileToListing) {
         host.boot = boot;
         const std::string prefix = boot ? "00000" : "10000";
         test::write_file(host.program(prefix + ".asm.5"), test::crlf(kStage5));
-        EXPECT_TRUE(cmd_analiz_5(host));
+        EXPECT_TRUE(call_command(cmd_analiz_5, host));
         std::string raw = test::read_file(host.program(prefix + ".a"));
         EXPECT_EQ(raw, test::crlf(kListing));  // every line ended by CR LF
         expect_lines(test::read_lines(host.program(prefix + ".a")), kListing);
@@ -345,7 +346,7 @@ TEST(AnalizCommand, StageFileToListing) {
 TEST(AnalizCommand, Text1CountsEveryPhase) {
     RecordingHost host;
     test::write_file(host.program("00000.asm.5"), test::crlf(Lines(250, "$t0 = 1")));
-    EXPECT_TRUE(cmd_analiz_5(host));
+    EXPECT_TRUE(call_command(cmd_analiz_5, host));
     // read every 100 lines, then the annotation, the stack sweep and the output every 500
     EXPECT_EQ(host.text1_history, (Lines{"0", "100", "200", "0", "0", "0"}));
 }
@@ -356,7 +357,7 @@ TEST(AnalizCommand, HaltWritesNothing) {
     stage.push_back("CALL #8C0284EC {$a0 = #8C001234}");
     test::write_file(host.program("00000.asm.5"), test::crlf(stage));
     test::write_file(host.program("00000.a"), "earlier listing\r\n");
-    Stop s = stop_from([&] { cmd_analiz_5(host); });
+    Stop s = stop_from([&] { call_command(cmd_analiz_5, host); });
     EXPECT_EQ(s.kind(), StopKind::halt);
     EXPECT_EQ(s.file(), "00000.asm.5");
     EXPECT_EQ(s.line(), static_cast<long>(stage.size()));
@@ -389,7 +390,7 @@ TEST(AnalizCommand, ALongStageFileAsTheSweepsMakeIt) {
         RecordingHost host;
         test::write_file(host.program("00000.asm.5"), test::crlf(lines));
         test::write_file(host.program("00000.a"), "earlier listing\r\n");
-        const auto stop = test::stop_of([&] { cmd_analiz_5(host); });
+        const auto stop = test::stop_of([&] { call_command(cmd_analiz_5, host); });
         ASSERT_EQ(stop.has_value(), want_stop.has_value());
         if (stop) {
             EXPECT_EQ(stop->line(), want_stop->line());
@@ -403,7 +404,7 @@ TEST(AnalizCommand, ALongStageFileAsTheSweepsMakeIt) {
 
 TEST(AnalizCommand, MissingStageFileIsAFileError) {
     RecordingHost host;
-    Stop s = stop_from([&] { cmd_analiz_5(host); });
+    Stop s = stop_from([&] { call_command(cmd_analiz_5, host); });
     EXPECT_EQ(s.kind(), StopKind::runtime);
     EXPECT_EQ(s.file(), "00000.asm.5");
     ASSERT_EQ(host.messages.size(), 1u);
@@ -418,13 +419,13 @@ TEST(AnalizCommand, LineArrayCapacity) {
     {
         RecordingHost host;
         test::write_file(host.program("00000.asm.5"), file);
-        EXPECT_TRUE(cmd_analiz_5(host));
+        EXPECT_TRUE(call_command(cmd_analiz_5, host));
         EXPECT_EQ(test::read_lines(host.program("00000.a")).size(), kAnalizLast);
     }
     {
         RecordingHost host;
         test::write_file(host.program("00000.asm.5"), file + "$t1 = 2\r\n");
-        Stop s = stop_from([&] { cmd_analiz_5(host); });
+        Stop s = stop_from([&] { call_command(cmd_analiz_5, host); });
         EXPECT_EQ(s.kind(), StopKind::runtime);
         EXPECT_EQ(s.line(), static_cast<long>(kAnalizLast + 1));
         EXPECT_EQ(s.text(), "$t1 = 2");

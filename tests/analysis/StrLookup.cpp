@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "analysis/StrLookup.h"
+#include "app/Chain.h"
 #include "disasm/MemImage.h"
 #include "toolkit/Stop.h"
 
@@ -30,7 +31,7 @@ void put_image(RecordingHost& host, size_t offset, const std::vector<uint8_t>& s
 
 Stop stop_of(RecordingHost& host) {
     try {
-        cmd_str_po_adr(host);
+        call_command(cmd_str_po_adr, host);
     } catch (const Stop& s) {
         return s;
     }
@@ -68,7 +69,7 @@ TEST(StrLookup, BytesToText) {
         RecordingHost host;
         put_image(host, 0x020344, c.bytes, 0x030000);
         host.set_text1("stale");
-        EXPECT_TRUE(cmd_str_po_adr(host));
+        EXPECT_TRUE(call_command(cmd_str_po_adr, host));
         EXPECT_EQ(host.text1, c.text);
         EXPECT_TRUE(host.messages.empty());
         EXPECT_EQ(str_From_Bytes(c.bytes.data(), c.bytes.size()), c.text);
@@ -94,7 +95,7 @@ TEST(StrLookup, AddressForms) {
         RecordingHost host;
         put_image(host, r.offset, bytes({'O', 'K', 0}), 0x8D0000);
         host.t3 = r.text3;
-        ASSERT_TRUE(cmd_str_po_adr(host));
+        ASSERT_TRUE(call_command(cmd_str_po_adr, host));
         EXPECT_EQ(host.text1, "OK");
     }
 }
@@ -140,7 +141,7 @@ TEST(StrLookup, ImageEndGivesOnlyTheBytesItHolds) {
         SCOPED_TRACE(r.name);
         RecordingHost host;
         put_image(host, 0x020344, bytes({'A', 'B', 'C', 'D'}), r.size);
-        ASSERT_TRUE(cmd_str_po_adr(host));
+        ASSERT_TRUE(call_command(cmd_str_po_adr, host));
         EXPECT_EQ(host.text1, r.text);
     }
 }
@@ -148,7 +149,7 @@ TEST(StrLookup, ImageEndGivesOnlyTheBytesItHolds) {
 TEST(StrLookup, MissingImageIsReportedAndNotCreated) {
     RecordingHost host;
     host.set_text1("earlier text");
-    EXPECT_FALSE(cmd_str_po_adr(host));
+    EXPECT_FALSE(call_command(cmd_str_po_adr, host));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find(host.w4(kLookupImageName).string()), std::string::npos);
     EXPECT_NE(host.messages[0].find("to mem"), std::string::npos);

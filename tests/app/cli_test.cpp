@@ -3,7 +3,6 @@
 #include <sstream>
 
 #include "TestSupport.h"
-#include "app/Chain.h"
 #include "app/Cli.h"
 #include "disasm/MemImage.h"
 
@@ -68,24 +67,4 @@ TEST(Cli, TheChainStopsAtTheFirstCommandThatDoesNotFinish) {
     EXPECT_EQ(run.out, (d / "w4" / kFirmwareName).string() + " нет\n");
     EXPECT_NE(run.err.find("to mem"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(d / "00000.asm.1"));
-}
-
-TEST(Chain, EachCommandReadsWhatAnEarlierOneWrites) {
-    std::vector<std::string> written = {"w4/FW-W4-V1.BIN", "instr.out", "tabl_adr", "cwd/list.sub",
-                                        "cwd/10000.bas"};  // supplied by the user
-    for (const auto& row : chain()) {
-        std::istringstream reads(row.reads);
-        std::string r;
-        while (reads >> r) {
-            SCOPED_TRACE(std::string(row.caption) + " reads " + r);
-            EXPECT_NE(std::find(written.begin(), written.end(), r), written.end());
-        }
-        if (*row.writes) written.push_back(row.writes);
-    }
-    // The chain order the batch front end runs for "all".
-    std::vector<std::string> all;
-    for (const auto& row : chain())
-        if (row.in_all) all.push_back(row.cli);
-    EXPECT_EQ(all, (std::vector<std::string>{"to-mem", "disasm-1", "dop-obr-1-2", "dop-obr-2-3", "dop-obr-3-4",
-                                             "dop-obr-4-5", "analiz-5", "to-basic-5"}));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "app/Chain.h"
 #include "basic/BasicEmit.h"
 #include "toolkit/Stop.h"
 
@@ -246,7 +247,7 @@ TEST_F(ToBasicCommand, WritesAllOutInTheCurrentFolder) {
         host.messages.clear();
         write_file(host.program(boot ? "00000.asm.5" : "10000.asm.5"), crlf(stage));
         write_file(host.program(boot ? "10000.asm.5" : "00000.asm.5"), crlf({"$v0 = 1"}));
-        EXPECT_TRUE(cmd_to_basic_5(host));
+        EXPECT_TRUE(call_command(cmd_to_basic_5, host));
         EXPECT_EQ(read_file(host.cwd("all_out.bas")), crlf(basic));
         EXPECT_EQ(host.messages, Lines{"ok to basic"});
     }
@@ -256,14 +257,14 @@ TEST_F(ToBasicCommand, WritesAllOutInTheCurrentFolder) {
 // entry 0) and the write sweep every 200 (from entry 1).
 TEST_F(ToBasicCommand, ShowsProgressOfEachSweep) {
     write_file(host.program("00000.asm.5"), crlf(Lines(1200, "$v0 = 1")));
-    EXPECT_TRUE(cmd_to_basic_5(host));
+    EXPECT_TRUE(call_command(cmd_to_basic_5, host));
     EXPECT_EQ(host.text1_history,
               (Lines{"0", "500", "1000", "0", "1000", "200", "400", "600", "800", "1000", "1200"}));
 }
 
 TEST_F(ToBasicCommand, AnEmptyStageFileGivesTheFrameAlone) {
     write_file(host.program("00000.asm.5"), "");
-    EXPECT_TRUE(cmd_to_basic_5(host));
+    EXPECT_TRUE(call_command(cmd_to_basic_5, host));
     EXPECT_EQ(read_file(host.cwd("all_out.bas")), crlf({"Option Explicit", "end sub"}));
     EXPECT_EQ(host.text1_history, (Lines{"0", "0"}));
 }
@@ -283,7 +284,7 @@ TEST_F(ToBasicCommand, FindsBracePartsAndBitOperationsAnywhereInTheText) {
     std::string text = crlf(stage);
     text.erase(text.size() - 2);  // the last line without its end
     write_file(host.program("00000.asm.5"), text);
-    EXPECT_TRUE(cmd_to_basic_5(host));
+    EXPECT_TRUE(call_command(cmd_to_basic_5, host));
     EXPECT_EQ(read_lines(host.cwd("all_out.bas")), to_Basic(stage));
 }
 
@@ -307,7 +308,7 @@ TEST_F(ToBasicCommand, ReadingInsideTheTextChangesNoLine) {
         std::string text = crlf(stage);
         text.erase(text.size() - 2);
         write_file(host.program("00000.asm.5"), text);
-        ASSERT_TRUE(cmd_to_basic_5(host));
+        ASSERT_TRUE(call_command(cmd_to_basic_5, host));
         EXPECT_EQ(read_lines(host.cwd("all_out.bas")), to_Basic(stage));
     }
 }
@@ -377,7 +378,7 @@ TEST_F(ToBasicCommand, ALongTextComesOutAsASingleSweepWritesIt) {
         for (int run = 0; run < 3; ++run) {  // the threads meet elsewhere each time
             host.text1_history.clear();
             host.messages.clear();
-            const auto stop = stop_of([&] { cmd_to_basic_5(host); });
+            const auto stop = stop_of([&] { call_command(cmd_to_basic_5, host); });
             ASSERT_EQ(stop.has_value(), want_stop.has_value());
             if (stop) {
                 EXPECT_EQ(stop->kind(), want_stop->kind());
@@ -401,7 +402,7 @@ TEST_F(ToBasicCommand, Check2ReadsTheFileNamedInText3) {
     host.t3 = "mine.asm";
     write_file(host.program("mine.asm"), crlf(stage));
     write_file(host.program("00000.asm.5"), crlf({"$v0 = 1"}));
-    EXPECT_TRUE(cmd_to_basic_5(host));
+    EXPECT_TRUE(call_command(cmd_to_basic_5, host));
     EXPECT_EQ(read_lines(host.cwd("all_out.bas")), basic);
 }
 
@@ -411,7 +412,7 @@ TEST_F(ToBasicCommand, Check2RefusesANameLeavingTheProgramFolder) {
     for (const char* name : {"cwd/10000.asm.5", "../x.asm", "", ".."}) {
         SCOPED_TRACE(name);
         host.t3 = name;
-        auto s = stop_of([&] { cmd_to_basic_5(host); });
+        auto s = stop_of([&] { call_command(cmd_to_basic_5, host); });
         ASSERT_TRUE(s.has_value());
         EXPECT_EQ(s->kind(), StopKind::halt);
         EXPECT_FALSE(std::filesystem::exists(host.cwd("all_out.bas")));
@@ -419,7 +420,7 @@ TEST_F(ToBasicCommand, Check2RefusesANameLeavingTheProgramFolder) {
 }
 
 TEST_F(ToBasicCommand, MissingInputIsReportedThenStops) {
-    auto s = stop_of([&] { cmd_to_basic_5(host); });
+    auto s = stop_of([&] { call_command(cmd_to_basic_5, host); });
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->kind(), StopKind::runtime);
     ASSERT_EQ(host.messages.size(), 1u);
@@ -430,7 +431,7 @@ TEST_F(ToBasicCommand, MissingInputIsReportedThenStops) {
 TEST_F(ToBasicCommand, AHaltKeepsWhatWasWritten) {
     write_file(host.program("00000.asm.5"),
                crlf({"c:001000 -----", "$v0 = 1", "JUMP (return) //end_sub_001000", "c:001100 -----", "$v0 = ~$a0 + 1"}));
-    auto s = stop_of([&] { cmd_to_basic_5(host); });
+    auto s = stop_of([&] { call_command(cmd_to_basic_5, host); });
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->kind(), StopKind::halt);
     EXPECT_EQ(s->line(), 5);
@@ -444,7 +445,7 @@ TEST_F(ToBasicCommand, AFullLineArrayNamesTheLineThatDidNotFit) {
     Lines stage(kBasEntriesMax - 1, "$v0 = 1");
     stage.push_back("CALL #8C001234 {$a0 = 5} //the line read last");
     write_file(host.program("00000.asm.5"), crlf(stage));
-    auto s = stop_of([&] { cmd_to_basic_5(host); });
+    auto s = stop_of([&] { call_command(cmd_to_basic_5, host); });
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->kind(), StopKind::runtime);
     EXPECT_EQ(s->file(), "00000.asm.5");
@@ -455,7 +456,7 @@ TEST_F(ToBasicCommand, AFullLineArrayNamesTheLineThatDidNotFit) {
 TEST_F(ToBasicCommand, AHaltInTheRewriteSweepLeavesTheOldOutput) {
     write_file(host.cwd("all_out.bas"), "old\r\n");
     write_file(host.program("00000.asm.5"), crlf({"c:001000 -----", "$v0 = bin32($ra,&,#FF)"}));
-    auto s = stop_of([&] { cmd_to_basic_5(host); });
+    auto s = stop_of([&] { call_command(cmd_to_basic_5, host); });
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->file(), "00000.asm.5");
     EXPECT_EQ(s->line(), 2);

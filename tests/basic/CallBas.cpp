@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "app/Chain.h"
 #include "basic/CallBas.h"
 #include "toolkit/Stop.h"
 
@@ -197,7 +198,7 @@ TEST_F(CallBasCommand, WritesTheModuleNamedAfterTheStartAddress) {
         SCOPED_TRACE(typed);
         host.t3 = typed;
         host.messages.clear();
-        EXPECT_TRUE(cmd_call_bas(host));
+        EXPECT_TRUE(call_command(cmd_call_bas, host));
         EXPECT_EQ(read_lines(host.cwd("8C001000.bas")),
                   (Lines{"Option Explicit", kRule, "sub s8C001000()", "call s8C001100", "Rv0 = 1", "end sub '001000",
                          kRule, "sub s8C001100()", "call s8C001000", "end sub '001100"}));
@@ -208,7 +209,7 @@ TEST_F(CallBasCommand, WritesTheModuleNamedAfterTheStartAddress) {
 
 TEST_F(CallBasCommand, ABadStartAddressWritesNothing) {
     host.t3 = "../8C001000";
-    auto s = stop_of([&] { cmd_call_bas(host); });
+    auto s = stop_of([&] { call_command(cmd_call_bas, host); });
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->kind(), StopKind::halt);
     EXPECT_TRUE(host.messages.empty());
@@ -222,7 +223,7 @@ TEST_F(CallBasCommand, MissingInputsAreFileErrors) {
         SetUp();
         std::filesystem::remove(host.cwd(name));
         host.messages.clear();
-        auto s = stop_of([&] { cmd_call_bas(host); });
+        auto s = stop_of([&] { call_command(cmd_call_bas, host); });
         ASSERT_TRUE(s.has_value());
         EXPECT_EQ(s->kind(), StopKind::runtime);
         EXPECT_EQ(s->file(), name);
@@ -235,7 +236,7 @@ TEST_F(CallBasCommand, MissingInputsAreFileErrors) {
 TEST_F(CallBasCommand, AHaltKeepsWhatWasWritten) {
     write_file(host.cwd("list.sub"), "");  // 001860 is followed, its callee 001200 is missing
     host.t3 = "8C020344";
-    auto s = stop_of([&] { cmd_call_bas(host); });
+    auto s = stop_of([&] { call_command(cmd_call_bas, host); });
     ASSERT_TRUE(s.has_value());
     Lines got = read_lines(host.cwd("8C020344.bas"));
     ASSERT_FALSE(got.empty());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "app/Chain.h"
 #include "basic/CallBas.h"
 #include "basic/CallGraph.h"
 #include "toolkit/Stop.h"
@@ -131,7 +132,7 @@ protected:
 
 TEST_F(CallGraphCommand, WritesTheGraphBesideTheModule) {
     host.t3 = "#8C020000";
-    EXPECT_TRUE(cmd_call_graph(host));
+    EXPECT_TRUE(call_command(batch_only_command("call-graph"), host));
     EXPECT_EQ(read_file(host.cwd("8C020000.dot")), write_Dot(graph_of(kListed, kSource, "8C020000")));
     EXPECT_EQ(host.messages, Lines{"8C020000.dot: 3 routines, 1 left out by list.sub"});
     EXPECT_FALSE(fs::exists(host.cwd("8C020000.bas")));  // Call-Bas's output is not touched
@@ -162,8 +163,8 @@ TEST_F(CallGraphCommand, FailsAsCallBasDoes) {
             write_file(h->cwd("list.sub"), "");  // 001860 is followed; its callee has no sub
             if (r.remove) fs::remove(h->cwd(r.remove));
         }
-        auto sb = stop_of([&] { cmd_call_bas(bas); });
-        auto sg = stop_of([&] { cmd_call_graph(graph); });
+        auto sb = stop_of([&] { call_command(cmd_call_bas, bas); });
+        auto sg = stop_of([&] { call_command(batch_only_command("call-graph"), graph); });
         ASSERT_TRUE(sb.has_value());
         ASSERT_TRUE(sg.has_value());
         EXPECT_EQ(sg->kind(), r.kind);

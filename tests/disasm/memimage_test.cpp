@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "app/Chain.h"
 #include "disasm/MemImage.h"
 
 using namespace w4;
@@ -18,7 +19,7 @@ TEST(ToMem, LaysOutBothHalvesAroundAZeroGap) {
     RecordingHost host;
     std::string fw = firmware(kFirmwareSize + 100);  // bytes beyond the size are ignored
     write_file(host.w4(kFirmwareName), fw);
-    ASSERT_TRUE(cmd_to_mem(host));
+    ASSERT_TRUE(call_command(cmd_to_mem, host));
     EXPECT_EQ(host.messages, std::vector<std::string>{"готово"});
     std::string img = read_file(host.w4(kImageName));
     ASSERT_EQ(img.size(), 1653106u);
@@ -33,7 +34,7 @@ TEST(ToMem, AShortFirmwareGetsAZeroTailAndAWord) {
     RecordingHost host;
     std::string fw = firmware(0x5000);
     write_file(host.w4(kFirmwareName), fw);
-    ASSERT_TRUE(cmd_to_mem(host));
+    ASSERT_TRUE(call_command(cmd_to_mem, host));
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_NE(host.messages[0].find("20480 bytes"), std::string::npos) << host.messages[0];
     EXPECT_EQ(host.messages[1], "готово");
@@ -46,7 +47,7 @@ TEST(ToMem, AShortFirmwareGetsAZeroTailAndAWord) {
 TEST(ToMem, AMissingFirmwareWritesNothingAndKeepsTheOldImage) {
     RecordingHost host;
     write_file(host.w4(kImageName), "old");
-    EXPECT_FALSE(cmd_to_mem(host));
+    EXPECT_FALSE(call_command(cmd_to_mem, host));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], host.w4(kFirmwareName).string() + " нет");
     EXPECT_EQ(read_file(host.w4(kImageName)), "old");

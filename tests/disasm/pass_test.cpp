@@ -1,6 +1,7 @@
 // "disasm 1" as a command: files, line counts of both halves and test mode, progress,
 // messages, and the stops for a missing or bad table and a missing or short image.
 #include "DisasmFixture.h"
+#include "app/Chain.h"
 #include "disasm/DisasmPass.h"
 #include "disasm/MemImage.h"
 
@@ -29,7 +30,7 @@ struct DisasmRun : ::testing::Test {
 TEST_F(DisasmRun, BootHalf) {
     image(kImageName, kImageSize,
           {{0x8C000000, 0x27BDFFE8}, {0x8C000080, 0x746F6F42}, {0x8C000A48, 0x0F002A30}, {0x8C002998, 0x41424344}});
-    ASSERT_TRUE(cmd_disasm_1(host));
+    ASSERT_TRUE(call_command(cmd_disasm_1, host));
     auto lines = stage("00000.asm.1");
     ASSERT_EQ(lines.size(), 2663u);
     EXPECT_EQ(lines.front(), tabs("8C000000 addiu $sp $sp #FFE8→| $sp = $sp + #FFFFFFE8"));
@@ -52,7 +53,7 @@ TEST_F(DisasmRun, BootHalf) {
 TEST_F(DisasmRun, MainHalf) {
     image(kImageName, kImageSize, {{0x8C010000, 0x03E00008}, {0x8C0F90BC, 0x27BDFFE8}, {0x8C0F90C0, 0xFC000001}});
     host.boot = false;
-    ASSERT_TRUE(cmd_disasm_1(host));
+    ASSERT_TRUE(call_command(cmd_disasm_1, host));
     auto lines = stage("10000.asm.1");
     ASSERT_EQ(lines.size(), 238640u);
     EXPECT_EQ(lines.front(), tabs("8C010000 jr $ra→→→| JUMP (return) + NextInstr"));
@@ -65,7 +66,7 @@ TEST_F(DisasmRun, TestModeReadsTheTestImage) {
     image(kImageName, kImageSize, {{0x8C0029A0, 0x03E00008}});
     image(kTestImageName, 0x3300, {{0x8C0029A0, 0x27BDFFE8}, {0x8C003298, 0x0000000C}});
     host.test = true;
-    ASSERT_TRUE(cmd_disasm_1(host));
+    ASSERT_TRUE(call_command(cmd_disasm_1, host));
     auto lines = stage("00000.asm.1");
     ASSERT_EQ(lines.size(), 3239u);
     EXPECT_EQ(lines[2664], tabs("8C0029A0 addiu $sp $sp #FFE8→| $sp = $sp + #FFFFFFE8"));  // an instruction again
@@ -75,7 +76,7 @@ TEST_F(DisasmRun, TestModeReadsTheTestImage) {
     // main half in test mode: nothing to disassemble, an empty stage file
     host.messages.clear();
     host.boot = false;
-    ASSERT_TRUE(cmd_disasm_1(host));
+    ASSERT_TRUE(call_command(cmd_disasm_1, host));
     EXPECT_TRUE(fs::exists(host.program("10000.asm.1")));
     EXPECT_EQ(read_file(host.program("10000.asm.1")), "");
     EXPECT_EQ(host.messages, std::vector<std::string>{"ok-1"});
@@ -84,7 +85,7 @@ TEST_F(DisasmRun, TestModeReadsTheTestImage) {
 TEST_F(DisasmRun, MissingInstructionTable) {
     fs::remove(host.program("instr.out"));
     image(kImageName, kImageSize);
-    auto s = stop_of([&] { cmd_disasm_1(host); });
+    auto s = stop_of([&] { call_command(cmd_disasm_1, host); });
     ASSERT_TRUE(s);
     EXPECT_EQ(s->kind(), StopKind::runtime);
     EXPECT_EQ(s->file(), "instr.out");
@@ -98,7 +99,7 @@ TEST_F(DisasmRun, ShortInstructionTable) {
     t.resize(200);
     write_file(host.program("instr.out"), crlf(t));
     image(kImageName, kImageSize);
-    auto s = stop_of([&] { cmd_disasm_1(host); });
+    auto s = stop_of([&] { call_command(cmd_disasm_1, host); });
     ASSERT_TRUE(s);
     EXPECT_EQ(s->kind(), StopKind::runtime);
     EXPECT_EQ(s->file(), "instr.out");
@@ -113,7 +114,7 @@ TEST_F(DisasmRun, CutTableLineHaltsInTheSweep) {
     t[lui].resize(30);
     write_file(host.program("instr.out"), crlf(t));
     image(kImageName, kImageSize, {{0x8C000000, 0x27BDFFE8}, {0x8C000004, 0x3C028C01}});
-    auto s = stop_of([&] { cmd_disasm_1(host); });
+    auto s = stop_of([&] { call_command(cmd_disasm_1, host); });
     ASSERT_TRUE(s);
     EXPECT_EQ(s->kind(), StopKind::halt);
     EXPECT_EQ(s->file(), "instr.out");
@@ -122,7 +123,7 @@ TEST_F(DisasmRun, CutTableLineHaltsInTheSweep) {
 }
 
 TEST_F(DisasmRun, MissingImage) {
-    auto s = stop_of([&] { cmd_disasm_1(host); });
+    auto s = stop_of([&] { call_command(cmd_disasm_1, host); });
     ASSERT_TRUE(s);
     EXPECT_EQ(s->kind(), StopKind::runtime);
     EXPECT_NE(s->condition().find("8C000000.mem"), std::string::npos);
@@ -134,7 +135,7 @@ TEST_F(DisasmRun, ShortImageStopsAtTheFirstMissingWord) {
     image(kTestImageName, 0x3002, {{0x8C000000, 0x27BDFFE8}});
     write_file(host.program("00000.asm.1"), "earlier\r\n");
     host.test = true;
-    auto s = stop_of([&] { cmd_disasm_1(host); });
+    auto s = stop_of([&] { call_command(cmd_disasm_1, host); });
     ASSERT_TRUE(s);
     EXPECT_EQ(s->kind(), StopKind::runtime);
     EXPECT_NE(s->condition().find("8C000000.ram"), std::string::npos);
@@ -148,7 +149,7 @@ TEST_F(DisasmRun, ShortImageStopsAtTheFirstMissingWord) {
 
 TEST_F(DisasmRun, HaltInTheSweepNamesTheStageLine) {
     image(kImageName, kImageSize, {{0x8C000A40, 0x00851027}});  // nor $v0 $a0 $a1
-    auto s = stop_of([&] { cmd_disasm_1(host); });
+    auto s = stop_of([&] { call_command(cmd_disasm_1, host); });
     ASSERT_TRUE(s);
     EXPECT_EQ(s->kind(), StopKind::halt);
     EXPECT_EQ(s->file(), "00000.asm.1");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "app/Chain.h"
 #include "passes/Pass12.h"
 #include "toolkit/Stop.h"
 
@@ -73,7 +74,7 @@ struct Outcome {
 Outcome run(RecordingHost& h) {
     Outcome r;
     try {
-        r.finished = cmd_dop_obr_1_2(h);
+        r.finished = call_command(cmd_dop_obr_1_2, h);
     } catch (const Stop& s) {
         r.stop = s.kind() == StopKind::halt ? "halt" : "runtime";
         r.file = s.file();

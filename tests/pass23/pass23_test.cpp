@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "app/Chain.h"
 #include "passes/Pass23.h"
 #include "toolkit/Stop.h"
 
@@ -22,7 +23,7 @@ using test::expect_lines;
 TEST(Pass23Command, RoadThroughThePass) {
     RecordingHost host;
     test::write_file(host.program("00000.asm.2"), test::crlf(test::read_lines(kDir + "road.asm.2")));
-    ASSERT_TRUE(cmd_dop_obr_2_3(host));
+    ASSERT_TRUE(call_command(cmd_dop_obr_2_3, host));
     expect_lines(test::read_lines(host.program("00000.asm.3")), test::read_lines(kDir + "road.asm.3"));
     std::string raw = test::read_file(host.program("00000.asm.3"));
     EXPECT_EQ(raw.substr(0, 17), "t:000A00 -----\r\n$");
@@ -35,7 +36,7 @@ TEST(Pass23Command, MainHalfAndEmptyInput) {
     host.boot = false;
     test::write_file(host.program("10000.asm.2"), "");
     test::write_file(host.program("00000.asm.2"), test::crlf({"::000000 x\t| $v0 = 0"}));
-    ASSERT_TRUE(cmd_dop_obr_2_3(host));
+    ASSERT_TRUE(call_command(cmd_dop_obr_2_3, host));
     EXPECT_TRUE(std::filesystem::exists(host.program("10000.asm.3")));
     EXPECT_EQ(test::read_file(host.program("10000.asm.3")), "");
     EXPECT_FALSE(std::filesystem::exists(host.program("00000.asm.3")));
@@ -46,7 +47,7 @@ TEST(Pass23Command, MainHalfAndEmptyInput) {
 TEST(Pass23Command, Progress) {
     RecordingHost host;
     test::write_file(host.program("00000.asm.2"), test::crlf(Lines(1000, "::000000 x\t| $v0 = $a0")));
-    ASSERT_TRUE(cmd_dop_obr_2_3(host));
+    ASSERT_TRUE(call_command(cmd_dop_obr_2_3, host));
     Lines expected{"0", "500", "saving.."};
     for (int i = 100; i <= 1000; i += 100) expected.push_back(std::to_string(i));
     EXPECT_EQ(host.text1_history, expected);
@@ -56,14 +57,14 @@ TEST(Pass23Command, Progress) {
 TEST(Pass23Command, OutputBelongsToTheHalfThatWasRead) {
     SwitchingHost host;
     test::write_file(host.program("00000.asm.2"), test::crlf({"::000000 x\t| $v0 = $a0"}));
-    ASSERT_TRUE(cmd_dop_obr_2_3(host));
+    ASSERT_TRUE(call_command(cmd_dop_obr_2_3, host));
     EXPECT_EQ(test::read_lines(host.program("00000.asm.3")), Lines{"$v0 = $a0"});
     EXPECT_FALSE(std::filesystem::exists(host.program("10000.asm.3")));
 }
 
 TEST(Pass23Command, MissingInputIsReportedThenStops) {
     RecordingHost host;
-    Stop s = stop_from([&] { cmd_dop_obr_2_3(host); });
+    Stop s = stop_from([&] { call_command(cmd_dop_obr_2_3, host); });
     EXPECT_EQ(s.kind(), StopKind::runtime);
     EXPECT_EQ(s.file(), "00000.asm.2");
     ASSERT_EQ(host.messages.size(), 1u);
@@ -77,7 +78,7 @@ TEST(Pass23Command, HaltsNameTheInputLine) {
         RecordingHost host;
         test::write_file(host.program("00000.asm.2"),
                          test::crlf({"::000000 x\t| $v0 = $a0", "::000004 x\t| $v0 = $a1", "::000008 no bar"}));
-        Stop s = stop_from([&] { cmd_dop_obr_2_3(host); });
+        Stop s = stop_from([&] { call_command(cmd_dop_obr_2_3, host); });
         EXPECT_EQ(s.kind(), StopKind::halt);
         EXPECT_EQ(s.file(), "00000.asm.2");
         EXPECT_EQ(s.line(), 3);
@@ -89,7 +90,7 @@ TEST(Pass23Command, HaltsNameTheInputLine) {
         RecordingHost host;
         test::write_file(host.program("00000.asm.2"),
                          test::crlf({"c:000000 x\t| $v0 = $a0", "::000004 x\t| $v0 = $a1", "::000008 x\t| a\t|b"}));
-        Stop s = stop_from([&] { cmd_dop_obr_2_3(host); });
+        Stop s = stop_from([&] { call_command(cmd_dop_obr_2_3, host); });
         EXPECT_EQ(s.kind(), StopKind::halt);
         EXPECT_EQ(s.file(), "00000.asm.2");
         EXPECT_EQ(s.line(), 3);
@@ -253,7 +254,7 @@ TEST(Pass23Command, SameLinesAsTheLineFunction) {
     text.resize(text.size() - 2);  // the last line ends the file
     RecordingHost host;
     test::write_file(host.program("00000.asm.2"), text);
-    ASSERT_TRUE(cmd_dop_obr_2_3(host));
+    ASSERT_TRUE(call_command(cmd_dop_obr_2_3, host));
     expect_lines(test::read_lines(host.program("00000.asm.3")), pass23_Lines(in));
 
     // A TAB before a bar inside the code, far from the end of the file, halts at its line
@@ -261,7 +262,7 @@ TEST(Pass23Command, SameLinesAsTheLineFunction) {
     in[2999] = "::000108 x\t| $v0 = $a0 ; x\t| y";
     RecordingHost halting;
     test::write_file(halting.program("00000.asm.2"), test::crlf(in));
-    Stop s = stop_from([&] { cmd_dop_obr_2_3(halting); });
+    Stop s = stop_from([&] { call_command(cmd_dop_obr_2_3, halting); });
     EXPECT_EQ(s.kind(), StopKind::halt);
     EXPECT_EQ(s.line(), 3000);
     const Lines before(in.begin(), in.begin() + 2999);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "TestSupport.h"
+#include "app/Chain.h"
 #include "passes/Pass34.h"
 #include "passes/Pass34Subst.h"
 #include "passes/Pass34Walk.h"
@@ -48,7 +49,7 @@ Lines run_body(const Lines& body, RecordingHost& host) {
 TEST(Pass34Command, RoadThroughThePass) {
     RecordingHost host;
     test::write_file(host.program("00000.asm.3"), test::crlf(test::read_lines(kSrc + "pass23/road.asm.3")));
-    ASSERT_TRUE(cmd_dop_obr_3_4(host));
+    ASSERT_TRUE(call_command(cmd_dop_obr_3_4, host));
     expect_lines(test::read_lines(host.program("00000.asm.4")), test::read_lines(kSrc + "pass34/road.asm.4"));
     EXPECT_EQ(test::read_file(host.program("00000.asm.4")).substr(0, 16), "t:000A00 -----\r\n");
     EXPECT_EQ(host.messages, Lines{"ok-4"});
@@ -59,14 +60,14 @@ TEST(Pass34Command, MainHalfEmptyInputAndProgress) {
         RecordingHost host;
         host.boot = false;
         test::write_file(host.program("10000.asm.3"), "");
-        ASSERT_TRUE(cmd_dop_obr_3_4(host));
+        ASSERT_TRUE(call_command(cmd_dop_obr_3_4, host));
         EXPECT_EQ(test::read_file(host.program("10000.asm.4")), "");
         EXPECT_EQ(host.messages, Lines{"ok-4"});
     }
     {
         RecordingHost host;
         test::write_file(host.program("00000.asm.3"), test::crlf(Lines(2000, "$v0 = $a0")));
-        ASSERT_TRUE(cmd_dop_obr_3_4(host));
+        ASSERT_TRUE(call_command(cmd_dop_obr_3_4, host));
         Lines expected;
         for (int i = 0; i < 2000; i += 100) expected.push_back(std::to_string(i));  // lines read
         expected.push_back("1000");                                                 // propagation
@@ -81,7 +82,7 @@ TEST(Pass34Command, MainHalfEmptyInputAndProgress) {
 TEST(Pass34Command, OutputBelongsToTheHalfThatWasRead) {
     SwitchingHost host;
     test::write_file(host.program("00000.asm.3"), test::crlf({"$v0 = 0"}));
-    ASSERT_TRUE(cmd_dop_obr_3_4(host));
+    ASSERT_TRUE(call_command(cmd_dop_obr_3_4, host));
     EXPECT_EQ(test::read_lines(host.program("00000.asm.4")), Lines{"$v0 = #00000000"});
     EXPECT_FALSE(std::filesystem::exists(host.program("10000.asm.4")));
 }
@@ -109,7 +110,7 @@ TEST(Pass34Command, StopsNameTheLine) {
         SCOPED_TRACE(r.name);
         RecordingHost host;
         test::write_file(host.program("00000.asm.3"), test::crlf(padded(r.body)));
-        Stop s = stop_from([&] { cmd_dop_obr_3_4(host); });
+        Stop s = stop_from([&] { call_command(cmd_dop_obr_3_4, host); });
         EXPECT_EQ(s.kind(), r.kind);
         EXPECT_EQ(s.file(), "00000.asm.3");
         EXPECT_EQ(s.line(), r.line);
@@ -370,7 +371,7 @@ TEST(Pass34Command, SameLinesAsTheLineFunction) {
     }
     RecordingHost host;
     test::write_file(host.program("00000.asm.3"), test::crlf(in));
-    ASSERT_TRUE(cmd_dop_obr_3_4(host));
+    ASSERT_TRUE(call_command(cmd_dop_obr_3_4, host));
     RecordingHost lines_host;
     expect_lines(test::read_lines(host.program("00000.asm.4")), pass34_Lines(in, lines_host));
 }
@@ -435,7 +436,7 @@ TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
             RecordingHost host;
             test::write_file(host.program("00000.asm.3"), text);
             test::write_file(host.program("00000.asm.4"), "earlier\r\n");
-            const auto stop = test::stop_of([&] { cmd_dop_obr_3_4(host); });
+            const auto stop = test::stop_of([&] { call_command(cmd_dop_obr_3_4, host); });
             ASSERT_EQ(stop.has_value(), want_stop.has_value());
             ASSERT_GE(host.text1_history.size(), single.text1_history.size());
             EXPECT_TRUE(std::equal(single.text1_history.begin(), single.text1_history.end(), host.text1_history.begin()));

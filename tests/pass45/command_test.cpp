@@ -5,6 +5,7 @@
 #include <random>
 
 #include "TestSupport.h"
+#include "app/Chain.h"
 #include "passes/Pass45.h"
 #include "toolkit/Stop.h"
 
@@ -63,7 +64,7 @@ TEST(DopObr45, MainHalfFromStage4ToStage5) {
     };
     write_file(host.program("10000.asm.4"), crlf(in));
 
-    EXPECT_TRUE(cmd_dop_obr_4_5(host));
+    EXPECT_TRUE(call_command(cmd_dop_obr_4_5, host));
 
     EXPECT_EQ(read_file(host.program("10000.asm.5")), crlf({
                                                            "C:010000 -----",
@@ -102,7 +103,7 @@ TEST(DopObr45, EitherFirstLabelWhateverTheHalf) {
             host.boot = boot;
             const std::string stem = boot ? "00000" : "10000";
             write_file(host.program(stem + ".asm.4"), crlf({first, "JUMP (return)"}));
-            EXPECT_TRUE(cmd_dop_obr_4_5(host));
+            EXPECT_TRUE(call_command(cmd_dop_obr_4_5, host));
             EXPECT_EQ(read_lines(host.program(stem + ".asm.5")),
                       (std::vector<std::string>{"C" + std::string(first + 1),
                                                 "JUMP (return) //end_sub_" + std::string(first + 2, 6)}));
@@ -113,7 +114,7 @@ TEST(DopObr45, EitherFirstLabelWhateverTheHalf) {
 TEST(DopObr45, EmptyInputGivesAnEmptyOutput) {
     RecordingHost host;
     write_file(host.program("00000.asm.4"), "");
-    EXPECT_TRUE(cmd_dop_obr_4_5(host));
+    EXPECT_TRUE(call_command(cmd_dop_obr_4_5, host));
     EXPECT_EQ(read_file(host.program("00000.asm.5")), "");
     EXPECT_EQ(host.messages, std::vector<std::string>{"ok-5"});
 }
@@ -134,7 +135,7 @@ TEST(DopObr45, StopsNameTheFileLineAndWriteNothing) {
         RecordingHost host;
         write_file(host.program("00000.asm.4"), crlf(r.in));
         write_file(host.program("00000.asm.5"), "earlier\r\n");
-        Stop s = stop_from([&] { cmd_dop_obr_4_5(host); });
+        Stop s = stop_from([&] { call_command(cmd_dop_obr_4_5, host); });
         EXPECT_EQ(s.kind(), r.kind);
         EXPECT_EQ(s.file(), "00000.asm.4");
         EXPECT_EQ(s.line(), r.line) << s.what();
@@ -146,7 +147,7 @@ TEST(DopObr45, StopsNameTheFileLineAndWriteNothing) {
 TEST(DopObr45, MissingInputIsReportedAndEndsAtTheFirstRead) {
     RecordingHost host;
     host.boot = false;
-    Stop s = stop_from([&] { cmd_dop_obr_4_5(host); });
+    Stop s = stop_from([&] { call_command(cmd_dop_obr_4_5, host); });
     EXPECT_EQ(s.kind(), StopKind::runtime);
     EXPECT_EQ(s.file(), "10000.asm.4");
     ASSERT_EQ(host.messages.size(), 1u);
@@ -163,7 +164,7 @@ TEST(DopObr45, ProgressOfEachSweep) {
     while (in.size() < 1001) in.insert(in.end(), {"c:000400 -----", "JUMP (return)"});
     LoggingHost host;
     write_file(host.program("00000.asm.4"), crlf(in));
-    EXPECT_TRUE(cmd_dop_obr_4_5(host));
+    EXPECT_TRUE(call_command(cmd_dop_obr_4_5, host));
 
     std::vector<std::string> bounds = {"0"};  // the first routine's lines are passed over
     for (const auto& v : steps(200, 1000, 100)) bounds.push_back(v);
@@ -201,7 +202,7 @@ TEST(DopObr45, OutputAsTheSweepsOverStringsGiveIt) {
         }
         RecordingHost host;
         write_file(host.program("00000.asm.4"), file);
-        ASSERT_TRUE(cmd_dop_obr_4_5(host));
+        ASSERT_TRUE(call_command(cmd_dop_obr_4_5, host));
 
         Lines45 a = load_Lines45(lines);
         EXPECT_EQ(read_file(host.program("00000.asm.5")), crlf(run_Sweeps45(a)));
@@ -235,7 +236,7 @@ TEST(DopObr45, ALongStageFileAsTheLoadOnItsOwnMakesIt) {
         LoggingHost host;
         write_file(host.program("00000.asm.4"), crlf(lines));
         write_file(host.program("00000.asm.5"), "earlier\r\n");
-        const auto stop = stop_of([&] { cmd_dop_obr_4_5(host); });
+        const auto stop = stop_of([&] { call_command(cmd_dop_obr_4_5, host); });
         ASSERT_EQ(stop.has_value(), at != 0) << (stop ? stop->what() : "");
         if (stop) {
             // the load on its own stops on the same line

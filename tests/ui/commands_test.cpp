@@ -27,7 +27,7 @@ struct Log {
 };
 Log g_log;
 
-bool slow_cmd(Host& h) {
+bool slow_cmd(Host& h, const CommandFiles&) {
     g_log.ran.push_back("slow begin");
     h.set_text2("step");
     for (int i = 1; i <= 3; ++i) {
@@ -38,11 +38,11 @@ bool slow_cmd(Host& h) {
     h.message("ok-slow");
     return true;
 }
-bool quick_cmd(Host& h) {
+bool quick_cmd(Host& h, const CommandFiles&) {
     g_log.ran.push_back("quick " + h.text3() + (h.check1() ? " boot" : " main"));
     return true;
 }
-bool halting_cmd(Host&) {
+bool halting_cmd(Host&, const CommandFiles&) {
     g_log.ran.push_back("halting");
     try {
         halt("a branch is the last line: its delay slot has no separator");
@@ -51,13 +51,13 @@ bool halting_cmd(Host&) {
         throw;
     }
 }
-bool stopping_cmd(Host&) {
+bool stopping_cmd(Host&, const CommandFiles&) {
     g_log.ran.push_back("stopping");
     Stop s(StopKind::runtime, "overflow in constant arithmetic");
     s.at("10000.asm.3", 90211, "$v0 = #7FFFFFFF + #00000001");
     throw s;
 }
-bool unfinished_cmd(Host&) { throw NotBuilt("analiz 5"); }
+bool unfinished_cmd(Host&, const CommandFiles&) { throw NotBuilt("analiz 5"); }
 
 // Stand-in rows on real button names, with the flags of their chain rows.
 CommandRow stand_in(const char* button, CommandFn fn) {
