@@ -1,6 +1,7 @@
 // Running a sub of the compact form: statements in order, jumps by index, calls by recursion
 // with a frame of slots per call. A run-time error of the BASIC (Overflow, Division by zero,
 // a stop, the step limit) unwinds to run_sub, which reports it with its line.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,11 +31,23 @@ int reg_index(std::string_view name) {
         (name[3] | 0x20) == 'o')
         return 0;
     if (name.size() != 2) return -1;
-    const char a = static_cast<char>(name[0] >= 'A' && name[0] <= 'Z' ? name[0] + 32 : name[0]);
-    const char b = static_cast<char>(name[1] >= 'A' && name[1] <= 'Z' ? name[1] + 32 : name[1]);
-    for (int i = 0; i < kRegCount; ++i)
-        if (kRegNames[i][0] == a && kRegNames[i][1] == b) return i;
-    return -1;
+    // The two characters, lower case, as 0-9 and a-z, index a table made once.
+    static const auto table = [] {
+        std::array<int8_t, 36 * 36> t;
+        t.fill(-1);
+        auto code = [](char ch) { return ch <= '9' ? ch - '0' : ch - 'a' + 10; };
+        for (int i = 0; i < kRegCount; ++i) t[static_cast<size_t>(code(kRegNames[i][0]) * 36 + code(kRegNames[i][1]))] = static_cast<int8_t>(i);
+        return t;
+    }();
+    int k[2];
+    for (int i = 0; i < 2; ++i) {
+        const char ch = name[static_cast<size_t>(i)];
+        if (ch >= '0' && ch <= '9') k[i] = ch - '0';
+        else if (ch >= 'a' && ch <= 'z') k[i] = ch - 'a' + 10;
+        else if (ch >= 'A' && ch <= 'Z') k[i] = ch - 'A' + 10;
+        else return -1;
+    }
+    return table[static_cast<size_t>(k[0] * 36 + k[1])];
 }
 
 const char* reg_name(int index) { return index >= 0 && index < kRegCount ? kRegNames[index] : "??"; }
@@ -270,7 +283,7 @@ int32_t Machine::ev_l(int32_t index) {
 double Machine::ev_d(int32_t index) {
     const Node& n = c_.nodes[static_cast<size_t>(index)];
     switch (n.op) {
-        case NodeOp::lit_dbl: return n.d;
+        case NodeOp::lit_dbl: return c_.doubles[static_cast<size_t>(n.a)];
         case NodeOp::local: return local(n.a).d;
         case NodeOp::global: return globals_[static_cast<size_t>(n.a)].d;
         case NodeOp::to_dbl: return ev_l(n.a);
@@ -391,10 +404,11 @@ void Machine::exec(const Proc& p) {
                 break;
             }
             case StmtOp::set_element: {
-                const int32_t i = ev_l(s.c);
+                const Node& e = c_.nodes[static_cast<size_t>(s.a)];
+                const int32_t i = ev_l(e.c);
                 const int32_t v = ev_l(s.b);
-                if (i < 0 || i >= s.d) error(9, "Subscript out of range");
-                globals_[static_cast<size_t>(s.a + i)].l = v;
+                if (i < 0 || i >= e.b) error(9, "Subscript out of range");
+                globals_[static_cast<size_t>(e.a + i)].l = v;
                 break;
             }
             case StmtOp::call: call(s.a, s.b, s.c); break;
@@ -456,7 +470,7 @@ RunEnd run_sub(const Program& program, uint32_t address, Registers& regs, Memory
         const Stmt& s = code.stmts[static_cast<size_t>(m.pc)];
         end.file = code.files[s.file];
         end.line = s.line;
-        const std::string_view text = code.lines[s.file][static_cast<size_t>(s.line - 1)];
+        const std::string_view text = code.line(s.file, s.line);
         end.text = e.kind == EndKind::error ? e.text : std::string(text);
         end.bas_line = m.bas_pc >= 0 ? code.stmts[static_cast<size_t>(m.bas_pc)].line : 0;
     }

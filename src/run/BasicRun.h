@@ -125,6 +125,8 @@ public:
 
 private:
     explicit Program(std::shared_ptr<const detail::Code> code) : code_(std::move(code)) {}
+    static Program from_texts(std::string bas_text, std::string bas_name, std::string support_text,
+                              std::string support_name);
     std::shared_ptr<const detail::Code> code_;
 };
 
