@@ -292,17 +292,9 @@ private:
     void close_Proc();
     // expressions
     int32_t expr();
-    int32_t xor_expr();
-    int32_t or_expr();
-    int32_t and_expr();
-    int32_t not_expr();
-    int32_t cmp_expr();
-    int32_t add_expr();
-    int32_t mod_expr();
-    int32_t idiv_expr();
-    int32_t mul_expr();
-    int32_t neg_expr();
-    int32_t pow_expr();
+    int32_t binary(int min_prec);
+    int32_t prefix();
+    int32_t combine(const Token& op, int prec, int32_t l, int32_t r);
     int32_t primary();
     int32_t name_expr(const Token& t);
     int32_t builtin(std::string_view lname, const Token& t, bool& found);
@@ -706,8 +698,11 @@ void Parser::compile_File(int file) {
 
 void Parser::close_Proc() {
     if (!blocks_.empty()) {
-        line_no_ = blocks_.back().line;
-        fail(blocks_.back().kind == Block::if_block ? "Block If without End If" : "For without Next");
+        // named at the line that opened the block
+        const Block& b = blocks_.back();
+        Stop s(StopKind::halt, b.kind == Block::if_block ? "Block If without End If" : "For without Next");
+        s.at(c_.files[file_], b.line, c_.line(file_, b.line));
+        throw s;
     }
     Proc& p = c_.procs[static_cast<size_t>(proc_)];
     emit(StmtOp::exit_proc, 0, 0, 0, false);
@@ -1051,139 +1046,62 @@ void Parser::assignment_or_call() {
 }
 
 // ---- expressions --------------------------------------------------------------------------
-// Lowest to highest: Xor, Or, And, Not, comparisons, + -, Mod, \, * /, unary -, ^.
+// By precedence climbing; from the loosest to the tightest: Xor, Or, And, Not, comparisons,
+// + -, Mod, \, * /, unary -, ^. Operators of one level group from the left.
 
-int32_t Parser::expr() {
+namespace {
+
+enum Prec : int { p_xor = 1, p_or, p_and, p_not, p_cmp, p_add, p_mod, p_idiv, p_mul, p_neg, p_pow };
+
+// The level of a binary operator at a token, or 0.
+int binary_prec(const Token& t) {
+    if (t.kind == Tok::op) {
+        switch (t.op) {
+            case '=': case op_ne: case '<': case '>': case op_le: case op_ge: return p_cmp;
+            case '+': case '-': return p_add;
+            case '\\': return p_idiv;
+            case '*': case '/': return p_mul;
+            case '^': return p_pow;
+            default: return 0;
+        }
+    }
+    switch (t.kw) {
+        case Kw::xor_: return p_xor;
+        case Kw::or_: return p_or;
+        case Kw::and_: return p_and;
+        case Kw::mod: return p_mod;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+int32_t Parser::expr() { return binary(p_xor); }
+
+int32_t Parser::binary(int min_prec) {
     if (++depth_ > 200) fail("an expression nested too deeply");
-    const int32_t n = xor_expr();
+    int32_t l = prefix();
+    for (;;) {
+        const Token& t = peek();
+        const int prec = binary_prec(t);
+        if (prec == 0 || prec < min_prec) break;
+        take();
+        const int32_t r = binary(prec + 1);
+        l = combine(t, prec, l, r);
+    }
     --depth_;
-    return n;
-}
-
-int32_t Parser::xor_expr() {
-    int32_t l = or_expr();
-    while (at_word(Kw::xor_)) {
-        take();
-        l = node(NodeOp::xor_, Type::long_, as_long(l), as_long(or_expr()));
-    }
     return l;
 }
 
-int32_t Parser::or_expr() {
-    int32_t l = and_expr();
-    while (at_word(Kw::or_)) {
-        take();
-        l = node(NodeOp::or_, Type::long_, as_long(l), as_long(and_expr()));
-    }
-    return l;
-}
-
-int32_t Parser::and_expr() {
-    int32_t l = not_expr();
-    while (at_word(Kw::and_)) {
-        take();
-        l = node(NodeOp::and_, Type::long_, as_long(l), as_long(not_expr()));
-    }
-    return l;
-}
-
-int32_t Parser::not_expr() {
+// Not and unary minus, which take everything tighter than themselves (-2 ^ 2 is -4).
+int32_t Parser::prefix() {
     if (at_word(Kw::not_)) {
         take();
-        if (++depth_ > 200) fail("an expression nested too deeply");
-        const int32_t n = node(NodeOp::not_, Type::long_, as_long(not_expr()));
-        --depth_;
-        return n;
+        return node(NodeOp::not_, Type::long_, as_long(binary(p_cmp)));
     }
-    return cmp_expr();
-}
-
-int32_t Parser::cmp_expr() {
-    int32_t l = add_expr();
-    for (;;) {
-        if (peek().kind != Tok::op) return l;
-        Cmp cmp;
-        switch (peek().op) {
-            case '=': cmp = Cmp::eq; break;
-            case op_ne: cmp = Cmp::ne; break;
-            case '<': cmp = Cmp::lt; break;
-            case '>': cmp = Cmp::gt; break;
-            case op_le: cmp = Cmp::le; break;
-            case op_ge: cmp = Cmp::ge; break;
-            default: return l;
-        }
-        take();
-        int32_t r = add_expr();
-        const Type lt = c_.nodes[static_cast<size_t>(l)].type, rt = c_.nodes[static_cast<size_t>(r)].type;
-        NodeOp op;
-        if (lt == Type::str || rt == Type::str) {
-            if (lt != rt) fail("Type mismatch: a string compared with a number");
-            op = NodeOp::cmp_str;
-        } else if (lt == Type::dbl || rt == Type::dbl) {
-            op = NodeOp::cmp_dbl;
-            l = as_dbl(l);
-            r = as_dbl(r);
-        } else {
-            op = NodeOp::cmp_long;
-        }
-        l = node(op, Type::long_, l, r, static_cast<int32_t>(cmp));
-    }
-}
-
-int32_t Parser::add_expr() {
-    int32_t l = mod_expr();
-    while (at_op('+') || at_op('-')) {
-        const bool plus = take().op == '+';
-        int32_t r = mod_expr();
-        const Type lt = c_.nodes[static_cast<size_t>(l)].type, rt = c_.nodes[static_cast<size_t>(r)].type;
-        if (lt == Type::str || rt == Type::str) fail("strings are not added here");
-        if (lt == Type::long_ && rt == Type::long_)
-            l = node(plus ? NodeOp::add : NodeOp::sub, Type::long_, l, r);
-        else
-            l = node(plus ? NodeOp::fadd : NodeOp::fsub, Type::dbl, as_dbl(l), as_dbl(r));
-    }
-    return l;
-}
-
-int32_t Parser::mod_expr() {
-    int32_t l = idiv_expr();
-    while (at_word(Kw::mod)) {
-        take();
-        l = node(NodeOp::mod, Type::long_, as_long(l), as_long(idiv_expr()));
-    }
-    return l;
-}
-
-int32_t Parser::idiv_expr() {
-    int32_t l = mul_expr();
-    while (at_op('\\')) {
-        take();
-        l = node(NodeOp::idiv, Type::long_, as_long(l), as_long(mul_expr()));
-    }
-    return l;
-}
-
-int32_t Parser::mul_expr() {
-    int32_t l = neg_expr();
-    while (at_op('*') || at_op('/')) {
-        const bool times = take().op == '*';
-        int32_t r = neg_expr();
-        const Type lt = c_.nodes[static_cast<size_t>(l)].type, rt = c_.nodes[static_cast<size_t>(r)].type;
-        if (lt == Type::str || rt == Type::str) fail("Type mismatch: a string in arithmetic");
-        if (times && lt == Type::long_ && rt == Type::long_)
-            l = node(NodeOp::mul, Type::long_, l, r);
-        else
-            l = node(times ? NodeOp::fmul : NodeOp::fdiv, Type::dbl, as_dbl(l), as_dbl(r));
-    }
-    return l;
-}
-
-int32_t Parser::neg_expr() {
     if (at_op('-') || at_op('+')) {
         const bool minus = take().op == '-';
-        if (++depth_ > 200) fail("an expression nested too deeply");
-        const int32_t n = neg_expr();
-        --depth_;
+        const int32_t n = binary(p_pow);
         if (!minus) return n;
         Node& x = c_.nodes[static_cast<size_t>(n)];
         if (x.op == NodeOp::lit_long && x.a != INT32_MIN) {
@@ -1197,22 +1115,50 @@ int32_t Parser::neg_expr() {
         if (x.type == Type::str) fail("Type mismatch: a string negated");
         return x.type == Type::long_ ? node(NodeOp::neg, Type::long_, n) : node(NodeOp::fneg, Type::dbl, n);
     }
-    return pow_expr();
+    return primary();
 }
 
-int32_t Parser::pow_expr() {
-    int32_t l = primary();
-    while (at_op('^')) {
-        take();
-        int32_t r;
-        if (at_op('-')) {
-            r = neg_expr();
-        } else {
-            r = primary();
-        }
-        l = node(NodeOp::fpow, Type::dbl, as_dbl(l), as_dbl(r));
+int32_t Parser::combine(const Token& t, int prec, int32_t l, int32_t r) {
+    const Type lt = c_.nodes[static_cast<size_t>(l)].type, rt = c_.nodes[static_cast<size_t>(r)].type;
+    const bool strings = lt == Type::str || rt == Type::str;
+    const bool longs = lt == Type::long_ && rt == Type::long_;
+    switch (prec) {
+        case p_xor: return node(NodeOp::xor_, Type::long_, as_long(l), as_long(r));
+        case p_or: return node(NodeOp::or_, Type::long_, as_long(l), as_long(r));
+        case p_and: return node(NodeOp::and_, Type::long_, as_long(l), as_long(r));
+        case p_mod: return node(NodeOp::mod, Type::long_, as_long(l), as_long(r));
+        case p_idiv: return node(NodeOp::idiv, Type::long_, as_long(l), as_long(r));
+        case p_pow: return node(NodeOp::fpow, Type::dbl, as_dbl(l), as_dbl(r));
+        case p_add:
+            if (strings) fail("strings are not added here");
+            if (longs) return node(t.op == '+' ? NodeOp::add : NodeOp::sub, Type::long_, l, r);
+            return node(t.op == '+' ? NodeOp::fadd : NodeOp::fsub, Type::dbl, as_dbl(l), as_dbl(r));
+        case p_mul:
+            if (strings) fail("Type mismatch: a string in arithmetic");
+            if (t.op == '*' && longs) return node(NodeOp::mul, Type::long_, l, r);
+            return node(t.op == '*' ? NodeOp::fmul : NodeOp::fdiv, Type::dbl, as_dbl(l), as_dbl(r));
+        default: break;
     }
-    return l;
+    // a comparison
+    Cmp cmp = Cmp::eq;
+    switch (t.op) {
+        case '=': cmp = Cmp::eq; break;
+        case op_ne: cmp = Cmp::ne; break;
+        case '<': cmp = Cmp::lt; break;
+        case '>': cmp = Cmp::gt; break;
+        case op_le: cmp = Cmp::le; break;
+        case op_ge: cmp = Cmp::ge; break;
+    }
+    NodeOp op = NodeOp::cmp_long;
+    if (strings) {
+        if (lt != rt) fail("Type mismatch: a string compared with a number");
+        op = NodeOp::cmp_str;
+    } else if (!longs) {
+        op = NodeOp::cmp_dbl;
+        l = as_dbl(l);
+        r = as_dbl(r);
+    }
+    return node(op, Type::long_, l, r, static_cast<int32_t>(cmp));
 }
 
 int32_t Parser::primary() {

@@ -80,8 +80,8 @@ TEST(Runner, LongArithmeticFollowsVb) {
         {"mod by zero", "Rhi = Ra0 mod Ra1 '//(sign)", 5, 0, EndKind::error, 2, {}},
         {"/ by zero", "Rlo = int(Ra0 / Ra1)", 5, 0, EndKind::error, 2, {}},
         {"0 / 0 is Overflow", "Rlo = int(Ra0 / Ra1)", 0, 0, EndKind::overflow, 2, {}},
-        {"precedence", "Rv0 = 2 + 3 * 4 - 6 / 3\nRv1 = 7 mod 4 * 2\nRt0 = -2 ^ 2", 0, 0, EndKind::returned, 0,
-         {{v0, 12}, {v1, 7}, {t0, -4}}},
+        {"precedence", "Rv0 = 2 + 3 * 4 - 6 / 3\nRv1 = 7 mod 4 * 2\nRt0 = -2 ^ 2\nRt1 = 2 ^ 3 ^ 2\nRt2 = 2 * -Ra0 + 1",
+         3, 0, EndKind::returned, 0, {{v0, 12}, {v1, 7}, {t0, -4}, {9, 64}, {10, -5}}},
     });
 }
 
