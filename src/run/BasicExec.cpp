@@ -71,33 +71,47 @@ Memory& Memory::operator=(const Memory& other) {
     return *this;
 }
 
-uint8_t& Memory::byte_at(uint32_t a) {
+Memory::Page& Memory::page_at(uint32_t a) {
     auto& block = blocks_[a >> kBlockShift];
     if (!block) block = std::make_unique<Block>();
     auto& page = (*block)[(a >> kPageShift) & kPageMask];
-    if (!page) page = std::make_unique<Page>(Page{});
-    return (*page)[a & kByteMask];
+    if (!page) page = std::make_unique<Page>();
+    return *page;
 }
 
 void Memory::load(uint32_t address, std::span<const uint8_t> bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) byte_at(fold(address + static_cast<uint32_t>(i))) = bytes[i];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const uint32_t a = fold(address + static_cast<uint32_t>(i));
+        page_at(a).bytes[a & kByteMask] = bytes[i];
+    }
 }
 
 void Memory::write_byte(uint32_t address, uint8_t value) {
     const uint32_t a = fold(address);
-    uint8_t& b = byte_at(a);
-    log_.push_back(Undo{a, b});
-    b = value;
+    Page& page = page_at(a);
+    const uint32_t i = a & kByteMask;
+    uint64_t& bits = page.written[i >> 6];
+    const uint64_t bit = uint64_t{1} << (i & 63);
+    if (!(bits & bit)) {
+        bits |= bit;
+        log_.push_back(Undo{a, page.bytes[i]});
+    }
+    page.bytes[i] = value;
 }
 
 std::map<uint32_t, uint8_t> Memory::written() const {
     std::map<uint32_t, uint8_t> out;
-    for (const Undo& u : log_) out[u.address] = read_byte(u.address);
+    for (const Undo& u : log_) out.emplace(u.address, read_byte(u.address));
     return out;
 }
 
 void Memory::restore() {
-    for (auto it = log_.rbegin(); it != log_.rend(); ++it) byte_at(it->address) = it->old;
+    for (const Undo& u : log_) {
+        Page& page = page_at(u.address);
+        const uint32_t i = u.address & kByteMask;
+        page.bytes[i] = u.old;
+        page.written[i >> 6] &= ~(uint64_t{1} << (i & 63));
+    }
     log_.clear();
 }
 
