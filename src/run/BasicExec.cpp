@@ -132,7 +132,7 @@ struct Ending {
     std::string text;  // for an error: what went wrong; otherwise empty (the line's text is used)
 };
 
-constexpr int kMaxDepth = 2000;  // nested calls before "Out of stack space"
+constexpr int kMaxDepth = 1000;  // nested calls before "Out of stack space"
 
 class Machine {
 public:
@@ -141,9 +141,7 @@ public:
         stack_.reserve(4096);
     }
 
-    void run(int32_t proc) {
-        enter(proc, nullptr, 0);
-    }
+    void run(int32_t proc) { call(proc, 0, 0); }
 
     uint64_t steps = 0;
     int32_t pc = -1;        // the statement running
@@ -182,7 +180,6 @@ private:
         return s;
     }
     Slot call(int32_t proc, int32_t first_arg, int32_t count);
-    void enter(int32_t proc, const Slot* args, int32_t count);
     void exec(const Proc& p);
 
     const Code& c_;
@@ -355,33 +352,28 @@ std::string_view Machine::ev_s(int32_t index) {
 
 Slot Machine::call(int32_t proc, int32_t first_arg, int32_t count) {
     const Proc& p = c_.procs[static_cast<size_t>(proc)];
-    Slot args[16];
-    for (int32_t i = 0; i < count; ++i)
-        args[i] = ev(c_.args[static_cast<size_t>(first_arg + i)], p.params[static_cast<size_t>(i)]);
+    if (depth_ >= kMaxDepth) error(28, "Out of stack space");
+    // The new frame, made before its arguments are worked out in the caller's frame: a call
+    // among them puts its own frame above this one and takes it away again.
+    const size_t frame = stack_.size();
+    stack_.resize(frame + p.slots.size());
+    for (int32_t i = 0; i < count; ++i) {
+        const Slot v = ev(c_.args[static_cast<size_t>(first_arg + i)], p.params[static_cast<size_t>(i)]);
+        stack_[frame + static_cast<size_t>(i)] = v;
+    }
     const int32_t saved_pc = pc, saved_bas = bas_pc;
     const size_t saved_base = base_;
-    enter(proc, args, count);
+    base_ = frame;
+    ++depth_;
+    exec(p);
+    --depth_;
     Slot result;
-    if (p.result_slot >= 0) result = stack_[base_ + static_cast<size_t>(p.result_slot)];
-    stack_.resize(base_);
+    if (p.result_slot >= 0) result = stack_[frame + static_cast<size_t>(p.result_slot)];
+    stack_.resize(frame);
     base_ = saved_base;
     pc = saved_pc;
     bas_pc = saved_bas;
     return result;
-}
-
-// Runs a procedure in a new frame; the frame stays on the stack for the caller to read the
-// result from (call() pops it).
-void Machine::enter(int32_t proc, const Slot* args, int32_t count) {
-    const Proc& p = c_.procs[static_cast<size_t>(proc)];
-    if (++depth_ > kMaxDepth) error(28, "Out of stack space");
-    const size_t frame = stack_.size();
-    stack_.resize(frame + p.slots.size());
-    for (size_t i = 0; i < p.slots.size(); ++i) stack_[frame + i] = Slot{};
-    for (int32_t i = 0; i < count; ++i) stack_[frame + static_cast<size_t>(i)] = args[i];
-    base_ = frame;
-    exec(p);
-    --depth_;
 }
 
 void Machine::exec(const Proc& p) {

@@ -286,6 +286,7 @@ private:
     void assignment_or_call();
     void call_statement(int32_t proc_sym, std::string_view name, bool with_call);
     void if_statement(bool single_if);
+    void if_body(bool single_if);
     void for_statement();
     void next_statement();
     void goto_statement();
@@ -658,7 +659,9 @@ void Parser::compile_File(int file) {
                 // An "end sub" here closes nothing (every output ends with one), and other lines
                 // between procedures can never run: they are skipped.
                 if (starts_proc(toks_)) {
-                    proc_ = header_procs_[static_cast<size_t>(file)][next_header++];
+                    const auto& headers = header_procs_[static_cast<size_t>(file)];
+                    if (next_header >= headers.size()) fail("a procedure header the first sweep did not see");
+                    proc_ = headers[next_header++];
                     Proc& p = c_.procs[static_cast<size_t>(proc_)];
                     p.first = here();
                     p.defined = true;
@@ -868,6 +871,12 @@ void Parser::goto_statement() {
 
 // If c Then statements [Else statements]   /   If c Then (a block up to End If)
 void Parser::if_statement(bool single_if) {
+    if (++depth_ > 200) fail("one-line Ifs nested too deeply");
+    if_body(single_if);
+    --depth_;
+}
+
+void Parser::if_body(bool single_if) {
     const int32_t cond = as_cond(expr());
     expect_word(Kw::then);
     const int32_t jump = emit(StmtOp::if_not, cond);
