@@ -18,7 +18,11 @@
 
 namespace w4::run::detail {
 
-enum class Type : uint8_t { none, long_, dbl, str };
+// int_ is VB's 16-bit Integer: the type of a small literal (32767, &hFFFF). It is worked out as a
+// Long; an operation between two Integers is checked against 16 bits, as VB does.
+enum class Type : uint8_t { none, int_, long_, dbl, str };
+
+inline bool integral(Type t) { return t == Type::int_ || t == Type::long_; }
 
 enum class NodeOp : uint8_t {
     lit_long,   // a: the value
@@ -35,6 +39,7 @@ enum class NodeOp : uint8_t {
     cmp_long, cmp_dbl, cmp_str,                  // a, b operands, c: the comparison
     to_dbl,     // a: a Long operand
     to_long,    // a: a Double operand, rounded half to even as CLng does
+    chk16,      // a: a Long operand that must fit an Integer (Overflow otherwise)
     int_dbl,    // a: a Double operand, floored as Int does
     iif,        // a: condition (Long), b, c: the two values (both evaluated, as VB does)
     len, mid, asc, instr,  // string functions: a, b, c operands (c < 0: not given)

@@ -172,6 +172,7 @@ private:
     Slot ev(int32_t n, Type t) {
         Slot s;
         switch (t) {
+            case Type::int_:
             case Type::long_: s.l = ev_l(n); break;
             case Type::dbl: s.d = ev_d(n); break;
             case Type::str: s.s = ev_s(n); break;
@@ -264,6 +265,11 @@ int32_t Machine::ev_l(int32_t index) {
             return r ? -1 : 0;
         }
         case NodeOp::to_long: return to_long(ev_d(n.a));
+        case NodeOp::chk16: {
+            const int32_t v = ev_l(n.a);
+            if (v < -32768 || v > 32767) overflow();
+            return v;
+        }
         case NodeOp::iif: {
             const int32_t cond = ev_l(n.a);
             const int32_t x = ev_l(c_.args[static_cast<size_t>(n.b)]);

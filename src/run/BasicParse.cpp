@@ -42,6 +42,7 @@ struct Token {
     Kw kw = Kw::none;  // an identifier that is a reserved word
     char op = 0;
     bool is_dbl = false;
+    bool is_int = false;  // a number that VB types as an Integer
     std::string_view text;  // as written (for an identifier: without a type suffix $)
     union {
         int64_t ival = 0;
@@ -133,10 +134,12 @@ void lex_Line(std::string_view s, std::vector<Token>& out) {
                     dbl = true;  // beyond Long: VB makes it a Double
                 } else {
                     t.ival = static_cast<int64_t>(v);
+                    t.is_int = v <= 32767;
                 }
             }
             if (i < n && s[i] == '&') {
                 if (dbl) fail("number too large for a Long: " + std::string(t.text));
+                t.is_int = false;
                 ++i;
             } else if (i < n && (s[i] == '#' || s[i] == '!')) {
                 dbl = true;
@@ -164,7 +167,8 @@ void lex_Line(std::string_view s, std::vector<Token>& out) {
             }
             t.kind = Tok::number;
             t.text = s.substr(start, i - start);
-            if (digits <= 4 && !long_suffix)
+            t.is_int = digits <= 4 && !long_suffix;
+            if (t.is_int)
                 t.ival = static_cast<int16_t>(static_cast<uint16_t>(v));
             else
                 t.ival = static_cast<int32_t>(static_cast<uint32_t>(v));
@@ -582,7 +586,7 @@ void Parser::emit_Fail(const std::string& message, int vb_error) {
 
 int32_t Parser::as_long(int32_t n) {
     const Type t = c_.nodes[static_cast<size_t>(n)].type;
-    if (t == Type::long_) return n;
+    if (integral(t)) return n;
     if (t == Type::dbl) {
         const Node& x = c_.nodes[static_cast<size_t>(n)];
         const double d = x.op == NodeOp::lit_dbl ? c_.doubles[static_cast<size_t>(x.a)] : 0.5;
@@ -595,14 +599,14 @@ int32_t Parser::as_long(int32_t n) {
 int32_t Parser::as_dbl(int32_t n) {
     const Type t = c_.nodes[static_cast<size_t>(n)].type;
     if (t == Type::dbl) return n;
-    if (t == Type::long_) return node(NodeOp::to_dbl, Type::dbl, n);
+    if (integral(t)) return node(NodeOp::to_dbl, Type::dbl, n);
     fail("Type mismatch: a number was expected");
 }
 
 // A condition: any Long that is not 0 is true, as is any Double that is not 0.
 int32_t Parser::as_cond(int32_t n) {
     const Type t = c_.nodes[static_cast<size_t>(n)].type;
-    if (t == Type::long_) return n;
+    if (integral(t)) return n;
     if (t == Type::dbl)
         return node(NodeOp::cmp_dbl, Type::long_, n, node(NodeOp::lit_dbl, Type::dbl, 0, 0, 0, 0.0),
                     static_cast<int32_t>(Cmp::ne));
@@ -1106,14 +1110,15 @@ int32_t Parser::binary(int min_prec) {
 int32_t Parser::prefix() {
     if (at_word(Kw::not_)) {
         take();
-        return node(NodeOp::not_, Type::long_, as_long(binary(p_cmp)));
+        const int32_t n = as_long(binary(p_cmp));
+        return node(NodeOp::not_, c_.nodes[static_cast<size_t>(n)].type, n);
     }
     if (at_op('-') || at_op('+')) {
         const bool minus = take().op == '-';
         const int32_t n = binary(p_pow);
         if (!minus) return n;
         Node& x = c_.nodes[static_cast<size_t>(n)];
-        if (x.op == NodeOp::lit_long && x.a != INT32_MIN) {
+        if (x.op == NodeOp::lit_long && x.a != INT32_MIN && !(x.type == Type::int_ && x.a == -32768)) {
             x.a = -x.a;  // -16 is a literal
             return n;
         }
@@ -1122,6 +1127,7 @@ int32_t Parser::prefix() {
             return n;
         }
         if (x.type == Type::str) fail("Type mismatch: a string negated");
+        if (x.type == Type::int_) return node(NodeOp::chk16, Type::int_, node(NodeOp::neg, Type::long_, n));
         return x.type == Type::long_ ? node(NodeOp::neg, Type::long_, n) : node(NodeOp::fneg, Type::dbl, n);
     }
     return primary();
@@ -1130,21 +1136,26 @@ int32_t Parser::prefix() {
 int32_t Parser::combine(const Token& t, int prec, int32_t l, int32_t r) {
     const Type lt = c_.nodes[static_cast<size_t>(l)].type, rt = c_.nodes[static_cast<size_t>(r)].type;
     const bool strings = lt == Type::str || rt == Type::str;
-    const bool longs = lt == Type::long_ && rt == Type::long_;
+    const bool longs = integral(lt) && integral(rt);
+    // Integer with Integer stays an Integer, checked against 16 bits where it can leave them:
+    // 200 * 200 is an Overflow in VB, as 32767 + 1 is.
+    const bool ints = lt == Type::int_ && rt == Type::int_;
+    const Type bits = ints ? Type::int_ : Type::long_;
+    auto narrow = [&](int32_t n) { return ints ? node(NodeOp::chk16, Type::int_, n) : n; };
     switch (prec) {
-        case p_xor: return node(NodeOp::xor_, Type::long_, as_long(l), as_long(r));
-        case p_or: return node(NodeOp::or_, Type::long_, as_long(l), as_long(r));
-        case p_and: return node(NodeOp::and_, Type::long_, as_long(l), as_long(r));
-        case p_mod: return node(NodeOp::mod, Type::long_, as_long(l), as_long(r));
-        case p_idiv: return node(NodeOp::idiv, Type::long_, as_long(l), as_long(r));
+        case p_xor: return node(NodeOp::xor_, bits, as_long(l), as_long(r));
+        case p_or: return node(NodeOp::or_, bits, as_long(l), as_long(r));
+        case p_and: return node(NodeOp::and_, bits, as_long(l), as_long(r));
+        case p_mod: return node(NodeOp::mod, bits, as_long(l), as_long(r));
+        case p_idiv: return narrow(node(NodeOp::idiv, Type::long_, as_long(l), as_long(r)));
         case p_pow: return node(NodeOp::fpow, Type::dbl, as_dbl(l), as_dbl(r));
         case p_add:
             if (strings) fail("strings are not added here");
-            if (longs) return node(t.op == '+' ? NodeOp::add : NodeOp::sub, Type::long_, l, r);
+            if (longs) return narrow(node(t.op == '+' ? NodeOp::add : NodeOp::sub, Type::long_, l, r));
             return node(t.op == '+' ? NodeOp::fadd : NodeOp::fsub, Type::dbl, as_dbl(l), as_dbl(r));
         case p_mul:
             if (strings) fail("Type mismatch: a string in arithmetic");
-            if (t.op == '*' && longs) return node(NodeOp::mul, Type::long_, l, r);
+            if (t.op == '*' && longs) return narrow(node(NodeOp::mul, Type::long_, l, r));
             return node(t.op == '*' ? NodeOp::fmul : NodeOp::fdiv, Type::dbl, as_dbl(l), as_dbl(r));
         default: break;
     }
@@ -1176,7 +1187,7 @@ int32_t Parser::primary() {
         case Tok::number:
             take();
             if (t.is_dbl) return node(NodeOp::lit_dbl, Type::dbl, 0, 0, 0, t.dval);
-            return lit_long(static_cast<int32_t>(t.ival));
+            return node(NodeOp::lit_long, t.is_int ? Type::int_ : Type::long_, static_cast<int32_t>(t.ival));
         case Tok::string: {
             take();
             const int32_t at = pool_text(t.text);
@@ -1259,7 +1270,7 @@ int32_t Parser::builtin(std::string_view lname, const Token& t, bool& found) {
             a[1] = as_dbl(a[1]);
             a[2] = as_dbl(a[2]);
         } else {
-            type = Type::long_;
+            type = x == Type::int_ && y == Type::int_ ? Type::int_ : Type::long_;
         }
         // IIf is a function in VB: both values are worked out, whichever is taken.
         const int32_t pair = static_cast<int32_t>(c_.args.size());
@@ -1270,7 +1281,7 @@ int32_t Parser::builtin(std::string_view lname, const Token& t, bool& found) {
     if (lname == "int" || lname == "fix") {
         auto a = args_of(1, 1);
         const Type x = c_.nodes[static_cast<size_t>(a[0])].type;
-        if (x == Type::long_) return a[0];
+        if (integral(x)) return a[0];
         if (x != Type::dbl) fail("Type mismatch: Int of a string");
         if (lname == "fix") fail("Fix is not supported (Int is)");
         return node(NodeOp::int_dbl, Type::dbl, a[0]);

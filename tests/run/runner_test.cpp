@@ -108,6 +108,12 @@ TEST(Runner, HexLiteralsAreTypedAsInVb) {
         {"a 16-bit offset as the stage file writes it", "Rv0 = Ra0 + &hFFF0\nRv1 = Ra0 + &h0014", 0x100, 0, EndKind::returned, 0,
          {{v0, 0xF0}, {v1, 0x114}}},
         {"decimal", "Rv0 = -16\nRv1 = 65536\nRt0 = 2147483647", 0, 0, EndKind::returned, 0, {{v0, -16}, {v1, 65536}, {t0, kMax}}},
+        {"Integer with Integer is checked against 16 bits", "Rv0 = (256 * 8)\nRv1 = 32767 + 1", 0, 0, EndKind::overflow, 3,
+         {{v0, 2048}}},
+        {"200 * 200 overflows as in VB", "Rv0 = 200 * 200", 0, 0, EndKind::overflow, 2, {}},
+        {"an Integer's negation", "Rv0 = -&h8000", 0, 0, EndKind::overflow, 2, {}},
+        {"a Long on either side makes a Long", "Rv0 = Ra0 * 200\nRv1 = 32768 + 1\nRt0 = 32767& + 1\nRt1 = &hFFFF + 1", 200, 0,
+         EndKind::returned, 0, {{v0, 40000}, {v1, 32769}, {t0, 32768}, {9, 0}}},
         {"a decimal beyond a Long is a Double", "Rv0 = 2147483648 - 1\nRv1 = -2147483648", 0, 0, EndKind::returned, 0,
          {{v0, kMax}, {v1, kMin}}},
     });
