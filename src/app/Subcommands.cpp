@@ -19,10 +19,20 @@ size_t first_word(const std::vector<std::string>& args) {
 
 std::optional<int> run_subcommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const size_t at = first_word(args);
-    if (at == args.size() || (args[at] != "init" && args[at] != "call-graph")) return std::nullopt;
-    std::vector<std::string> rest = args;
-    rest.erase(rest.begin() + static_cast<long>(at));
-    return args[at] == "init" ? run_init(rest, out, err) : run_call_graph(rest, out, err);
+    using Run = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+    constexpr std::array<std::pair<std::string_view, Run>, 3> kCommands{{
+        {"init", run_init},
+        {"call-graph", run_call_graph},
+        {"run-basic", run_basic_cli},
+    }};
+    if (at == args.size()) return std::nullopt;
+    for (const auto& [name, run] : kCommands) {
+        if (args[at] != name) continue;
+        std::vector<std::string> rest = args;
+        rest.erase(rest.begin() + static_cast<long>(at));
+        return run(rest, out, err);
+    }
+    return std::nullopt;
 }
 
 }  // namespace w4

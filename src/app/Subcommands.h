@@ -1,6 +1,7 @@
 // The batch commands beside the chain, each with options of its own:
 //   w4 init DIR                                         a work folder with the shipped tables
 //   w4 call-graph [--cwd DIR] [--text3 ADDR] [--svg]    the call tree of a Call-Bas module
+//   w4 run-basic --sub ADDR [--reg a0=5 ...] [FILE]     one sub of a BASIC output, run
 // The batch front end hands a command line over when its first word (neither an option nor
 // an option's value) names one of them.
 #pragma once
@@ -23,5 +24,6 @@ std::optional<int> run_subcommand(const std::vector<std::string>& args, std::ost
 // Each on its arguments without its own name.
 int run_init(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int run_call_graph(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run_basic_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace w4
