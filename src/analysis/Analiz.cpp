@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "analysis/LineMarks.h"
 #include "toolkit/File_IO.h"
@@ -442,129 +438,25 @@ void on_Views(std::vector<std::string>& e, Sweep sweep) {
     take_Back(e, v);
 }
 
-// The marks of a batch of entries, and the entries of the batch a rule may change.
-constexpr size_t kBatch = 256;
-struct MarkBatch {
-    std::array<Marks, kBatch> marks;
-    std::array<uint16_t, kBatch> listed;
-    size_t count = 0;
-};
-
-void find_Batch(const std::string_view* lines, size_t n, const TextBlock& block, MarkBatch& b) {
-    lines_Marks(lines, n, block, b.marks.data());
-    size_t count = 0;
-    for (size_t i = 0; i < n; ++i) {
-        b.listed[count] = static_cast<uint16_t>(i);
-        count += b.marks[i].may_change();
-    }
-    b.count = count;
-}
-
-// The batches of the annotation sweep in turn. With ahead, and many entries, a second thread
-// finds them ahead of the sweep into a ring that the sweep hands back as it goes on; where the
-// thread has not come to a batch yet, the sweep finds it itself (so a slow thread never holds
-// the sweep up). Each batch is claimed by one of the two. An entry is changed only in its
-// turn, after its batch was found: the thread sees the entries as read, and never one the
-// sweep is changing.
-class MarkBatches {
-public:
-    MarkBatches(const std::vector<std::string_view>& e, const TextBlock& block, bool ahead)
-        : e_(e), block_(block), batches_(static_cast<uint32_t>((e.size() + kBatch - 1) / kBatch)) {
-        if (!ahead || e.size() < kAnalizAheadFrom) return;
-        ring_ = std::make_unique<MarkBatch[]>(kRing);
-        try {
-            thread_ = std::thread([this] { find_Ahead(); });
-        } catch (const std::system_error&) {  // no second thread: the batches are found in turn
-            ring_.reset();
-        }
-    }
-    ~MarkBatches() {
-        if (!thread_.joinable()) return;
-        quit_ = true;
-        consumed_ = batches_;  // wakes the thread where it waits for room
-        consumed_.notify_one();
-        thread_.join();
-    }
-    MarkBatches(const MarkBatches&) = delete;
-    MarkBatches& operator=(const MarkBatches&) = delete;
-
-    // Batch b, of the entries from b * kBatch on.
-    const MarkBatch& get(uint32_t b) {
-        if (ring_) {
-            if (produced_.load() > b) return ring_[b % kRing];
-            uint32_t free = b;
-            if (!claimed_.compare_exchange_strong(free, b + 1)) {
-                // the thread is finding it now: a batch's worth of waiting at most
-                for (uint32_t p = produced_.load(); p <= b; p = produced_.load()) produced_.wait(p);
-                return ring_[b % kRing];
-            }
-        }
-        find_Batch(e_.data() + size_t{b} * kBatch, count_Of(b), block_, one_);
-        return one_;
-    }
-    // The sweep is through batch b; its place in the ring may be used again.
-    void done(uint32_t b) {
-        if (!ring_) return;
-        consumed_ = b + 1;
-        if ((b + 1) % kHandBack == 0) consumed_.notify_one();  // the thread waits for some room
-    }
-
-private:
-    static constexpr uint32_t kRing = 64, kHandBack = 16;
-    size_t count_Of(uint32_t b) const { return std::min(kBatch, e_.size() - size_t{b} * kBatch); }
-    void find_Ahead() {
-        while (!quit_) {
-            uint32_t b = claimed_.load();
-            if (b >= batches_) return;
-            if (const uint32_t c = consumed_.load(); b >= c + kRing) {  // the ring is full
-                consumed_.wait(c);
-                continue;
-            }
-            if (!claimed_.compare_exchange_strong(b, b + 1)) continue;  // the sweep found it itself
-            find_Batch(e_.data() + size_t{b} * kBatch, count_Of(b), block_, ring_[b % kRing]);
-            produced_ = b + 1;
-            produced_.notify_one();
-        }
-    }
-
-    const std::vector<std::string_view>& e_;
-    const TextBlock block_;
-    const uint32_t batches_;
-    MarkBatch one_;
-    std::unique_ptr<MarkBatch[]> ring_;
-    std::thread thread_;
-    std::atomic<bool> quit_{false};
-    alignas(64) std::atomic<uint32_t> claimed_{0};   // batches below it are the thread's or the sweep's
-    alignas(64) std::atomic<uint32_t> produced_{0};  // written by the thread: its batches below it are in the ring
-    alignas(64) std::atomic<uint32_t> consumed_{0};  // written by the sweep
-};
-
 // The annotation sweep over entries that lie in block (where they do, they are looked at
 // in whole pieces); when stack is given, it gets the stack saves and loads among the
-// entries as the sweep leaves them. With ahead, the marks may be found on a second thread.
+// entries as the sweep leaves them.
 void annotate_Entries(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
-                      const TextBlock& block, StackEntries* stack, bool ahead) {
+                      const TextBlock& block, StackEntries* stack) {
     WorkBuffers work;
     SweepProgress progress(host, e.size());
-    // The marks of the entries are found a batch at a time, ahead of the entries they are for,
-    // and the entries a rule may change are listed, so that only they are visited.
-    MarkBatches batches(e, block, ahead);
-    for (size_t first = 0, b = 0; first < e.size(); first += kBatch, ++b) {
-        const size_t n = std::min(kBatch, e.size() - first);
-        const MarkBatch& batch = batches.get(static_cast<uint32_t>(b));
-        for (size_t c = 0; c < batch.count; ++c) {
-            const size_t k = first + batch.listed[c];
+    for (size_t k = 0; k < e.size(); ++k) {
+        const std::string_view line = e[k];
+        const Marks m = line_Marks(line, block);
+        if (m.may_change()) {
             progress.up_to(k);
-            const std::string_view line = e[k];
-            at_line(file, static_cast<long>(k), line, [&] { annotate_Entry(e, k, batch.marks[batch.listed[c]], arena, work); });
+            at_line(file, static_cast<long>(k), line, [&] { annotate_Entry(e, k, m, arena, work); });
         }
-        batches.done(static_cast<uint32_t>(b));
-        progress.up_to(first + n - 1);
-        if (!stack) continue;
-        for (size_t k = first; k < first + n; ++k)
+        if (stack)
             if (StackKind kind = stack_Kind(e[k]); kind != StackKind::none)
                 stack->push_back({static_cast<uint32_t>(k), kind});
     }
+    if (!e.empty()) progress.up_to(e.size() - 1);
 }
 
 // The stack sweep over list, the stack saves and loads of e: only they are visited.
@@ -607,7 +499,7 @@ PackedEntries pack(const std::vector<std::string>& e) {
 
 void annotate_Sweep(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
                     const TextBlock& block) {
-    annotate_Entries(e, arena, file, host, block, nullptr, false);
+    annotate_Entries(e, arena, file, host, block, nullptr);
 }
 
 void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* host) {
@@ -617,7 +509,7 @@ void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* ho
     std::vector<std::string_view>& v = packed.views;
     TextArena arena;
     try {
-        annotate_Entries(v, arena, file, host, block, nullptr, false);
+        annotate_Entries(v, arena, file, host, block, nullptr);
     } catch (...) {
         take_Back(e, v);
         throw;
@@ -678,7 +570,7 @@ bool cmd_analiz_5(Host& host) {
     TextArena arena;                            // the rewritten entries
     StackEntries stack;                         // what the stack sweep joins
 
-    annotate_Entries(e, arena, in_name, &host, TextBlock::of(*stage.text), &stack, true);
+    annotate_Entries(e, arena, in_name, &host, TextBlock::of(*stage.text), &stack);
 
     host.set_text2("stek.. ");
     stack_Entries(e, arena, &host, stack);

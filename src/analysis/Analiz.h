@@ -11,7 +11,6 @@
 
 #include "analysis/LineMarks.h"
 #include "toolkit/Host.h"
-#include "toolkit/SharedPieces.h"
 #include "toolkit/TextArena.h"
 
 namespace w4 {
@@ -40,10 +39,6 @@ void annotate_Sweep(std::vector<std::string>& entries, std::string_view file = {
 //   $ra = L(s10) / $s0 = L(s14)   ->  $ra(s10); $s0(s14) / (empty)
 void stack_Sweep(std::vector<std::string_view>& entries, TextArena& arena, Host* host = nullptr);
 void stack_Sweep(std::vector<std::string>& entries, Host* host = nullptr);
-
-// Entries from which "analiz 5" finds the marks of its annotation sweep on a second thread,
-// ahead of the sweep.
-constexpr size_t kAnalizAheadFrom = kSharedFrom;
 
 // "analiz 5"
 bool cmd_analiz_5(Host& host);

@@ -186,8 +186,4 @@ LineMarks line_Marks(std::string_view s, const TextBlock& block) {
     return r;
 }
 
-void lines_Marks(const std::string_view* lines, size_t n, const TextBlock& block, LineMarks* marks) {
-    for (size_t i = 0; i < n; ++i) marks_Of(lines[i], block, marks[i]);
-}
-
 }  // namespace w4

@@ -155,7 +155,5 @@ struct LineMarks {
 // The marks of s. A line that lies in block is looked at in whole pieces; any other line
 // character by character, with the same result.
 LineMarks line_Marks(std::string_view s, const TextBlock& block = {});
-// The marks of n lines at once, into marks[0..n).
-void lines_Marks(const std::string_view* lines, size_t n, const TextBlock& block, LineMarks* marks);
 
 }  // namespace w4

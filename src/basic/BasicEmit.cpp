@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #if defined(__SSE2__) && !defined(W4_NO_SIMD)
 #include <emmintrin.h>
 #endif
@@ -15,7 +12,6 @@
 #include "toolkit/TextArena.h"
 #include "toolkit/Half.h"
 #include "toolkit/My_Lib.h"
-#include "toolkit/SharedPieces.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
 
@@ -229,32 +225,6 @@ void find_Marks(std::string_view text, std::vector<size_t>& braces, std::vector<
         look(i, line);
         line += text[i] == '\n';
     }
-}
-
-// find_Marks over a long text whose lines (views into it) are given: the second half, from
-// a line on, by a second thread.
-void find_Marks_In_Halves(std::string_view text, const std::vector<std::string_view>& lines,
-                          std::vector<size_t>& braces, std::vector<size_t>& bins) {
-    const size_t half = lines.size() / 2;
-    const size_t cut = static_cast<size_t>(lines[half].data() - text.data());
-    struct alignas(64) Found {
-        std::vector<size_t> braces, bins;
-    } second;
-    std::thread t;
-    try {
-        t = std::thread([&] {
-            Found f;
-            find_Marks(text.substr(cut), f.braces, f.bins);
-            second = std::move(f);
-        });
-    } catch (const std::system_error&) {  // no second thread: one walk over the whole text
-        find_Marks(text, braces, bins);
-        return;
-    }
-    find_Marks(text.substr(0, cut), braces, bins);
-    t.join();
-    for (size_t n : second.braces) braces.push_back(half + n);
-    for (size_t n : second.bins) bins.push_back(half + n);
 }
 
 // The marked lines that were read: those below count.
@@ -546,17 +516,13 @@ struct SweepState {
 
 // Entries first..last-1 of the write sweep; next(i, from, reach) gives entry i and its line
 // number, for i = first, first + 1, ... in turn, and where the text it lies in ends when it
-// may be read up to there (or nullptr). Text1 shows every 200th entry. With quit, the sweep
-// gives up (its output unfinished) once quit is set.
+// may be read up to there (or nullptr). Text1 shows every 200th entry.
 template <class Next>
 void write_Entries(size_t first, size_t last, Next&& next, BasText& out, Host* host, std::string_view file,
-                   SweepState& st, const std::atomic<bool>* quit = nullptr) {
+                   SweepState& st) {
     LineWriter writer(out, st.open, st.sub);
     for (size_t i = first; i < last; ++i) {
-        if (i % 200 == 0) {
-            if (host) host->progress(static_cast<long>(i));
-            if (quit && quit->load(std::memory_order_relaxed)) return;
-        }
+        if (i % 200 == 0 && host) host->progress(static_cast<long>(i));
         out.pass_On();
         int32_t from = 0;
         const char* reach = nullptr;
@@ -662,8 +628,7 @@ public:
     void read(std::string_view text, Host& host, std::string_view file) {
         std::vector<size_t> braces, bins;
         const size_t n_lines = lines_.size();
-        if (n_lines >= kBasPiecesFrom) find_Marks_In_Halves(text, lines_, braces, bins);
-        else find_Marks(text, braces, bins);
+        find_Marks(text, braces, bins);
         const std::vector<size_t> brace_lines = lines_Read(std::move(braces), n_lines);
         bin_lines_ = lines_Read(std::move(bins), n_lines);
         if (n_lines + brace_lines.size() > kBasEntriesMax) {
@@ -726,45 +691,14 @@ public:
         show_To(count_ - 1);
     }
 
-    // The write sweep. A long text is cut into pieces, each from a header on, shared with a
-    // second thread that writes each of its pieces into a buffer of its own. Such a piece is
-    // taken as it is when the sweep comes to it outside a sub; otherwise (a halt in it, or a
-    // sub left open before it) the sweep writes the piece itself. Output, progress and stops
-    // are those of a single sweep either way.
+    // The write sweep.
     void write(BasText& out, Host& host, std::string_view file) const {
         out.add("Option Explicit");
         SweepState st;
-        const std::vector<size_t> starts = count_ >= kBasPiecesFrom ? piece_Lines() : std::vector<size_t>{0};
-        const size_t pieces = starts.size();
-        std::vector<size_t> first(pieces + 1);  // the first entry of each piece, and the end
-        for (size_t j = 0; j < pieces; ++j) first[j] = Cursor(*this, starts[j]).entry();
-        first[0] = 1;
-        first[pieces] = count_;
-        std::unique_ptr<Piece[]> done(new Piece[pieces]);
-        share_Pieces(
-            pieces,
-            [&](size_t j, const std::atomic<bool>& quit) {
-                const char* end = j + 1 < pieces ? lines_[starts[j + 1]].data() : text_end_;
-                done[j].text.room(static_cast<size_t>(end - lines_[starts[j]].data()) / 4 * 5 + 4096);
-                Cursor c(*this, starts[j]);
-                write_Entries(first[j], first[j + 1], c, done[j].text, nullptr, file, done[j].st, &quit);
-                return true;
-            },
-            [&](size_t j) {
-                if (st.open) return false;  // the header that begins the piece halts
-                show_Multiples(200, first[j], first[j + 1], [&](size_t i) { host.progress(static_cast<long>(i)); });
-                out.hand_On(done[j].text.bytes());
-                done[j].text = BasText();
-                st = std::move(done[j].st);
-                return true;
-            },
-            [&](size_t j) {
-                Cursor c(*this, starts[j]);
-                write_Entries(first[j], first[j + 1], c, out, &host, file, st);
-            });
+        Cursor c(*this, 0);
+        write_Entries(1, count_, c, out, &host, file, st);
         out.add("end sub");
     }
-
 
 private:
     struct Split {
@@ -823,38 +757,6 @@ private:
         // the line of split s_ and the entry of rewrite r_, kNone past the last
         size_t split_line_ = kNone, rewrite_entry_ = kNone;
     };
-
-    // A piece of the write sweep as the second thread leaves it, on cache lines of its own.
-    struct alignas(64) Piece {
-        BasText text;
-        SweepState st;
-    };
-
-    // The first lines of the pieces: line 0, then the first header as read (no brace part, not
-    // rewritten) at or after every kBasPieceLines lines, where there is one before the next.
-    std::vector<size_t> piece_Lines() const {
-        std::vector<size_t> starts{0};
-        const size_t n_lines = lines_.size();
-        for (size_t from = kBasPieceLines; from < n_lines; from += kBasPieceLines) {
-            const size_t to = std::min(n_lines, from + kBasPieceLines);
-            for (size_t n = std::max(from, starts.back() + 1); n < to; ++n)
-                if (plain_Header(n)) {
-                    starts.push_back(n);
-                    break;
-                }
-        }
-        return starts;
-    }
-    bool plain_Header(size_t n) const {
-        if (!header_Of(lines_[n])) return false;
-        const auto s = std::lower_bound(splits_.begin(), splits_.end(), n,
-                                        [](const Split& x, size_t l) { return x.line < l; });
-        if (s != splits_.end() && s->line == n) return false;
-        const size_t entry = 1 + n + static_cast<size_t>(s - splits_.begin());
-        const auto r = std::lower_bound(rewrites_.begin(), rewrites_.end(), entry,
-                                        [](const Rewrite& x, size_t i) { return x.entry < i; });
-        return r == rewrites_.end() || r->entry != entry;
-    }
 
     const std::vector<std::string_view>& lines_;
     const char* text_end_;  // where the text of lines_ ends

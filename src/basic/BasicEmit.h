@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "toolkit/Host.h"
-#include "toolkit/SharedPieces.h"
 #include "toolkit/LargePages.h"
 #include "toolkit/TextArena.h"
 
@@ -104,17 +103,6 @@ public:
             used_ = 0;
         }
     }
-    // The bytes kept, then more, handed to the sink, which leaves the buffer empty; without
-    // a sink, more is appended.
-    void hand_On(std::string_view more) {
-        if (!sink) {
-            put(more);
-            return;
-        }
-        if (used_) sink(bytes());
-        used_ = 0;
-        if (!more.empty()) sink(more);
-    }
     // The lines without their ends.
     std::vector<std::string> lines() const;
     static constexpr size_t kPassAt = 1 << 20;
@@ -149,13 +137,6 @@ std::vector<std::string> to_Basic(const std::vector<std::string>& stage_lines);
 // True for a plain file name of the program folder: not empty, no separator or drive
 // colon, not "." or "..". The name that Text3 gives with Check2 set must be one.
 bool plain_File_Name(std::string_view name);
-
-// Entries from which "to basic 5" shares its write sweep with a second thread, in pieces:
-// the first from line 1 on, the m-th next one from the first header after line
-// m * kBasPieceLines that has no brace part and no bit operation (where one comes before the
-// line of the next).
-constexpr size_t kBasPiecesFrom = kSharedFrom;
-constexpr size_t kBasPieceLines = kSharedPiece;
 
 // "to basic 5"
 bool cmd_to_basic_5(Host& host);

@@ -2,14 +2,12 @@
 #include "passes/Pass12.h"
 #include "passes/Pass12_Scan.h"
 
-#include <atomic>
 #include <charconv>
 #include <cstring>
 
 #include "toolkit/File_IO.h"
 #include "toolkit/HexTools.h"
 #include "toolkit/My_Lib.h"
-#include "toolkit/SharedPieces.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
 
@@ -103,9 +101,8 @@ struct FrameScratch {
     std::string line;    // the line with its folded code
 };
 
-// Rewrites line k of the first sweep, of a line array or of a piece of one.
-template <class Lines>
-void rewrite_line(Lines& lines, size_t k, const Sweep12& sw, const Gp& gp, FrameScratch& f) {
+// Rewrites line k of the first sweep.
+void rewrite_line(Lines12& lines, size_t k, const Sweep12& sw, const Gp& gp, FrameScratch& f) {
     LineScan keys = scan_Line(lines[k]);
     Line12& l = lines.adopt(k, static_cast<uint8_t>(keys.has));
     const size_t bar = keys.bar;
@@ -182,17 +179,20 @@ TextLines read_stage(Files& files, const std::string& name) {
     return t;
 }
 
-// Lines first..last-1 of the first sweep; Text1 shows every hundredth line. With quit, the
-// sweep gives up once quit is set.
-template <class Lines>
-void rewrite_Lines(Lines& lines, size_t first, size_t last, const Sweep12& s, const Gp& gp,
-                   const std::atomic<bool>* quit = nullptr) {
+}  // namespace
+
+// First sweep ("zamena"): code parts rewritten, the address becomes the label slot:
+//   8C000A40 addiu $sp $sp #FFE8→| $sp = $sp + #FFFFFFE8   ->  ::000A40 addiu $sp $sp #FFE8→| $sp -= 24
+//   8C000A44 sw $sp $ra #0014→| save_wd32($sp + #0014),$ra  ->  ::000A44 sw $sp $ra #0014→| save_wd32(Stek14),$ra
+//   8C000A48 jal #8C001234→→| CALL #8C001234 + NextInstr   ->  ::000A48 jal #8C001234→→| CALL #8C001234
+// The first eleven lines keep their $sp adjustments and $gp registers. Text1 shows every
+// hundredth line.
+void rewrite_Frame(Lines12& lines, const Sweep12& s) {
+    const std::string_view gp_text = s.half.gp();
+    const Gp gp{gp_text, static_cast<int32_t>(std::strtoul(gp_text.data() + 1, nullptr, 16))};
     FrameScratch f;
-    for (size_t k = first; k < last; ++k) {
-        if (k % 100 == 0) {
-            if (s.progress) s.progress(static_cast<long>(k));
-            if (quit && quit->load(std::memory_order_relaxed)) return;
-        }
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
         f.before.clear();
         try {
             rewrite_line(lines, k, s, gp, f);
@@ -202,47 +202,6 @@ void rewrite_Lines(Lines& lines, size_t first, size_t last, const Sweep12& s, co
             throw;
         }
     }
-}
-
-}  // namespace
-
-// First sweep ("zamena"): code parts rewritten, the address becomes the label slot:
-//   8C000A40 addiu $sp $sp #FFE8→| $sp = $sp + #FFFFFFE8   ->  ::000A40 addiu $sp $sp #FFE8→| $sp -= 24
-//   8C000A44 sw $sp $ra #0014→| save_wd32($sp + #0014),$ra  ->  ::000A44 sw $sp $ra #0014→| save_wd32(Stek14),$ra
-//   8C000A48 jal #8C001234→→| CALL #8C001234 + NextInstr   ->  ::000A48 jal #8C001234→→| CALL #8C001234
-// The first eleven lines keep their $sp adjustments and $gp registers. Shared, the lines of a
-// long array read from a text go in pieces by two threads; a piece of the second thread that
-// stops or shows a message is taken again in turn. Lines, messages and stops are those of a
-// single sweep; the lines after a stop are then only good for reporting it.
-void rewrite_Frame(Lines12& lines, const Sweep12& s, bool shared) {
-    const std::string_view gp_text = s.half.gp();
-    const Gp gp{gp_text, static_cast<int32_t>(std::strtoul(gp_text.data() + 1, nullptr, 16))};
-    std::vector<size_t> first{0};  // the first line of each piece, and the end
-    if (shared && lines.placed() && lines.size() >= kLines12PiecesFrom)
-        for (size_t k = kLines12Piece; k < lines.size(); k += kLines12Piece) first.push_back(k);
-    first.push_back(lines.size());
-    alignas(64) TextArena second_arena;  // on cache lines of its own: the second thread changes it
-    struct Keep {  // the lines keep pointing into what the second thread kept
-        Lines12& lines;
-        TextArena& arena;
-        ~Keep() { lines.keep_Arena(std::move(arena)); }
-    } keep{lines, second_arena};
-    InTurnOnly in_turn;
-    const Sweep12 second{s.half, in_turn, s.file, {}};
-    share_Pieces(
-        first.size() - 1,
-        [&](size_t j, const std::atomic<bool>& quit) {
-            Lines12::Piece piece(lines, first[j], second_arena);
-            rewrite_Lines(piece, first[j], first[j + 1], second, gp, &quit);
-            return true;
-        },
-        [&](size_t j) {
-            if (s.progress)
-                show_Multiples(100, first[j], first[j + 1], [&](size_t k) { s.progress(static_cast<long>(k)); });
-            lines.taken_Up_To(first[j + 1]);
-            return true;
-        },
-        [&](size_t j) { rewrite_Lines(lines, first[j], first[j + 1], s, gp); });
 }
 
 // The line as it goes to .asm.2:
@@ -273,7 +232,7 @@ bool cmd_dop_obr_1_2(Host& host) {
     Sweep12 s{half, host, in_name, [&host](long k) { host.progress(k); }};
 
     host.set_text2("zamena");
-    rewrite_Frame(lines, s, true);
+    rewrite_Frame(lines, s);
 
     const std::string tabl = tabl_adr_name(half);
     files.open_File(tabl, 3, "input");

@@ -17,7 +17,6 @@
 
 #include "toolkit/Half.h"
 #include "toolkit/Host.h"
-#include "toolkit/SharedPieces.h"
 #include "toolkit/TextArena.h"
 
 namespace w4 {
@@ -116,57 +115,6 @@ public:
     // Line k becomes text (which may lie in the line itself): in its own room when it fits.
     void set(size_t k, std::string_view text);
 
-    // The lines of an array read from a text from first on, as far as a second thread goes in
-    // them: it takes them into their own places in the array's room (where they stood in the
-    // text), keeps text that grows in an arena of its own, and touches no other line. The
-    // array learns that they are taken with taken_Up_To, once the piece is put in place.
-    class Piece {
-    public:
-        // What it needs of the array is copied here: the array's own fields change while the
-        // array's thread goes on, and sharing their cache line would slow both threads.
-        Piece(Lines12& l, size_t first, TextArena& arena)
-            : v_(l.v_), has_(l.has_), text_(l.text_), base_(l.base_), read_(l.read_.data()), next_(first), arena_(arena) {}
-        std::string_view operator[](size_t k) const { return k < next_ ? v_[k].view() : read_[k]; }
-        Line12& adopt(size_t k, uint8_t has_read) {
-            if (k == next_) take_one(has_read);
-            take(k);
-            return v_[k];
-        }
-        uint8_t& has(size_t k) {
-            take(k);
-            return has_[k];
-        }
-        void set(size_t k, std::string_view text) {
-            take(k);
-            put_Text(v_[k], has_[k], text, arena_);
-        }
-
-    private:
-        void take(size_t k) {
-            while (next_ <= k) take_one(line_Has(read_[next_]));
-        }
-        void take_one(uint8_t has_read) {
-            const std::string_view l = read_[next_];
-            char* at = text_ + (l.data() - base_);
-            if (!l.empty()) std::memcpy(at, l.data(), l.size());
-            v_[next_] = {at, l.size()};
-            has_[next_] = has_read;
-            ++next_;
-        }
-        Line12* v_;
-        uint8_t* has_;
-        char* text_;
-        const char* base_;
-        const std::string_view* read_;
-        size_t next_;  // lines from here on are not taken yet
-        TextArena& arena_;
-    };
-    // Whether lines stay in their places of the text read, as a Piece needs them.
-    bool placed() const { return base_ != nullptr; }
-    // The lines before last are the array's own (the first ones were, a Piece took the rest).
-    void taken_Up_To(size_t last);
-    // The text kept in arena belongs to the array from now on.
-    void keep_Arena(TextArena&& arena) { arena_.adopt(std::move(arena)); }
     // Lines k and k + 1 become the pieces of a and those of b, which may come from either
     // line; in the room the two had, when it holds them.
     void rewrite_Pair(size_t k, std::initializer_list<std::string_view> a, std::initializer_list<std::string_view> b);
@@ -200,13 +148,8 @@ private:
     std::string pair_;                     // the new texts of a pair while they are built
 };
 
-// The sweeps, each over the whole array. Shared, as rewrite_Frame says.
-void rewrite_Frame(Lines12& lines, const Sweep12& s, bool shared = false);
-
-// Lines from which the first sweep of "dop obr 1-2" is shared with a second thread, in pieces:
-// piece m from line m * kLines12Piece + 1 on.
-constexpr size_t kLines12PiecesFrom = kSharedFrom;
-constexpr size_t kLines12Piece = kSharedPiece;
+// The sweeps, each over the whole array.
+void rewrite_Frame(Lines12& lines, const Sweep12& s);
 void mark_TablAdr(Lines12& lines, const std::vector<std::string>& table, const Sweep12& s);
 void mark_AfterJump(Lines12& lines, const Sweep12& s);
 void swap_DelaySlots(Lines12& lines, const Sweep12& s);

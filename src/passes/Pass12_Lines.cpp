@@ -100,15 +100,6 @@ void Lines12::take_one(uint8_t has_read) {
     }
 }
 
-void Lines12::taken_Up_To(size_t last) {
-    if (last <= taken_) return;
-    taken_ = last;
-    if (taken_ == n_) {
-        read_ = {};
-        source_.reset();
-    }
-}
-
 void Lines12::put_Text(Line12& l, uint8_t& has, std::string_view text, TextArena& arena) {
     if (text.size() <= l.n) {
         if (!text.empty()) std::memmove(l.p, text.data(), text.size());

@@ -1,7 +1,6 @@
 #include "passes/Pass45.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -12,7 +11,6 @@
 #include "toolkit/Half.h"
 #include "toolkit/HexTools.h"
 #include "toolkit/My_Lib.h"
-#include "toolkit/SharedPieces.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
 
@@ -301,59 +299,20 @@ std::string load_Line45(std::string_view line) {
 
 namespace {
 
-// Lines first..last of the load, new text kept in arena; with host, Text1 shows every 500th
-// line read. With quit, the load gives up once quit is set.
-void load_Range45(Text45& a, TextArena& arena, const Marks45* marks, long first, long last, const Pass45Env& env,
-                  Host* host, const std::atomic<bool>* quit = nullptr) {
-    std::string scratch;
-    for (long k = first; k <= last; ++k) {
-        const long read = k - 1;
-        if (read % 500 == 0) {
-            if (host) host->progress(read);
-            if (quit && quit->load(std::memory_order_relaxed)) return;
-        }
-        store_Line45(a, arena, marks, k, scratch, env);
-    }
-}
-
 }  // namespace
 
-void load_Text45(Text45& a, const Pass45Env& env, bool shared) {
+void load_Text45(Text45& a, const Pass45Env& env) {
     a.ref.assign(a.line.size(), 0);
     a.kind.assign(a.line.size(), Kind45::plain);
     if (!a.line.empty()) a.kind[0] = kind_Of(a.line[0]);
     if (a.source && !a.marks) a.marks = std::make_shared<const Marks45>(*a.source);
     const Marks45* marks = a.marks.get();
-    const long n = a.last();
-    std::vector<long> first{1};  // the first line of each piece, and one past the last line
-    if (shared && n >= kLines45PiecesFrom)
-        for (long k = 1 + kLines45Piece; k <= n; k += kLines45Piece) first.push_back(k);
-    first.push_back(n + 1);
-
-    PieceArenas<TextArena> arenas(a.arena);
-    alignas(64) std::vector<std::string_view> as_read;  // the lines of the second thread's piece, as it found them
-    share_Pieces(
-        first.size() - 1,
-        [&](size_t j, const std::atomic<bool>& quit) {
-            const auto from = static_cast<long>(first[j]), to = static_cast<long>(first[j + 1]);
-            as_read.assign(a.line.begin() + from, a.line.begin() + to);
-            try {
-                load_Range45(a, arenas.second, marks, from, to - 1, env, nullptr, &quit);
-                return true;
-            } catch (...) {  // the piece as it was read: a stop names its line in turn
-                std::copy(as_read.begin(), as_read.end(), a.line.begin() + from);
-                std::fill(a.ref.begin() + from, a.ref.begin() + to, 0);
-                std::fill(a.kind.begin() + from, a.kind.begin() + to, Kind45::plain);
-                return false;
-            }
-        },
-        [&](size_t j) {
-            if (env.host)
-                show_Multiples(500, static_cast<size_t>(first[j] - 1), static_cast<size_t>(first[j + 1] - 1),
-                               [&](size_t read) { env.host->progress(static_cast<long>(read)); });
-            return true;
-        },
-        [&](size_t j) { load_Range45(a, arenas.mine, marks, first[j], first[j + 1] - 1, env, env.host); });
+    std::string scratch;
+    for (long k = 1; k <= a.last(); ++k) {
+        const long read = k - 1;  // Text1 shows every 500th line read
+        if (read % 500 == 0 && env.host) env.host->progress(read);
+        store_Line45(a, a.arena, marks, k, scratch, env);
+    }
 }
 
 Lines45 load_Lines45(std::vector<std::string> file_lines, const Pass45Env& env) {
@@ -442,7 +401,7 @@ bool cmd_dop_obr_4_5(Host& host) {
     a.source = files.read_Text(1, 0).text;
     // after index 0, which a Text45 holds from the start
     if (a.source) split_Text_Lines(*a.source, static_cast<size_t>(kLines45) + 1, a.line);
-    load_Text45(a, env, true);
+    load_Text45(a, env);
     files.close_All();
 
     sweep_All(a, env);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "toolkit/Host.h"
-#include "toolkit/SharedPieces.h"
 #include "toolkit/TextArena.h"
 
 namespace w4 {
@@ -103,15 +102,9 @@ inline constexpr long kLines45 = 220000;
 std::string load_Line45(std::string_view line);
 // Normalises lines 1..N as read, each in place, and sets their reference flags and codes
 // (lines that are views into source take their marks from one walk over it); with a
-// host, Text1 counts the lines every 500. A 220001st line is an index error. Shared, a long
-// text is loaded in pieces by two threads, with the lines and stops of a single sweep; the
-// lines after a stop are then only good for reporting it.
-void load_Text45(Text45& a, const Pass45Env& env = {}, bool shared = false);
+// host, Text1 counts the lines every 500. A 220001st line is an index error.
+void load_Text45(Text45& a, const Pass45Env& env = {});
 
-// Lines from which "dop obr 4-5" loads in pieces shared with a second thread: piece m from line
-// m * kLines45Piece + 1 on.
-inline constexpr long kLines45PiecesFrom = static_cast<long>(kSharedFrom);
-inline constexpr long kLines45Piece = static_cast<long>(kSharedPiece);
 // The same over the file's lines as strings.
 Lines45 load_Lines45(std::vector<std::string> file_lines, const Pass45Env& env = {});
 

@@ -376,9 +376,8 @@ TEST(Pass34Command, SameLinesAsTheLineFunction) {
 }
 
 
-// A long stage file is loaded and followed in pieces by two threads: the lines, the stop and
-// Text1 must be those of the sweeps on their own, wherever a halt lies (in loading or in
-// following, in a piece of either thread) and wherever the threads meet.
+// A long stage file: the lines, the stop and Text1 of the command must be those of the sweeps
+// on their own over the lines as read, wherever a halt lies (in loading or in following).
 TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
     const char* forms[] = {
         "$a0 = #8C19.0000", "$a0 = bin32($a0,|,#00001C70)", "$v0 = load_wd32($a0 + #0010)", "$a1 = #00000005",
@@ -389,13 +388,12 @@ TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
     };
     Lines base = kPad;
     uint32_t r = 54321;
-    while (base.size() < 3 * kPass34PiecesFrom) {
+    while (base.size() < 50000) {
         r = r * 1103515245u + 12345u;
         base.push_back(forms[(r >> 8) % std::size(forms)]);
     }
-    // A constant folded into a new constant at line 4096 * m, which a scan from before must
-    // reach before that line is followed in its turn: line numbers stay as they are.
-    const size_t edge = (base.size() - 1) / kPass34PieceLines * kPass34PieceLines;
+    // A constant folded into a new constant, which is then followed on its own.
+    const size_t edge = base.size() - 100;
     const Lines folded = {"$a0 = #00000005", "$v0 = $a1", "$a0 = $a0 + #00000001", "CALL #8C001234"};
     struct Row {
         const char* name;
@@ -405,7 +403,7 @@ TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
     };
     const Row rows[] = {
         {"no stop", 0, {}},
-        {"a constant folded across the last piece edge", edge - 2, folded, true},
+        {"a constant folded into another", edge - 2, folded, true},
         {"loading halts early", 20, {"S:001234 -----"}},
         {"loading halts late", base.size() - 40, {"S:001234 -----"}},
         {"following halts in the middle", base.size() / 2, {"$v0 = #1234"}},
@@ -431,7 +429,7 @@ TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
         });
         EXPECT_EQ(want_stop.has_value(), row.at != 0 && !row.over);
 
-        for (int run = 0; run < 3; ++run) {  // the threads meet elsewhere each time
+        {
             RecordingHost host;
             test::write_file(host.program("00000.asm.3"), text);
             test::write_file(host.program("00000.asm.4"), "earlier\r\n");
