@@ -54,22 +54,20 @@ inline void trim_in_place(std::string& s) {
     if (a) s.erase(0, a);
 }
 
-// Replaces every occurrence, left to right, without rescanning the inserted text.
+// Replaces every occurrence, left to right, without rescanning the inserted text; in the
+// string itself, so that it keeps its storage when the result fits. True when there was one.
+//   "///" "//" -> "'//"  gives  "'///"
 inline bool replace_all(std::string& s, std::string_view from, std::string_view to) {
     if (from.empty()) return false;
     size_t p = s.find(from);
     if (p == std::string::npos) return false;
-    std::string out;
-    out.reserve(s.size() + (to.size() > from.size() ? 16 : 0));
-    size_t last = 0;
-    while (p != std::string::npos) {
-        out.append(s, last, p - last);
-        out.append(to);
-        last = p + from.size();
-        p = s.find(from, last);
+    // from and to may lie in s itself: then they are copied before s changes.
+    auto inside = [&](std::string_view t) { return !t.empty() && t.data() >= s.data() && t.data() < s.data() + s.size(); };
+    if (inside(from) || inside(to)) {
+        const std::string f(from), t(to);
+        return replace_all(s, f, t);
     }
-    out.append(s, last, std::string::npos);
-    s.swap(out);
+    for (; p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
     return true;
 }
 inline std::string replaced(std::string_view s, std::string_view from, std::string_view to) {
