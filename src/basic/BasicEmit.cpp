@@ -101,17 +101,9 @@ void split_Parts(std::string_view line, TextArena& arena, std::string_view& part
 
 std::vector<uint8_t> read_Marks(std::string_view text, const std::vector<std::string_view>& lines) {
     std::vector<uint8_t> marks(lines.size(), 0);
-    auto mark = [&](std::string_view what, uint8_t bit) {
-        size_t l = 0;  // the first line that may hold the next one found
-        for (size_t p = text.find(what); p != std::string_view::npos; p = text.find(what, p + 1)) {
-            const char* at = text.data() + p;
-            while (l < lines.size() && lines[l].data() + lines[l].size() < at + what.size()) ++l;
-            if (l < lines.size() && lines[l].data() <= at) marks[l] |= bit;
-        }
-    };
-    mark("[", kReadBrace);
-    mark("{", kReadBrace);
-    mark("bin32", kReadBin32);
+    mark_Lines(text, lines, "[", kReadBrace, marks);
+    mark_Lines(text, lines, "{", kReadBrace, marks);
+    mark_Lines(text, lines, "bin32", kReadBin32, marks);
     return marks;
 }
 
