@@ -2,10 +2,6 @@
 // into their uses, onto calls, jumps and branches, and onto returns of $v registers.
 #include "passes/Pass34.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "passes/Pass34Subst.h"
 #include "passes/Pass34Walk.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
@@ -25,7 +21,6 @@ constexpr std::string_view kConst8 = "$** = #********";
 
 using namespace pass34;
 
-uint8_t line_Marks(std::string_view t, const Reach& reach = {}) { return marks_Line(t, reach); }
 // Marks not found yet: the forward scan finds them when it first reaches the line.
 constexpr uint8_t kUnknown = 128;
 
@@ -47,32 +42,6 @@ bool rule_Starts(std::string_view line) {
            (line.size() == kZeroAssign.size() && match_Mask(line, kZeroAssign)) ||
            (line.size() >= 2 && line[0] == 'S' && line[1] == ':');
 }
-
-// norm_Line of a line whose one trigger is ".0000": every ".0000" loses its ".", as in
-// replace_all; nothing the later rules look for can come of it.
-//   $a1 = #8C01.0000  ->  $a1 = #8C010000
-std::string_view norm_High(std::string_view line, LineArena& arena) {
-    char* out = arena.take(line.size());
-    size_t w = 0;
-    for (size_t p = 0; p < line.size();) {
-        if (line[p] == '.' && line.compare(p, 5, ".0000") == 0) {
-            std::memcpy(out + w, "0000", 4);
-            w += 4;
-            p += 5;
-        } else {
-            out[w++] = line[p++];
-        }
-    }
-    return {out, w};
-}
-
-// norm_Line of a plain "JMP" line with no trigger:  JMP #8C000244  ->  JUMP #8C000244
-std::string_view norm_Jmp(std::string_view line, LineArena& arena) {
-    return arena.keep({"JU", line.substr(1)});
-}
-
-// Where the lines of l may be read past their ends.
-Reach reach_of(const Lines34& l) { return l.text ? Reach(*l.text) : Reach(); }
 
 bool is_arg_reg(std::string_view r) { return r == "$a0" || r == "$a1" || r == "$a2" || r == "$a3"; }
 
@@ -114,54 +83,29 @@ bool norm_Untouched(std::string_view line) {
     return !rule_Starts(line) && !plain_Jmp(line) && !(walk_Line(line) & (kHigh | kTrigger));
 }
 
-namespace {
-
-// Lines first..last-1 of the line array (0-based) normalised, rewritten ones kept in arena;
-// one walk over the stage text finds the lines of them a rule may touch first. Text1 shows
-// every hundredth line.
-void load_Range(std::vector<std::string_view>& a, std::vector<uint8_t>& codes, size_t first, size_t last,
-                const std::string* text, LineArena& arena, const Reach& reach, std::string_view file,
-                const std::function<void(long)>& progress) {
-    // The triggers of the lines, found in one walk where the lines lie in the stage text as
-    // read, else line by line.
-    if (!text || !find_Triggers(*text, a, first, codes, last))
-        for (size_t k = first; k < last; ++k) codes[k] = walk_Line(a[k], reach);
-    for (size_t k = first; k < last; ++k) {
-        const size_t i = k + 1;  // the line number
-        if (k % 100 == 0 && progress) progress(static_cast<long>(k));
-        std::string_view& line = a[k];
-        const uint8_t c = codes[k] & (kHigh | kTrigger);
-        if (!(c & kTrigger) && !rule_Starts(line)) {  // the common cases, without a stop
-            const bool jmp = plain_Jmp(line);
-            if (i <= kPass34LastIndex && (c == 0 || !jmp)) {
-                if (c == kHigh) line = norm_High(line, arena);
-                else if (jmp) line = norm_Jmp(line, arena);
-                continue;
-            }
-        }
-        at_line(file, static_cast<long>(i), line, [&] {
-            // A stop names the line as read: a rule may halt before the capacity is checked.
-            std::string s = norm_Line(std::string(line));
-            if (i > kPass34LastIndex)
-                runtime_stop("index beyond the line array: more than " + std::to_string(kPass34LastIndex) +
-                             " lines");
-            line = arena.keep({s});
-        });
-    }
-}
-
-}  // namespace
-
 // The lines as read become the line array, each normalised:
 //   $v0 = 0            ->  $v0 = #00000000
 //   CALL $t9,$ra       ->  CALL $t9
+// Text1 shows every hundredth line.
 void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view file,
                 const std::function<void(long)>& progress) {
     if (in.size() > kPass34MaxRead) in.resize(kPass34MaxRead);
     std::vector<std::string_view>& a = l.a;
     a = std::move(in);
-    std::vector<uint8_t> codes(a.size(), 0);
-    load_Range(a, codes, 0, a.size(), l.text.get(), l.arena, reach_of(l), file, progress);
+    for (size_t k = 0; k < a.size(); ++k) {
+        const size_t i = k + 1;  // the line number
+        if (k % 100 == 0 && progress) progress(static_cast<long>(k));
+        std::string_view& line = a[k];
+        if (i <= kPass34LastIndex && norm_Untouched(line)) continue;
+        at_line(file, static_cast<long>(i), line, [&] {
+            // A stop names the line as read: a rule may halt before the capacity is checked.
+            const std::string s = norm_Line(std::string(line));
+            if (i > kPass34LastIndex)
+                runtime_stop("index beyond the line array: more than " + std::to_string(kPass34LastIndex) +
+                             " lines");
+            line = l.arena.keep(s);
+        });
+    }
 }
 
 std::vector<std::string> load_Lines(std::vector<std::string> in, std::string_view file,
@@ -179,12 +123,11 @@ namespace {
 // its marks once known); a scan goes on to the end of the lines when nothing stops it first.
 // Text1 shows every thousandth line.
 void propagate_Lines(std::vector<std::string_view>& lines, std::vector<uint8_t>& marks, size_t first, size_t last,
-                     LineArena& arena, const Reach& reach, Messenger& m, std::string_view file,
+                     TextArena& arena, Messenger& m, std::string_view file,
                      const std::function<void(long)>& progress) {
     const size_t n = lines.size();
     auto a = [&](size_t j) -> std::string_view& { return lines[j - 1]; };
-    auto keep = [&](std::initializer_list<std::string_view> parts) { return arena.keep(parts); };
-    SubstBuffers subst;
+    auto keep = [&](std::initializer_list<std::string_view> parts) { return arena.join(parts); };
 
     for (size_t j = first; j <= last; ++j) {
         if (j % 1000 == 0 && progress) progress(static_cast<long>(j));
@@ -209,7 +152,7 @@ void propagate_Lines(std::vector<std::string_view>& lines, std::vector<uint8_t>&
         auto add_braces = [&](std::string_view& t, uint8_t& f) {
             if (braces.empty()) {
                 braces = keep({" {", s, "}"});
-                braces_marks = line_Marks(braces);
+                braces_marks = marks_Line(braces);
             }
             t = keep({t, braces});
             f |= braces_marks;
@@ -220,25 +163,22 @@ void propagate_Lines(std::vector<std::string_view>& lines, std::vector<uint8_t>&
                 break;
             }
             std::string_view& t = a(k);
-            if (has_Reg(t, reg, reach)) {
-                if (subst_Quiet(t, reg, value, subst))
-                    t = keep({subst.line});
-                else  // subst_Reg stops or shows a message on this line
-                    at_line(file, static_cast<long>(k), t, [&] { t = keep({subst_Reg(t, reg, value, m)}); });
-                marks[k] = line_Marks(t, reach);
+            if (has_Reg(t, reg)) {
+                at_line(file, static_cast<long>(k), t, [&] { t = keep({subst_Reg(t, reg, value, m)}); });
+                marks[k] = marks_Line(t);
                 if (contains(t, assign)) {  // set anew: the constant ends here
                     s = {};
                     break;
                 }
             }
-            if (marks[k] == kUnknown) marks[k] = line_Marks(t, reach);
+            if (marks[k] == kUnknown) marks[k] = marks_Line(t);
             const uint8_t f = marks[k];
             if (f & kLabel) break;  // reachable from elsewhere: the assignment stays
             if (f & kReturn) {
                 if (reg[1] == 'v') {
                     const std::string_view piece = keep({" [", s, "]"});
                     t = keep({t, piece});
-                    marks[k] |= line_Marks(piece);
+                    marks[k] |= marks_Line(piece);
                 }
                 s = {};
                 break;
@@ -279,7 +219,7 @@ void propagate_Const(Lines34& l, Messenger& m, std::string_view file, const std:
     std::vector<std::string_view>& lines = l.a;
     if (lines.size() < kPass34FirstStart) return;
     std::vector<uint8_t> marks(lines.size() + 1, kUnknown);
-    propagate_Lines(lines, marks, kPass34FirstStart, lines.size(), l.arena, reach_of(l), m, file, progress);
+    propagate_Lines(lines, marks, kPass34FirstStart, lines.size(), l.arena, m, file, progress);
 }
 
 void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view file,

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "toolkit/Host.h"
-#include "passes/Pass34Walk.h"
+#include "toolkit/TextArena.h"
 
 namespace w4 {
 
@@ -34,7 +34,7 @@ bool norm_Untouched(std::string_view line);
 // text (kept alive by text) or, once rewritten, into the arena.
 struct Lines34 {
     std::shared_ptr<const std::string> text;
-    pass34::LineArena arena;
+    TextArena arena;
     std::vector<std::string_view> a;
 };
 
