@@ -14,8 +14,6 @@
 
 namespace w4 {
 
-class Marks45;
-
 // "dop obr 4-5"
 bool cmd_dop_obr_4_5(Host& host);
 
@@ -57,7 +55,6 @@ struct Text45 {
     // it when it has another size than line (a Text45 whose lines were set by hand).
     std::vector<Kind45> kind;
     std::shared_ptr<const std::string> source;
-    std::shared_ptr<const Marks45> marks;  // of source, made by the load
     TextArena arena;
 
     long last() const { return static_cast<long>(line.size()) - 1; }  // N
@@ -100,9 +97,8 @@ inline constexpr long kLines45 = 220000;
 
 // Stack slots and constants of one line as it is loaded.
 std::string load_Line45(std::string_view line);
-// Normalises lines 1..N as read, each in place, and sets their reference flags and codes
-// (lines that are views into source take their marks from one walk over it); with a
-// host, Text1 counts the lines every 500. A 220001st line is an index error.
+// Normalises lines 1..N as read, each in place, and sets their reference flags and codes;
+// with a host, Text1 counts the lines every 500. A 220001st line is an index error.
 void load_Text45(Text45& a, const Pass45Env& env = {});
 
 // The same over the file's lines as strings.
