@@ -401,6 +401,22 @@ TEST(AnalizCommand, ALongStageFileAsTheSweepsMakeIt) {
     }
 }
 
+TEST(StackSweep, StackKinds) {
+    struct Row {
+        const char* line;
+        StackKind kind;
+    };
+    const Row rows[] = {
+        {"S(s10),$ra", StackKind::save},   {"S(s1C),$s0", StackKind::save},   {"S(s10),#8C00", StackKind::none},
+        {"S(s10),$ra ", StackKind::none},  {"s(s10),$ra", StackKind::none},   {"$ra = L(s10)", StackKind::load},
+        {"$ra = L(s10) ", StackKind::none}, {"$ra = w(s10)", StackKind::none}, {"", StackKind::none},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.line);
+        EXPECT_EQ(stack_Kind(r.line), r.kind);
+    }
+}
+
 TEST(AnalizCommand, MissingStageFileIsAFileError) {
     RecordingHost host;
     Stop s = stop_from([&] { cmd_analiz_5(host); });
