@@ -220,8 +220,7 @@ int main(int argc, char** argv) {
         Sweep12 s{Half{false}, quiet, "10000.asm.1", [](long) {}};
         std::vector<std::string> tabl = read_all(table);
         struct Step { const char* name; double ms; } steps[7] = {};
-        // The line array as the command makes it: views into the stage text, each line
-        // copied into the array's own storage as the first sweep comes to it.
+        // The line array as the command makes it: a copy of the stage text.
         TextLines read;
         {
             std::ifstream f(in, std::ios::binary);
@@ -231,7 +230,7 @@ int main(int argc, char** argv) {
         }
         auto t = std::chrono::steady_clock::now();
         split_Text_Lines(*read.text, SIZE_MAX, read.lines);
-        Lines12 lines(std::move(read));
+        Lines12 lines(read);
         steps[6] = {"line array", ms_since(t)};
         t = std::chrono::steady_clock::now();
         rewrite_Frame(lines, s);

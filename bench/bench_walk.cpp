@@ -1,5 +1,5 @@
-// Times the token translation of "to basic 5" alone, line by line over a whole stage file,
-// for each walk this processor has (the fastest of N runs each, 50 unless given).
+// Times the token translation of "to basic 5" alone, line by line over a whole stage file
+// (the fastest of N runs, 50 unless given).
 // Usage: bench_walk STAGE_FILE [N]      e.g. bench_walk work/10000.asm.5
 #include <algorithm>
 #include <cstdint>
@@ -37,27 +37,20 @@ int main(int argc, char** argv) {
     for (std::string_view l : lines) total += w4::bas_Room(l.size());
     std::vector<char> out(total);
     std::string scratch;
-    const char* reach = text.data() + text.size();
-
-    const auto walks = w4::bas_Walks();
-    for (size_t k = 0; k < walks.size(); ++k) {
-        w4::use_Bas_Walk(k);
-        double best = 1e9;
-        size_t written = 0;
-        for (int run = 0; run < runs; ++run) {
-            const auto t0 = std::chrono::steady_clock::now();
-            char* w = out.data();
-            for (const auto line : lines) {
-                uint32_t fired;
-                uint8_t chars;
-                const auto put = w4::asm_to_Bas_into(line, w, scratch, &fired, &chars, reach);
-                w += put.size() + 2;  // where the emitter puts its CR LF
-            }
-            written = static_cast<size_t>(w - out.data());
-            best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    double best = 1e9;
+    size_t written = 0;
+    for (int run = 0; run < runs; ++run) {
+        const auto t0 = std::chrono::steady_clock::now();
+        char* w = out.data();
+        for (const auto line : lines) {
+            uint32_t fired;
+            uint8_t chars;
+            const auto put = w4::asm_to_Bas_into(line, w, scratch, &fired, &chars);
+            w += put.size() + 2;  // where the emitter puts its CR LF
         }
-        std::printf("%-8.*s %zu lines, %zu bytes, %.2f ms, %.1f ns/line\n", int(walks[k].size()), walks[k].data(),
-                    lines.size(), written, best, best * 1e6 / static_cast<double>(lines.size()));
+        written = static_cast<size_t>(w - out.data());
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    w4::use_Bas_Walk(walks.size() - 1);
+    std::printf("%zu lines, %zu bytes, %.2f ms, %.1f ns/line\n", lines.size(), written, best,
+                best * 1e6 / static_cast<double>(lines.size()));
 }

@@ -81,7 +81,6 @@ inline void expect_only_stops(F&& f) {
     try {
         f();
     } catch (const Stop&) {
-    } catch (const NotBuilt&) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "unexpected exception: %s\n", e.what());
         std::abort();

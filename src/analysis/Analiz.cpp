@@ -2,16 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 
-#include "analysis/LineMarks.h"
 #include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
@@ -122,68 +117,23 @@ private:
     size_t next_ = 0;
 };
 
-// Replaces every occurrence of from by to, left to right, without looking again at what
-// was put in (as replace_all does), but in the string itself, so that the work buffer of
-// the sweep keeps its room. from and to are texts of this file, never parts of s.
-// first is the first occurrence, when known.
-void replace_In_Place(std::string& s, std::string_view from, std::string_view to,
-                      size_t first = std::string::npos) {
-    if (first == std::string::npos) first = s.find(from);
-    for (size_t p = first; p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
-}
-
-using Marks = LineMarks;
-
-// The eight characters after the "#" of an address, packed into one number.
-constexpr uint64_t address_Key(std::string_view digits) {
-    uint64_t key = 0;
-    for (size_t i = 0; i < 8; ++i) key = key << 8 | static_cast<uint8_t>(digits[i]);
-    return key;
-}
-
-constexpr std::array<uint64_t, kResources.size()> kResourceKeys = [] {
-    std::array<uint64_t, kResources.size()> keys{};
-    for (size_t i = 0; i < kResources.size(); ++i) keys[i] = address_Key(kResources[i].address.substr(1));
-    return keys;
-}();
-
-constexpr std::array<uint64_t, kRoutines.size()> kRoutineKeys = [] {
-    std::array<uint64_t, kRoutines.size()> keys{};
-    for (size_t i = 0; i < kRoutines.size(); ++i) keys[i] = address_Key(kRoutines[i].call.substr(6));
-    return keys;
-}();
-// Every resource address lies between these two.
-constexpr uint64_t kLowestResource = *std::min_element(kResourceKeys.begin(), kResourceKeys.end());
-constexpr uint64_t kHighestResource = *std::max_element(kResourceKeys.begin(), kResourceKeys.end());
-
-// What the firmware addresses of a line name: bit i of resources for row i of the
-// resource table, bit i of calls for row i of the routine table.
+// The address after each "#8C" of s, looked up in the tables: bit i of resources for row i of
+// the resource table, bit i of calls for row i of the routine table (a call text is "CALL "
+// and an address).
 struct FirmwareRefs {
     uint32_t resources = 0;
     uint32_t calls = 0;
 };
 
-// One look at each "#8C" of the line (the marks tell where they stand): the address after
-// it, and the "CALL " before it. (A call text is "CALL " and an address: the "CALL " and
-// the eight characters of the address tell it.)
-FirmwareRefs firmware_Refs(std::string_view s, const Marks& m) {
-    static_assert(kResources[0].address.size() == 9 && kRoutines[0].call.size() == 14);
-    static_assert(kRoutines[0].call.substr(0, 6) == "CALL #");
+FirmwareRefs firmware_Refs(std::string_view s) {
     FirmwareRefs r;
-    auto look_at = [&](size_t p) {
-        if (s.size() - p < 9) return;
-        const uint64_t key = address_Key(s.substr(p + 1, 8));
-        if (key >= kLowestResource && key <= kHighestResource)
-            for (size_t i = 0; i < kResourceKeys.size(); ++i)
-                if (key == kResourceKeys[i]) r.resources |= 1u << i;
-        if (p >= kCallWord.size() && text_At(s, p - kCallWord.size(), kCallWord))
-            for (size_t i = 0; i < kRoutineKeys.size(); ++i)
-                if (key == kRoutineKeys[i]) r.calls |= 1u << i;
-    };
-    if (s.size() <= Marks::kMaskedLength) {
-        for (uint64_t f = m.firmware_at; f; f &= f - 1) look_at(static_cast<size_t>(std::countr_zero(f)));
-    } else {
-        for (size_t p = m.first_firmware; p != std::string::npos; p = s.find(kFirmware, p + 1)) look_at(p);
+    for (size_t p = s.find(kFirmware); p != std::string_view::npos; p = s.find(kFirmware, p + 1)) {
+        const std::string_view address = s.substr(p, 9);
+        for (size_t i = 0; i < kResources.size(); ++i)
+            if (address == kResources[i].address) r.resources |= 1u << i;
+        if (p >= kCallWord.size() && s.substr(p - kCallWord.size(), kCallWord.size()) == kCallWord)
+            for (size_t i = 0; i < kRoutines.size(); ++i)
+                if (address == kRoutines[i].call.substr(5)) r.calls |= 1u << i;
     }
     return r;
 }
@@ -222,7 +172,7 @@ void look_Back_Print(const std::vector<std::string_view>& e, size_t k) {
 void note_Routines(std::string& s, uint32_t calls, const std::vector<std::string_view>& e, size_t k) {
     for (size_t i = 0; i < kRoutines.size(); ++i) {
         if (!(calls & 1u << i)) continue;
-        replace_In_Place(s, kRoutines[i].call, kRoutines[i].description);
+        replace_all(s, kRoutines[i].call, kRoutines[i].description);
         if (i == kPrintString) look_Back_Print(e, k);
         if (i == kGetString) {
             if (contains(s, "{$a0 = #")) halt("the string number routine is called with a hex constant in $a0");
@@ -231,67 +181,20 @@ void note_Routines(std::string& s, uint32_t calls, const std::vector<std::string
     }
 }
 
-// Replaces the names of the table in order, every occurrence; every name begins with stem,
-// so a name is only looked for where stem stands (most lines hold it once).
-template <size_t N>
-void replace_Names(std::string& s, std::string_view stem, const std::array<ShortName, N>& names) {
-    size_t first = s.find(stem);
-    if (first == std::string::npos) return;
-    size_t last = s.rfind(stem);
-    for (const auto& n : names) {
-        for (size_t p = first;; p = s.find(stem, p + 1)) {
-            if (text_At(s, p, n.from)) {
-                replace_In_Place(s, n.from, n.to, p);  // p is its first occurrence
-                first = s.find(stem);
-                if (first == std::string::npos) return;
-                last = s.rfind(stem);
-                break;
-            }
-            if (p == last) break;
-        }
-    }
-}
-
-// The short names of the memory accesses: the saves, then the loads.
+// The short names of the memory accesses, in the order of the tables: the saves, then the
+// loads, every occurrence.
 //   save_wd32($a0 + 16),$v0  ->  w($a0 + 16),$v0
 void short_Names(std::string& s) {
-    replace_Names(s, "save_", kShortSaves);
-    replace_Names(s, "load_", kShortLoads);
-}
-
-// The short name of the access at p, where the only "save_" or the only "load_" of the
-// line stands: the first name of the table found there. (What replace_Names does with a
-// single stem: the short names put in make no stem, so no other name can match after.)
-template <size_t N>
-void short_Name_At(std::string& s, size_t p, const std::array<ShortName, N>& names) {
-    for (const auto& n : names) {
-        if (text_At(s, p, n.from)) {
-            size_t size = s.size();  // s.replace for a shorter name, in place
-            shrink_At(s.data(), size, p, n.from.size(), n.to);
-            s.resize(size);
-            return;
-        }
-    }
-}
-
-// short_Names on a line that holds at most one "save_" and at most one "load_", at the
-// places marks_Of found. A save name and a load name never overlap, so the later one is
-// replaced first and the earlier place stays where it was.
-void short_Names_Once(std::string& s, const Marks& m) {
-    const bool save = m.saves == 1, load = m.loads == 1;
-    if (load && (!save || m.first_load > m.first_save)) {
-        short_Name_At(s, m.first_load, kShortLoads);
-        if (save) short_Name_At(s, m.first_save, kShortSaves);
-    } else {
-        if (save) short_Name_At(s, m.first_save, kShortSaves);
-        if (load) short_Name_At(s, m.first_load, kShortLoads);
-    }
+    if (contains(s, "save_"))
+        for (const auto& n : kShortSaves) replace_all(s, n.from, n.to);
+    if (contains(s, "load_"))
+        for (const auto& n : kShortLoads) replace_all(s, n.from, n.to);
 }
 
 // The compact notation of a logic expression: no "bin32(", no ")", "," as " ".
 //   $v0 = bin32($a0,&,#00FF)  ->  $v0 = $a0 & #00FF
 void logic_Notation(std::string& s) {
-    replace_In_Place(s, kBin32, "");
+    replace_all(s, kBin32, "");
     std::erase(s, ')');
     std::replace(s.begin(), s.end(), ',', ' ');
 }
@@ -302,62 +205,36 @@ struct WorkBuffers {
     std::string line, done;
 };
 
-// One entry of the annotation sweep, the entry k with the marks m; the entries before it
-// are done. A rule that applies works on a copy of the line in w.line, and the entry is
-// set only at the end (to its new text, kept in arena), so that a stop reports the line as
-// it was read. Until a rule has changed the copy, the marks of the line as read tell which
-// rules apply; after that, the copy itself is looked at.
-void annotate_Entry(std::vector<std::string_view>& e, size_t k, const Marks& m, TextArena& arena, WorkBuffers& w) {
+// One entry of the annotation sweep, the entry k; the entries before it are done. The rules
+// work on a copy of the line, and the entry is set only at the end (to its new text, kept in
+// arena), so that a stop reports the line as it was read.
+void annotate_Entry(std::vector<std::string_view>& e, size_t k, TextArena& arena, WorkBuffers& w) {
     const std::string_view line = e[k];
+    // Each rule needs a "#", "_", "(" or "+": most lines hold none of them. (None of the
+    // rules puts in one of these where the line held none.)
+    unsigned char hash = 0, underscore = 0, paren = 0, plus = 0;
+    for (const char c : line) {
+        hash |= c == '#';
+        underscore |= c == '_';
+        paren |= c == '(';
+        plus |= c == '+';
+    }
+    if (!(hash | underscore | paren | plus)) return;
     std::string& s = w.line;
-    bool changed = false;  // s holds the line with a rule applied
-    auto work_copy = [&] {
-        if (!changed) {  // cleared and appended to: the line never lies inside s
-            s.clear();
-            s.append(line);
-        }
-        changed = true;
-    };
-    if (m.has(Marks::firmware)) {
-        FirmwareRefs refs = firmware_Refs(line, m);
-        if (refs.resources || refs.calls) {
-            work_copy();
-            note_Resources(s, refs.resources);
-            if (refs.calls) note_Routines(s, refs.calls, e, k);
-        }
+    s.assign(line);
+    if (hash) {
+        const FirmwareRefs refs = firmware_Refs(s);
+        note_Resources(s, refs.resources);
+        if (refs.calls) note_Routines(s, refs.calls, e, k);
     }
-    if (m.has(Marks::paren) && (changed ? contains(s, kBin32) : m.has(Marks::bin32))) {
-        work_copy();
-        logic_Notation(s);
+    if (paren && contains(s, kBin32)) logic_Notation(s);
+    if (underscore) short_Names(s);
+    // dec_Const changes a line without "#" only where it holds "+ -".
+    if (hash || (plus && contains(s, "+ -"))) {
+        dec_Const(s, w.done);
+        s.swap(w.done);
     }
-    // Short names alone keep what the marks say of the constants and of "+ -": a name
-    // neither begins nor ends inside a constant (no "#" in it, no hex digit first), puts no
-    // hex digit after one (the short names hold none), and holds no "+", " " or "-".
-    const bool marks_hold = !changed;
-    if (m.has(Marks::underscore) && (changed || m.has(Marks::access))) {
-        if (!changed && m.saves <= 1 && m.loads <= 1) {
-            work_copy();
-            short_Names_Once(s, m);
-        } else {
-            work_copy();
-            short_Names(s);
-        }
-    }
-    // dec_Const leaves a line without "#" and without "+ -" as it stands, and in a line
-    // without "#" it only turns every "+ -" into "- "; so too in a line whose every "#"
-    // begins a constant it keeps (most of them firmware addresses).
-    const bool hash_left = m.has(Marks::hash) && !(marks_hold ? m.constants_stay : constants_Stay(s));
-    const bool plus_minus = m.has(Marks::plus) && (marks_hold ? m.has(Marks::plus_minus) : contains(s, "+ -"));
-    if (hash_left) {
-        dec_Const(changed ? std::string_view(s) : line, w.done);
-        if (changed || w.done != line) e[k] = arena.keep(w.done);  // many lines stay as read
-    } else if (plus_minus) {
-        work_copy();
-        replace_In_Place(s, "+ -", "- ");
-        e[k] = arena.keep(s);
-    } else if (changed) {
-        e[k] = arena.keep(s);
-    }
+    if (s != line) e[k] = arena.keep(s);
 }
 
 // The short form of one stack save or load, appended to joined:
@@ -366,24 +243,9 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, const Marks& m, 
 // (The same as taking them out of the joined run: the "; " between the entries holds none
 // of them, and no " = L" can stand across the end of a load.)
 void append_Short(std::string& joined, std::string_view entry, StackKind kind) {
-    static_assert(kStackSave == "S(s**),$**" && kStackLoad == "$** = L(s**)");
-    auto kept = [](char c) { return c != ',' && c != 'S'; };
-    char out[8];
     if (kind == StackKind::save) {
-        // Of the fixed characters only the "S" at 0 and the "," at 6 go; the free ones
-        // (3, 4, 8, 9) stay unless they are a "," or an "S" too.
-        if (entry.size() == kStackSave.size() && kept(entry[3]) && kept(entry[4]) && kept(entry[8]) && kept(entry[9])) {
-            std::memcpy(out, entry.data() + 1, 5);
-            std::memcpy(out + 5, entry.data() + 7, 3);
-            joined.append(out, 8);
-            return;
-        }
         for (char c : entry)
-            if (kept(c)) joined += c;
-    } else if (entry.size() == kStackLoad.size()) {
-        std::memcpy(out, entry.data(), 3);
-        std::memcpy(out + 3, entry.data() + 7, 5);
-        joined.append(out, 8);
+            if (c != ',' && c != 'S') joined += c;
     } else {
         joined += entry.substr(0, 3);
         joined += entry.substr(std::min<size_t>(7, entry.size()));
@@ -443,129 +305,20 @@ void on_Views(std::vector<std::string>& e, Sweep sweep) {
     take_Back(e, v);
 }
 
-// The marks of a batch of entries, and the entries of the batch a rule may change.
-constexpr size_t kBatch = 256;
-struct MarkBatch {
-    std::array<Marks, kBatch> marks;
-    std::array<uint16_t, kBatch> listed;
-    size_t count = 0;
-};
-
-void find_Batch(const std::string_view* lines, size_t n, const TextBlock& block, MarkBatch& b) {
-    lines_Marks(lines, n, block, b.marks.data());
-    size_t count = 0;
-    for (size_t i = 0; i < n; ++i) {
-        b.listed[count] = static_cast<uint16_t>(i);
-        count += b.marks[i].may_change();
-    }
-    b.count = count;
-}
-
-// The batches of the annotation sweep in turn. With ahead, and many entries, a second thread
-// finds them ahead of the sweep into a ring that the sweep hands back as it goes on; where the
-// thread has not come to a batch yet, the sweep finds it itself (so a slow thread never holds
-// the sweep up). Each batch is claimed by one of the two. An entry is changed only in its
-// turn, after its batch was found: the thread sees the entries as read, and never one the
-// sweep is changing.
-class MarkBatches {
-public:
-    MarkBatches(const std::vector<std::string_view>& e, const TextBlock& block, bool ahead)
-        : e_(e), block_(block), batches_(static_cast<uint32_t>((e.size() + kBatch - 1) / kBatch)) {
-        if (!ahead || e.size() < kAnalizAheadFrom) return;
-        ring_ = std::make_unique<MarkBatch[]>(kRing);
-        try {
-            thread_ = std::thread([this] { find_Ahead(); });
-        } catch (const std::system_error&) {  // no second thread: the batches are found in turn
-            ring_.reset();
-        }
-    }
-    ~MarkBatches() {
-        if (!thread_.joinable()) return;
-        quit_ = true;
-        consumed_ = batches_;  // wakes the thread where it waits for room
-        consumed_.notify_one();
-        thread_.join();
-    }
-    MarkBatches(const MarkBatches&) = delete;
-    MarkBatches& operator=(const MarkBatches&) = delete;
-
-    // Batch b, of the entries from b * kBatch on.
-    const MarkBatch& get(uint32_t b) {
-        if (ring_) {
-            if (produced_.load() > b) return ring_[b % kRing];
-            uint32_t free = b;
-            if (!claimed_.compare_exchange_strong(free, b + 1)) {
-                // the thread is finding it now: a batch's worth of waiting at most
-                for (uint32_t p = produced_.load(); p <= b; p = produced_.load()) produced_.wait(p);
-                return ring_[b % kRing];
-            }
-        }
-        find_Batch(e_.data() + size_t{b} * kBatch, count_Of(b), block_, one_);
-        return one_;
-    }
-    // The sweep is through batch b; its place in the ring may be used again.
-    void done(uint32_t b) {
-        if (!ring_) return;
-        consumed_ = b + 1;
-        if ((b + 1) % kHandBack == 0) consumed_.notify_one();  // the thread waits for some room
-    }
-
-private:
-    static constexpr uint32_t kRing = 64, kHandBack = 16;
-    size_t count_Of(uint32_t b) const { return std::min(kBatch, e_.size() - size_t{b} * kBatch); }
-    void find_Ahead() {
-        while (!quit_) {
-            uint32_t b = claimed_.load();
-            if (b >= batches_) return;
-            if (const uint32_t c = consumed_.load(); b >= c + kRing) {  // the ring is full
-                consumed_.wait(c);
-                continue;
-            }
-            if (!claimed_.compare_exchange_strong(b, b + 1)) continue;  // the sweep found it itself
-            find_Batch(e_.data() + size_t{b} * kBatch, count_Of(b), block_, ring_[b % kRing]);
-            produced_ = b + 1;
-            produced_.notify_one();
-        }
-    }
-
-    const std::vector<std::string_view>& e_;
-    const TextBlock block_;
-    const uint32_t batches_;
-    MarkBatch one_;
-    std::unique_ptr<MarkBatch[]> ring_;
-    std::thread thread_;
-    std::atomic<bool> quit_{false};
-    alignas(64) std::atomic<uint32_t> claimed_{0};   // batches below it are the thread's or the sweep's
-    alignas(64) std::atomic<uint32_t> produced_{0};  // written by the thread: its batches below it are in the ring
-    alignas(64) std::atomic<uint32_t> consumed_{0};  // written by the sweep
-};
-
-// The annotation sweep over entries that lie in block (where they do, they are looked at
-// in whole pieces); when stack is given, it gets the stack saves and loads among the
-// entries as the sweep leaves them. With ahead, the marks may be found on a second thread.
+// The annotation sweep; when stack is given, it gets the stack saves and loads among the
+// entries as the sweep leaves them.
 void annotate_Entries(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
-                      const TextBlock& block, StackEntries* stack, bool ahead) {
+                      StackEntries* stack) {
     WorkBuffers work;
     SweepProgress progress(host, e.size());
-    // The marks of the entries are found a batch at a time, ahead of the entries they are for,
-    // and the entries a rule may change are listed, so that only they are visited.
-    MarkBatches batches(e, block, ahead);
-    for (size_t first = 0, b = 0; first < e.size(); first += kBatch, ++b) {
-        const size_t n = std::min(kBatch, e.size() - first);
-        const MarkBatch& batch = batches.get(static_cast<uint32_t>(b));
-        for (size_t c = 0; c < batch.count; ++c) {
-            const size_t k = first + batch.listed[c];
-            progress.up_to(k);
-            const std::string_view line = e[k];
-            at_line(file, static_cast<long>(k), line, [&] { annotate_Entry(e, k, batch.marks[batch.listed[c]], arena, work); });
-        }
-        batches.done(static_cast<uint32_t>(b));
-        progress.up_to(first + n - 1);
-        if (!stack) continue;
-        for (size_t k = first; k < first + n; ++k)
+    for (size_t k = 0; k < e.size(); ++k) {
+        progress.up_to(k);
+        at_line(file, static_cast<long>(k), e[k], [&] { annotate_Entry(e, k, arena, work); });
+        if (stack)
             if (StackKind kind = stack_Kind(e[k]); kind != StackKind::none)
                 stack->push_back({static_cast<uint32_t>(k), kind});
     }
+    if (!e.empty()) progress.up_to(e.size() - 1);
 }
 
 // The stack sweep over list, the stack saves and loads of e: only they are visited.
@@ -581,49 +334,20 @@ void stack_Entries(std::vector<std::string_view>& e, TextArena& arena, Host* hos
     if (!e.empty()) progress.up_to(e.size() - 1);
 }
 
-// Entries of their own as views into one block of text, as the stage file gives them; room
-// after the last one lets every entry be looked at in whole pieces.
-struct PackedEntries {
-    std::string text;
-    std::vector<std::string_view> views;
-};
-
-PackedEntries pack(const std::vector<std::string>& e) {
-    PackedEntries p;
-    size_t size = LineMarks::kMaskedLength;
-    for (const auto& t : e) size += t.size();
-    p.text.reserve(size);
-    for (const auto& t : e) p.text += t;
-    p.text.append(LineMarks::kMaskedLength, '\0');
-    p.views.reserve(e.size());
-    size_t at = 0;
-    for (const auto& t : e) {
-        p.views.emplace_back(p.text.data() + at, t.size());
-        at += t.size();
-    }
-    return p;
-}
-
 }  // namespace
 
-void annotate_Sweep(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
-                    const TextBlock& block) {
-    annotate_Entries(e, arena, file, host, block, nullptr, false);
+StackKind stack_Kind(std::string_view s) {
+    if (match_Mask(s, kStackSave)) return StackKind::save;
+    if (match_Mask(s, kStackLoad)) return StackKind::load;
+    return StackKind::none;
+}
+
+void annotate_Sweep(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host) {
+    annotate_Entries(e, arena, file, host, nullptr);
 }
 
 void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* host) {
-    // Packed into one block, the entries are looked at in whole pieces, as in the command.
-    PackedEntries packed = pack(e);
-    const TextBlock block = TextBlock::of(packed.text);
-    std::vector<std::string_view>& v = packed.views;
-    TextArena arena;
-    try {
-        annotate_Entries(v, arena, file, host, block, nullptr, false);
-    } catch (...) {
-        take_Back(e, v);
-        throw;
-    }
-    take_Back(e, v);
+    on_Views(e, [&](std::vector<std::string_view>& v, TextArena& arena) { annotate_Sweep(v, arena, file, host); });
 }
 
 void stack_Sweep(std::vector<std::string_view>& e, TextArena& arena, Host* host) {
@@ -678,7 +402,7 @@ bool cmd_analiz_5(Host& host, const CommandFiles& f) {
     TextArena arena;                            // the rewritten entries
     StackEntries stack;                         // what the stack sweep joins
 
-    annotate_Entries(e, arena, in_name, &host, TextBlock::of(*stage.text), &stack, true);
+    annotate_Entries(e, arena, in_name, &host, &stack);
 
     host.set_text2("stek.. ");
     stack_Entries(e, arena, &host, stack);

@@ -15,9 +15,6 @@ RunResult run_command(const CommandRow& row, Host& host) {
     } catch (const Stop& s) {
         r.outcome = s.kind() == StopKind::halt ? Outcome::halted : Outcome::stopped;
         r.report = std::string(row.caption) + ": " + s.what();
-    } catch (const NotBuilt& e) {
-        r.outcome = Outcome::usage;
-        r.report = e.what();
     } catch (const std::bad_alloc&) {
         r.outcome = Outcome::stopped;
         r.report = std::string(row.caption) + ": stop: out of memory";

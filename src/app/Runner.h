@@ -1,5 +1,5 @@
 // Runs one command of the chain over a host and turns its end into a status the front ends
-// share: finished, ended early, halted, stopped, not built.
+// share: finished, ended early, halted, stopped.
 #pragma once
 
 #include <string>
@@ -9,11 +9,12 @@
 
 namespace w4 {
 
-enum class Outcome { finished = 0, ended_early = 1, usage = 2, halted = 3, stopped = 4 };
+// The numbers are the exit codes of the batch front end (2 is its own, for bad arguments).
+enum class Outcome { finished = 0, ended_early = 1, halted = 3, stopped = 4 };
 
 struct RunResult {
     Outcome outcome = Outcome::finished;
-    std::string report;  // for halts, stops and not-built commands: what stopped and where
+    std::string report;  // for halts and stops: what stopped and where
 };
 
 RunResult run_command(const CommandRow& row, Host& host);

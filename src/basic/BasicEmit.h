@@ -15,14 +15,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "toolkit/Host.h"
-#include "toolkit/SharedPieces.h"
-#include "toolkit/LargePages.h"
 #include "toolkit/TextArena.h"
 
 namespace w4 {
@@ -43,25 +40,27 @@ struct BasEntries {
 constexpr size_t kBasEntriesMax = 250000;
 constexpr long kBasReadMax = 290001;
 
-// Stores one stage-file line, its brace part first:
+// What the read sweep looks for in each line: a brace part ("[" or "{") and "bin32".
+enum : uint8_t { kReadBrace = 1, kReadBin32 = 2 };
+// The marks of lines that are views, in order, into text: each text looked for is found by
+// one search over the whole text.
+std::vector<uint8_t> read_Marks(std::string_view text, const std::vector<std::string_view>& lines);
+
+// Stores one stage-file line with its marks, its brace part first:
 //   JUMP (return) [$v0 = 1] //end_sub_001234  ->  ":$v0 = 1: ", "JUMP (return) //end_sub_001234"
-// The text is kept in the array's arena; on a stop (the array is full) nothing is stored.
+// A line without a brace part is stored as the view given, which must stay valid while e
+// lives (a view into e.stage); a brace part and its line are kept in the array's arena. On a
+// stop (the array is full) nothing is stored.
+void split_Line(BasEntries& e, std::string_view line, long line_no, uint8_t marks);
+// The same for a line that finds its marks itself.
 void split_Line(BasEntries& e, std::string_view line, long line_no);
-// The read sweep's line rules over lines already read.
+// The read sweep's line rules over lines already read (copied into the array's stage text).
 BasEntries split_Braces(const std::vector<std::string>& lines);
 
-// Every entry holding "bin32" becomes its support-routine form.
+// Every entry holding "bin32" becomes its support-routine form; Text1 shows every 1000th
+// entry.
 //   $v0 = bin32($a0,&,#FF)  ->  $v0 = and_FF($a0)
 void rewrite_Bin32(BasEntries& e, Host* host, std::string_view file);
-
-// Frees what BasText took, in large pages or not.
-struct LargeFree {
-    bool large = false;
-    void operator()(char* p) const {
-        if (large) ::operator delete[](p, std::align_val_t{kLargePage});
-        else ::operator delete[](p);
-    }
-};
 
 // Output lines kept as the bytes of the text file: each line followed by CR LF. A line can
 // be written straight into the room at the end (room, then grow). With a sink, the bytes are
@@ -104,41 +103,25 @@ public:
             used_ = 0;
         }
     }
-    // The bytes kept, then more, handed to the sink, which leaves the buffer empty; without
-    // a sink, more is appended.
-    void hand_On(std::string_view more) {
-        if (!sink) {
-            put(more);
-            return;
-        }
-        if (used_) sink(bytes());
-        used_ = 0;
-        if (!more.empty()) sink(more);
-    }
     // The lines without their ends.
     std::vector<std::string> lines() const;
     static constexpr size_t kPassAt = 1 << 20;
 
 private:
     // Room for cap characters in all, the text kept (the new room is not cleared).
-    // A megabyte or more is taken in whole large pages, where the system gives them.
     void reserve(size_t cap) {
-        const bool large = cap >= (size_t{1} << 20);
-        if (large) cap = (cap + kLargePage - 1) & ~(kLargePage - 1);
-        std::unique_ptr<char[], LargeFree> b(
-            static_cast<char*>(large ? ::operator new[](cap, std::align_val_t{kLargePage}) : ::operator new[](cap)),
-            LargeFree{large});
-        if (large) ask_Large_Pages(b.get(), cap);
+        auto b = std::make_unique_for_overwrite<char[]>(cap);
         if (used_) std::memcpy(b.get(), buf_.get(), used_);
         buf_ = std::move(b);
         cap_ = cap;
     }
-    std::unique_ptr<char[], LargeFree> buf_;  // bytes [0, used_) of cap_ are the text
+    std::unique_ptr<char[]> buf_;  // bytes [0, used_) of cap_ are the text
     size_t cap_ = 0, used_ = 0;
 };
 
-// The whole BASIC text, from "Option Explicit" to the last "end sub". On a halt, out holds
-// the lines written before it (after those handed to its sink).
+// The whole BASIC text, from "Option Explicit" to the last "end sub"; Text1 shows every
+// 200th entry. On a halt, out holds the lines written before it (after those handed to its
+// sink).
 void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view file);
 // The same, line by line.
 void write_Basic(const BasEntries& e, std::vector<std::string>& out, Host* host, std::string_view file);
@@ -149,13 +132,6 @@ std::vector<std::string> to_Basic(const std::vector<std::string>& stage_lines);
 // True for a plain file name of the program folder: not empty, no separator or drive
 // colon, not "." or "..". The name that Text3 gives with Check2 set must be one.
 bool plain_File_Name(std::string_view name);
-
-// Entries from which "to basic 5" shares its write sweep with a second thread, in pieces:
-// the first from line 1 on, the m-th next one from the first header after line
-// m * kBasPieceLines that has no brace part and no bit operation (where one comes before the
-// line of the next).
-constexpr size_t kBasPiecesFrom = kSharedFrom;
-constexpr size_t kBasPieceLines = kSharedPiece;
 
 // "to basic 5"
 struct CommandFiles;  // in toolkit/Command.h

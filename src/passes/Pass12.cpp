@@ -1,16 +1,12 @@
 // "dop obr 1-2": reads .asm.1 into the line array, runs the five sweeps, writes .asm.2.
 #include "passes/Pass12.h"
-#include "passes/Pass12_Scan.h"
 
-#include <atomic>
-#include <charconv>
 #include <cstring>
 
 #include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/HexTools.h"
 #include "toolkit/My_Lib.h"
-#include "toolkit/SharedPieces.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
 
@@ -22,153 +18,51 @@ namespace {
 constexpr std::string_view kSpAdjust = "| $sp = $sp + #********";
 constexpr size_t kSpDigits = 15;
 
-// Replaces every occurrence of from (at or after pos) in the n characters at d by a text no
-// longer than it, in place; n becomes the new length. key is as for find_By. True when
-// there was one.
-bool shrink_all(char* d, size_t& n, size_t pos, std::string_view from, size_t key, std::string_view to) {
-    size_t p = find_By({d, n}, pos, from, key);
-    if (p == std::string_view::npos) return false;
-    size_t w = p;  // write position, never ahead of the read position
-    while (p != std::string_view::npos) {
-        std::memcpy(d + w, to.data(), to.size());
-        w += to.size();
-        const size_t src = p + from.size();
-        const size_t next = find_By({d, n}, src, from, key);
-        const size_t end = next == std::string_view::npos ? n : next;
-        std::memmove(d + w, d + src, end - src);
-        w += end - src;
-        p = next;
-    }
-    n = w;
-    return true;
-}
-
-// True when the n characters at d hold what at position at.
-bool holds(const char* d, size_t n, size_t at, std::string_view what) {
-    return at + what.size() <= n && std::memcmp(d + at, what.data(), what.size()) == 0;
-}
-
-// code = s from pos on, every "$gp" in it replaced by the gp value.
-void put_gp(std::string& code, std::string_view s, size_t pos, std::string_view gp) {
-    code.clear();
-    size_t last = pos;
-    for (size_t p = find_By(s, pos, "$gp", 1); p != std::string_view::npos; p = find_By(s, last, "$gp", 1)) {
-        code.append(s, last, p - last).append(gp);
-        last = p + 3;
-    }
-    code.append(s.substr(last));
-}
-
-// The global pointer of the half, as text and as value.
-struct Gp {
-    std::string_view text;  // "#8C191C70"
-    int32_t value;
-};
-
-// The usual $gp access, folded in place: «load_wd32($gp + #8010)» -> «load_wd32(#8C189C80)»,
-// «save_byte($gp + #FE08),$a0» -> «save_byte(#8C191A78),$a0». Taken only when the code
-// holds no other "#" or "$gp" and the access is its first parenthesis: then the general
-// folding (fold_Const) gives the same text and cannot stop. False for any other shape.
-bool fold_gp_access(char* d, size_t& n, size_t bar, const Gp& gp) {
-    const std::string_view c(d + bar, n - bar);
-    const size_t g = find_By(c, 0, "$gp + #", 1);
-    if (g == std::string_view::npos || g == 0 || c[g - 1] != '(' || g + 12 > c.size() || c[g + 11] != ')')
-        return false;
-    for (size_t i = g + 7; i < g + 11; ++i)
-        if (not_Hex(c[i])) return false;
-    if (find_Char(c, 0, '(') != g - 1) return false;
-    if (find_Char(c, 0, '#') != g + 6 || find_Char(c, g + 7, '#') != std::string_view::npos) return false;
-    if (find_By(c, 0, "$gp", 1) != g || find_By(c, g + 3, "$gp", 1) != std::string_view::npos) return false;
-    if (find_By(c, 0, "save_", 4) == std::string_view::npos && find_By(c, 0, "load_", 4) == std::string_view::npos)
-        return false;
-    uint32_t off = 0;
-    for (size_t i = g + 7; i < g + 11; ++i) off = off << 4 | static_cast<uint32_t>(hex_digit(c[i]));
-    const int64_t sum = int64_t{gp.value} + static_cast<int16_t>(off);
-    if (sum < INT32_MIN || sum > INT32_MAX) return false;
-
-    // "$gp + #HHHH" (eleven characters) becomes "#" and eight digits.
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    char* w = d + bar + g;
-    w[0] = '#';
-    uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(sum));
-    for (int i = 8; i >= 1; --i, u >>= 4) w[i] = kDigits[u & 15];
-    std::memmove(w + 9, w + 11, n - (bar + g + 11));
-    n -= 2;
-    return true;
-}
-
 // Buffers the first sweep reuses from line to line.
 struct FrameScratch {
-    std::string before;  // a $gp line as read, for the report of a stop in its folding
-    std::string code;    // its code with the gp value put in
-    std::string line;    // the line with its folded code
+    std::string code;  // the code part being rewritten
 };
 
-// Rewrites line k of the first sweep, of a line array or of a piece of one.
-template <class Lines>
-void rewrite_line(Lines& lines, size_t k, const Sweep12& sw, const Gp& gp, FrameScratch& f) {
-    LineScan keys = scan_Line(lines[k]);
-    Line12& l = lines.adopt(k, static_cast<uint8_t>(keys.has));
-    const size_t bar = keys.bar;
-    if (bar == std::string_view::npos) {
-        lines.has(k) |= jump_Bit(l.view(), lines.has(k));
-        return;
-    }
-    // Only the folding of a $gp line can stop after the line has changed.
-    const bool folds = k > 10 && keys.gp;
-    if (folds) f.before.assign(l.view());
-
-    char* d = l.p;
-    size_t n = l.n;
-    // $sp adjustment: «| $sp = $sp + #FFFFFFE8» -> «| $sp -= 24»; nothing else is left to do
-    // in such a code.
-    if (k > 10 && keys.plus && n - bar == kSpAdjust.size() && match_Mask({d + bar, n - bar}, kSpAdjust)) {
-        const int32_t v = hex_to_dec({d + bar + kSpDigits, 8}, sw.m);
-        const long long m = v < 0 ? -static_cast<long long>(v) : v;
-        std::memcpy(d + bar, v < 0 ? "| $sp -= " : "| $sp += ", 9);
-        n = static_cast<size_t>(std::to_chars(d + bar + 9, d + n, m).ptr - d);
-        keys.plus = 0;
-    }
-    // Stack slots and zero offsets: «load_wd32($sp + #0014)» -> «load_wd32(Stek14)»,
-    // «load_wd32($a0 + #0000)» -> «load_wd32($a0)»; then, after the global pointer,
-    // «CALL #8C001234 + NextInstr» -> «CALL #8C001234». Each holds a "+": with a single one
-    // in the code, only the first of them found there applies.
-    bool stek = false;
-    bool next = keys.plus > 0;  // " + NextInstr" is still to be looked for
-    if (keys.plus == 1 && !folds) {
-        const size_t q = bar + keys.first_plus;
-        if (q >= bar + 4 && holds(d, n, q - 4, "$sp + #00")) {
-            shrink_At(d, n, q - 4, 9, "Stek");
-            stek = true;
-        } else if (holds(d, n, q - 1, " + #0000)")) {
-            shrink_At(d, n, q - 1, 9, ")");
-        } else if (holds(d, n, q - 1, " + NextInstr")) {
-            shrink_At(d, n, q - 1, 12, "");
-        }
-        next = false;
-    } else if (keys.plus) {
-        stek = shrink_all(d, n, bar, "$sp + #00", 4, "Stek");
-        shrink_all(d, n, bar, " + #0000)", 1, ")");
-    }
-    // Global pointer: «$v0 = load_wd32($gp + #8010)» -> «$v0 = load_wd32(#8C189C80)».
-    if (folds && !fold_gp_access(d, n, bar, gp)) {
-        put_gp(f.code, {d, n}, bar, gp.text);
-        f.line.assign(d, bar);
-        f.line += fold_Const(f.code, sw.m);
-        l.n = n;
-        lines.set(k, f.line);
-        d = l.p;
-        n = l.n;
-    }
-    // Label slot: "8C000A40 ..." -> "::000A40 ...".
-    if (bar >= 2 && d[0] == '8' && d[1] == 'C') d[0] = d[1] = ':';
-    if (next) shrink_all(d, n, bar, " + NextInstr", 3, "");
-    // The code without trailing spaces (it starts with "|", so nothing leads).
-    while (n > bar + 1 && d[n - 1] == ' ') --n;
-    l.n = n;
+// Rewrites line k of the first sweep. The line changes only once nothing can stop any more,
+// so that a stop names it as it was read.
+void rewrite_line(Lines12& lines, size_t k, const Sweep12& sw, FrameScratch& f) {
+    Line12& l = lines.line(k);
+    const size_t bar = l.view().find('|');
+    if (bar == std::string_view::npos) return;
     uint8_t& has = lines.has(k);
-    if (stek) has |= kHasK;
-    has = static_cast<uint8_t>((has & ~kHasJump) | jump_Bit(l.view(), has));
+    const std::string_view code = l.view().substr(bar);
+    const bool plus = code.find('+') != std::string_view::npos;
+    const bool gp = k > 10 && find_by(code, "$gp", 0, 1) != std::string_view::npos;
+    if (plus || gp) {
+        f.code.assign(code);
+        if (k > 10 && match_Mask(f.code, kSpAdjust)) {
+            // $sp adjustment: «| $sp = $sp + #FFFFFFE8» -> «| $sp -= 24»
+            const int32_t v = hex_to_dec(std::string_view(f.code).substr(kSpDigits, 8), sw.m);
+            f.code.assign(v < 0 ? "| $sp -= " : "| $sp += ");
+            f.code += std::to_string(v < 0 ? -static_cast<long long>(v) : v);
+        } else {
+            // Stack slots and zero offsets: «load_wd32($sp + #0014)» -> «load_wd32(Stek14)»,
+            // «load_wd32($a0 + #0000)» -> «load_wd32($a0)»; the global pointer:
+            // «$v0 = load_wd32($gp + #8010)» -> «$v0 = load_wd32(#8C189C80)»; then
+            // «CALL #8C001234 + NextInstr» -> «CALL #8C001234». Each of them is looked for
+            // through a character rare in a code: its "+" or its "g".
+            if (replace_all(f.code, "$sp + #00", "Stek", 4)) has |= kHasK;
+            replace_all(f.code, " + #0000)", ")", 1);
+            if (gp) {
+                replace_all(f.code, "$gp", sw.half.gp(), 1);
+                f.code = fold_Const(f.code, sw.m);
+            }
+            replace_all(f.code, " + NextInstr", "", 1);
+        }
+        lines.set_From(k, bar, f.code);
+        // The rewriting may make or break a "JUMP" ("JU + NextInstrMP").
+        has &= ~kHasJump;
+        if ((has & kHasJ) && contains(l.view(), "JUMP")) has |= kHasJump;
+    }
+    // Label slot: "8C000A40 ..." -> "::000A40 ..."; and the code without trailing spaces
+    // (it starts with "|", so nothing leads).
+    if (bar >= 2 && l.p[0] == '8' && l.p[1] == 'C') l.p[0] = l.p[1] = ':';
+    while (l.n > bar + 1 && l.p[l.n - 1] == ' ') --l.n;
 }
 
 TextLines read_stage(Files& files, const std::string& name) {
@@ -183,67 +77,20 @@ TextLines read_stage(Files& files, const std::string& name) {
     return t;
 }
 
-// Lines first..last-1 of the first sweep; Text1 shows every hundredth line. With quit, the
-// sweep gives up once quit is set.
-template <class Lines>
-void rewrite_Lines(Lines& lines, size_t first, size_t last, const Sweep12& s, const Gp& gp,
-                   const std::atomic<bool>* quit = nullptr) {
-    FrameScratch f;
-    for (size_t k = first; k < last; ++k) {
-        if (k % 100 == 0) {
-            if (s.progress) s.progress(static_cast<long>(k));
-            if (quit && quit->load(std::memory_order_relaxed)) return;
-        }
-        f.before.clear();
-        try {
-            rewrite_line(lines, k, s, gp, f);
-        } catch (Stop& st) {
-            // A stop names the line as it was read.
-            st.at(s.file, static_cast<long>(k) + 1, f.before.empty() ? lines[k] : std::string_view(f.before));
-            throw;
-        }
-    }
-}
-
 }  // namespace
 
 // First sweep ("zamena"): code parts rewritten, the address becomes the label slot:
 //   8C000A40 addiu $sp $sp #FFE8→| $sp = $sp + #FFFFFFE8   ->  ::000A40 addiu $sp $sp #FFE8→| $sp -= 24
 //   8C000A44 sw $sp $ra #0014→| save_wd32($sp + #0014),$ra  ->  ::000A44 sw $sp $ra #0014→| save_wd32(Stek14),$ra
 //   8C000A48 jal #8C001234→→| CALL #8C001234 + NextInstr   ->  ::000A48 jal #8C001234→→| CALL #8C001234
-// The first eleven lines keep their $sp adjustments and $gp registers. Shared, the lines of a
-// long array read from a text go in pieces by two threads; a piece of the second thread that
-// stops or shows a message is taken again in turn. Lines, messages and stops are those of a
-// single sweep; the lines after a stop are then only good for reporting it.
-void rewrite_Frame(Lines12& lines, const Sweep12& s, bool shared) {
-    const std::string_view gp_text = s.half.gp();
-    const Gp gp{gp_text, static_cast<int32_t>(std::strtoul(gp_text.data() + 1, nullptr, 16))};
-    std::vector<size_t> first{0};  // the first line of each piece, and the end
-    if (shared && lines.placed() && lines.size() >= kLines12PiecesFrom)
-        for (size_t k = kLines12Piece; k < lines.size(); k += kLines12Piece) first.push_back(k);
-    first.push_back(lines.size());
-    alignas(64) TextArena second_arena;  // on cache lines of its own: the second thread changes it
-    struct Keep {  // the lines keep pointing into what the second thread kept
-        Lines12& lines;
-        TextArena& arena;
-        ~Keep() { lines.keep_Arena(std::move(arena)); }
-    } keep{lines, second_arena};
-    InTurnOnly in_turn;
-    const Sweep12 second{s.half, in_turn, s.file, {}};
-    share_Pieces(
-        first.size() - 1,
-        [&](size_t j, const std::atomic<bool>& quit) {
-            Lines12::Piece piece(lines, first[j], second_arena);
-            rewrite_Lines(piece, first[j], first[j + 1], second, gp, &quit);
-            return true;
-        },
-        [&](size_t j) {
-            if (s.progress)
-                show_Multiples(100, first[j], first[j + 1], [&](size_t k) { s.progress(static_cast<long>(k)); });
-            lines.taken_Up_To(first[j + 1]);
-            return true;
-        },
-        [&](size_t j) { rewrite_Lines(lines, first[j], first[j + 1], s, gp); });
+// The first eleven lines keep their $sp adjustments and $gp registers. Text1 shows every
+// hundredth line.
+void rewrite_Frame(Lines12& lines, const Sweep12& s) {
+    FrameScratch f;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
+        at_line(s.file, static_cast<long>(k) + 1, lines[k], [&] { rewrite_line(lines, k, s, f); });
+    }
 }
 
 // The line as it goes to .asm.2:
@@ -257,8 +104,12 @@ std::string_view finish_Line(Line12& line, uint8_t has) {
         --line.n;
     }
     if (!(has & kHasK)) return line.view();  // no "Stek"
-    shrink_all(line.p, line.n, 0, "load_wd32(Stek", 13, "L(s");
-    shrink_all(line.p, line.n, 0, "save_wd32(Stek", 13, "S(s");
+    // Each shorter than what it replaces: in place, through a copy of the line.
+    std::string s(line.view());
+    if (replace_all(s, "load_wd32(Stek", "L(s", 13) | replace_all(s, "save_wd32(Stek", "S(s", 13)) {
+        std::memcpy(line.p, s.data(), s.size());
+        line.n = s.size();
+    }
     return line.view();
 }
 
@@ -274,7 +125,7 @@ bool cmd_dop_obr_1_2(Host& host, const CommandFiles& f) {
     Sweep12 s{half, host, in_name, [&host](long k) { host.progress(k); }};
 
     host.set_text2("zamena");
-    rewrite_Frame(lines, s, true);
+    rewrite_Frame(lines, s);
 
     const std::string& tabl = f.reads.at(1).name;
     files.open_File(tabl, 3, "input");

@@ -8,8 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,7 +17,6 @@
 
 #include "toolkit/Half.h"
 #include "toolkit/Host.h"
-#include "toolkit/SharedPieces.h"
 #include "toolkit/TextArena.h"
 
 namespace w4 {
@@ -62,158 +61,54 @@ struct Line12 {
 // holds "JUMP" itself.
 enum : uint8_t { kHasJ = 1, kHasL = 2, kHasP = 4, kHasK = 8, kHasJump = 16 };
 uint8_t line_Has(std::string_view line);
-// kHasJump for a line whose other bits are has.
-uint8_t jump_Bit(std::string_view line, uint8_t has);
 
-// Room for the line array, from the system in one piece, in large pages where the system
-// offers them: the sweeps reach all over it, and small pages would cost a fault for every
-// 4 KB and a translation miss at nearly every reference. Aligned for any object.
-class Room12 {
-public:
-    explicit Room12(size_t n);
-    std::byte* data() const { return p_; }
-
-private:
-    std::unique_ptr<std::byte[]> block_;
-    std::byte* p_ = nullptr;  // inside block_
-};
-
-// The line array of the pass: the lines, their bits and their characters in one room of
-// its own. Lines read from a file are taken into it as the first sweep reaches them (or
-// when a line is first asked for to be changed): the copy and the first look at each line
-// are one walk. A line that grows is given new room in the arena. No heap block per line.
-// has(k) holds the bits of every character above that line k holds (a bit may stay set
-// after its character has gone) and kHasJump exactly: set and rewrite_Pair renew it, a
-// sweep that changes a line in place adds the bits of what it puts in and renews kHasJump.
-// The label kinds hold none of these characters and make or break no "JUMP".
+// The line array of the pass: the lines' characters in one block of its own, a copy of what
+// was read, so that a sweep may change a line in place; a line that grows is given new room
+// in the arena. has(k) holds the bits of line_Has of line k, maybe more (a bit may stay set
+// after its character has gone), and kHasJump exactly: rewrite_Pair renews it, a sweep that
+// changes a line otherwise adds the bits of what it puts in. The label kinds the sweeps put
+// in column 1 hold none of these characters and make or break no "JUMP".
 class Lines12 {
 public:
-    explicit Lines12(TextLines&& read);
+    explicit Lines12(const TextLines& read);
     explicit Lines12(const std::vector<std::string>& lines);
-    ~Lines12();
     Lines12(const Lines12&) = delete;
     Lines12& operator=(const Lines12&) = delete;
 
-    size_t size() const { return n_; }
-    std::string_view operator[](size_t k) const { return k < taken_ ? v_[k].view() : read_[k]; }
-    // Line k in the array's own storage, to be changed in place.
-    Line12& line(size_t k) {
-        if (k >= taken_) take(k);
-        return v_[k];
-    }
-    // The same for a sweep that has found the bits of line k itself (line_Has of it as
-    // read): they are its bits when the line is taken now.
-    Line12& adopt(size_t k, uint8_t has_read) {
-        if (k == taken_ && k < n_) {
-            take_one(has_read);
-            return v_[k];
-        }
-        return line(k);
-    }
-    uint8_t& has(size_t k) {
-        if (k >= taken_) take(k);
-        return has_[k];
-    }
-    // Line k becomes text (which may lie in the line itself): in its own room when it fits.
-    void set(size_t k, std::string_view text);
-
-    // The lines of an array read from a text from first on, as far as a second thread goes in
-    // them: it takes them into their own places in the array's room (where they stood in the
-    // text), keeps text that grows in an arena of its own, and touches no other line. The
-    // array learns that they are taken with taken_Up_To, once the piece is put in place.
-    class Piece {
-    public:
-        // What it needs of the array is copied here: the array's own fields change while the
-        // array's thread goes on, and sharing their cache line would slow both threads.
-        Piece(Lines12& l, size_t first, TextArena& arena)
-            : v_(l.v_), has_(l.has_), text_(l.text_), base_(l.base_), read_(l.read_.data()), next_(first), arena_(arena) {}
-        std::string_view operator[](size_t k) const { return k < next_ ? v_[k].view() : read_[k]; }
-        Line12& adopt(size_t k, uint8_t has_read) {
-            if (k == next_) take_one(has_read);
-            take(k);
-            return v_[k];
-        }
-        uint8_t& has(size_t k) {
-            take(k);
-            return has_[k];
-        }
-        void set(size_t k, std::string_view text) {
-            take(k);
-            put_Text(v_[k], has_[k], text, arena_);
-        }
-
-    private:
-        void take(size_t k) {
-            while (next_ <= k) take_one(line_Has(read_[next_]));
-        }
-        void take_one(uint8_t has_read) {
-            const std::string_view l = read_[next_];
-            char* at = text_ + (l.data() - base_);
-            if (!l.empty()) std::memcpy(at, l.data(), l.size());
-            v_[next_] = {at, l.size()};
-            has_[next_] = has_read;
-            ++next_;
-        }
-        Line12* v_;
-        uint8_t* has_;
-        char* text_;
-        const char* base_;
-        const std::string_view* read_;
-        size_t next_;  // lines from here on are not taken yet
-        TextArena& arena_;
-    };
-    // Whether lines stay in their places of the text read, as a Piece needs them.
-    bool placed() const { return base_ != nullptr; }
-    // The lines before last are the array's own (the first ones were, a Piece took the rest).
-    void taken_Up_To(size_t last);
-    // The text kept in arena belongs to the array from now on.
-    void keep_Arena(TextArena&& arena) { arena_.adopt(std::move(arena)); }
+    size_t size() const { return v_.size(); }
+    std::string_view operator[](size_t k) const { return v_[k].view(); }
+    // Line k, to be changed in place.
+    Line12& line(size_t k) { return v_[k]; }
+    uint8_t& has(size_t k) { return has_[k]; }
+    // The characters of line k from at on become text: in the line's own room when they fit;
+    // has(k) stays as it is.
+    void set_From(size_t k, size_t at, std::string_view text);
     // Lines k and k + 1 become the pieces of a and those of b, which may come from either
     // line; in the room the two had, when it holds them.
     void rewrite_Pair(size_t k, std::initializer_list<std::string_view> a, std::initializer_list<std::string_view> b);
     std::vector<std::string> strings() const;
 
 private:
-    // Room for lines lines of chars characters in all.
-    void make_room(size_t lines, size_t chars);
-    // Takes every line up to k.
-    void take(size_t k);
-    // Takes the next line, whose bits are has_read.
-    void take_one(uint8_t has_read);
-    // Line k copied into its place of the room, with its bits: its place in the text read, or
-    // the next free one.
-    void place(size_t k, uint8_t has_read);
-    // Line l becomes text (which may lie in the line itself), its bits has with it: in its
-    // own room when it fits, else in arena.
-    static void put_Text(Line12& l, uint8_t& has, std::string_view text, TextArena& arena);
+    // has of every line of text (views into it, in their order), a search over it for each
+    // character.
+    void find_Has(std::string_view text, const std::vector<std::string_view>& lines);
 
-    std::unique_ptr<Room12> own_;
-    size_t n_ = 0;
-    Line12* v_ = nullptr;                  // in own_
-    uint8_t* has_ = nullptr;               // in own_
-    char* text_ = nullptr;                 // in own_: the characters of the lines taken
-    char* end_ = nullptr;                  // where the next line taken goes (the room's end when placed)
-    const char* base_ = nullptr;           // the text read, when lines keep their places in it
-    size_t taken_ = 0;                     // lines 0 .. taken_-1 are the array's own
-    std::unique_ptr<TextLines> source_;    // what the rest are read from, while there is a rest
-    std::vector<std::string_view> read_;   // its lines
+    std::vector<Line12> v_;
+    std::vector<uint8_t> has_;
+    std::unique_ptr<char[]> text_;  // the characters of the lines, in their order
+    char* end_ = nullptr;           // the end of text_
     TextArena arena_;
-    std::string pair_;                     // the new texts of a pair while they are built
+    std::string pair_;  // the new texts of a pair while they are built
 };
 
-// The sweeps, each over the whole array. Shared, as rewrite_Frame says.
-void rewrite_Frame(Lines12& lines, const Sweep12& s, bool shared = false);
-
-// Lines from which the first sweep of "dop obr 1-2" is shared with a second thread, in pieces:
-// piece m from line m * kLines12Piece + 1 on.
-constexpr size_t kLines12PiecesFrom = kSharedFrom;
-constexpr size_t kLines12Piece = kSharedPiece;
+// The sweeps, each over the whole array.
+void rewrite_Frame(Lines12& lines, const Sweep12& s);
 void mark_TablAdr(Lines12& lines, const std::vector<std::string>& table, const Sweep12& s);
 void mark_AfterJump(Lines12& lines, const Sweep12& s);
 void swap_DelaySlots(Lines12& lines, const Sweep12& s);
 void set_LabelKinds(Lines12& lines, const Sweep12& s);
-// The line as written to .asm.2: trimmed, 32-bit stack accesses as L(sNN) / S(sNN).
-// has: line_Has of the line, or more bits.
+// The line as written to .asm.2: trimmed, 32-bit stack accesses as L(sNN) / S(sNN), in
+// place. has: line_Has of the line, or more bits.
 std::string_view finish_Line(Line12& line, uint8_t has);
 
 // The same sweeps over lines held one string each (the array is copied in and back, also

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "passes/Pass12.h"
-#include "passes/Pass12_Scan.h"
 #include "toolkit/HexTools.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
@@ -95,8 +94,8 @@ struct References {
 References references(std::string_view line) {
     constexpr size_t none = std::string_view::npos;
     References r;
-    for (size_t q = find_Any(line, 0, 'L', 'P'); q != none; q = find_Any(line, q + 1, 'L', 'P')) {
-        if (q < 3 || q + 2 >= line.size() || line[q + 1] != ' ' || line[q + 2] != '#') continue;
+    auto look = [&](size_t q) {
+        if (q < 3 || q + 2 >= line.size() || line[q + 1] != ' ' || line[q + 2] != '#') return;
         const std::string_view head = line.substr(q - 3, 3);
         if (line[q] == 'L') {
             if (r.call == none && head == "CAL") r.call = q - 3;
@@ -106,7 +105,9 @@ References references(std::string_view line) {
             if (r.branch == none && head[0] == ' ') r.branch = q - 3;
             if (r.brace == none && head[0] == '{') r.brace = q - 3;
         }
-    }
+    };
+    for (size_t q = line.find('L'); q != none; q = line.find('L', q + 1)) look(q);
+    for (size_t q = line.find('P'); q != none; q = line.find('P', q + 1)) look(q);
     return r;
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "passes/Pass12.h"
-#include "passes/Pass12_Scan.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
 
@@ -11,17 +10,11 @@ namespace w4 {
 
 namespace {
 
-// True when the line holds "CALL", "JUMP" or "JMP"; only a "J" or an "L" stops the search.
+// True when the line holds "CALL", "JUMP" or "JMP", each looked for through a character
+// rare in the lines.
 bool is_branch(std::string_view line) {
-    for (size_t q = find_Any(line, 0, 'J', 'L'); q != std::string_view::npos; q = find_Any(line, q + 1, 'J', 'L')) {
-        if (line[q] == 'J') {
-            std::string_view rest = line.substr(q + 1);
-            if (rest.starts_with("UMP") || rest.starts_with("MP")) return true;
-        } else if (q >= 2 && line.substr(q - 2).starts_with("CALL")) {
-            return true;
-        }
-    }
-    return false;
+    return find_by(line, "JUMP") != std::string_view::npos || find_by(line, "JMP") != std::string_view::npos ||
+           find_by(line, "CALL", 0, 2) != std::string_view::npos;
 }
 
 // The three characters of a register name from 0-based position p, or "$$$" when none.
@@ -37,7 +30,7 @@ bool assigns(std::string_view slot, std::string_view reg) {
     for (char c : reg) pat[n++] = c;  // at most three characters
     pat[n++] = ' ';
     pat[n++] = '=';
-    return find_By(slot, 0, std::string_view(pat, n), 0) != std::string_view::npos;
+    return slot.find(std::string_view(pat, n)) != std::string_view::npos;
 }
 
 }  // namespace
@@ -64,8 +57,8 @@ void swap_DelaySlots(Lines12& lines, const Sweep12& s) {
         const std::string_view r = k + 1 < lines.size() ? lines[k + 1] : std::string_view{};
         if (r == ".") continue;
 
-        size_t bp = find_Char(p, 0, '|');
-        size_t br = find_Char(r, 0, '|');
+        size_t bp = p.find('|');
+        size_t br = r.find('|');
         if (bp == std::string_view::npos) {
             Stop st(StopKind::halt, "a branch line without \"|\": its code cannot be told from its listing");
             st.at(s.file, static_cast<long>(k) + 1, p);
@@ -85,8 +78,8 @@ void swap_DelaySlots(Lines12& lines, const Sweep12& s) {
         // The registers the branch reads: the first two named from its code on
         // («JMP #8C000244 if($v0 <> $a0)»: $v0, $a0); with none in the code, the second is
         // the first one of the whole line («jr $ra»→| JUMP (return): $$$, $ra).
-        size_t e = find_Char(p, bp, '$');
-        size_t f = find_Char(p, e == std::string_view::npos ? 0 : e + 1, '$');
+        size_t e = p.find('$', bp);
+        size_t f = p.find('$', e == std::string_view::npos ? 0 : e + 1);
         bool conflict = assigns(r, reg_at(p, e)) || assigns(r, reg_at(p, f));
 
         // A slot beyond the last line never gets here.

@@ -3,12 +3,7 @@
 #include "passes/Pass23.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
@@ -34,7 +29,7 @@ struct BarScan {
     bool zeros = false;
 };
 
-BarScan scan_Plain(std::string_view line) {
+BarScan scan_Line(std::string_view line) {
     BarScan r;
     r.bar = line.find('|');
     if (r.bar == std::string_view::npos) return r;
@@ -44,87 +39,11 @@ BarScan scan_Plain(std::string_view line) {
     return r;
 }
 
-#if defined(__SSE2__)
-inline __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline unsigned bits_of(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
-// The positions from p on that a word of w characters starting there fits into a line of
-// n characters, as bits.
-inline unsigned fits(size_t n, size_t p, size_t w) {
-    if (n < p + w) return 0;
-    const size_t k = n - p - w + 1;
-    return k >= 16 ? 0xFFFFu : (1u << k) - 1;
-}
-
-// The same walk sixteen characters at a time; reads up to 17 characters past the line.
-BarScan scan_Wide(std::string_view line) {
-    const __m128i bar = _mm_set1_epi8('|'), tab = _mm_set1_epi8('\t'), dollar = _mm_set1_epi8('$'),
-                  zero = _mm_set1_epi8('0');
-    BarScan r;
-    const size_t n = line.size();
-    for (size_t p = 0; p < n; p += 16) {
-        const char* at = line.data() + p;
-        const __m128i x = load16(at), y = load16(at + 1), z = load16(at + 2);
-        const unsigned bars = bits_of(_mm_cmpeq_epi8(x, bar)) & fits(n, p, 1);
-        unsigned tab_bars = bits_of(_mm_and_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(y, bar))) & fits(n, p, 2);
-        unsigned zeros = bits_of(_mm_and_si128(_mm_cmpeq_epi8(x, dollar),
-                                               _mm_and_si128(_mm_cmpeq_epi8(y, zero), _mm_cmpeq_epi8(z, zero)))) &
-                         fits(n, p, 3);
-        if (r.bar == std::string_view::npos) {
-            if (!bars) continue;
-            const unsigned first = static_cast<unsigned>(std::countr_zero(bars));
-            r.bar = p + first;
-            const unsigned after = first == 15 ? 0u : 0xFFFFu << (first + 1);  // the code only
-            tab_bars &= after;
-            zeros &= after;
-        }
-        r.tab_bar |= tab_bars != 0;
-        r.zeros |= zeros != 0;
-    }
-    return r;
-}
-#endif
-
-// Input lines that lie inside the stage text with room to read past their ends.
-class TextReach {
-public:
-    explicit TextReach(const std::string* text)
-        : begin_(text ? reinterpret_cast<uintptr_t>(text->data()) : 0),
-          end_(text ? begin_ + text->size() : 0) {}
-    bool wide(std::string_view t) const {
-        const auto at = reinterpret_cast<uintptr_t>(t.data());
-        return begin_ && at >= begin_ && at <= end_ && end_ - at >= t.size() + 32;
-    }
-
-private:
-    uintptr_t begin_, end_;
-};
-
-BarScan scan_Line(std::string_view line, const TextReach& reach) {
-#if defined(__SSE2__)
-    if (reach.wide(line)) return scan_Wide(line);
-#endif
-    (void)reach;
-    return scan_Plain(line);
-}
-
 // What writing must still do to a line made here (a label or a piece of a brace form).
 Finish finish_Of(std::string_view s) {
     if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) return Finish::full;
     if (contains(s, "\t|")) return Finish::full;
     return contains(s, "$00") ? Finish::zeros : Finish::none;
-}
-
-// Every "$00" as "0", left to right, as replace_all does.
-void put_Zeros(std::string_view s, std::string& out) {
-    out.clear();
-    for (size_t p = 0; p < s.size();) {
-        if (s[p] == '$' && s.compare(p, 3, "$00") == 0) {
-            out += '0';
-            p += 3;
-        } else {
-            out += s[p++];
-        }
-    }
 }
 
 }  // namespace
@@ -188,13 +107,12 @@ void label_Lines(Lines23& l, const std::vector<std::string_view>& in, std::strin
     };
     auto keep = [&](std::string_view s) { return l.arena.keep(s); };
 
-    const TextReach reach(l.text.get());
     bool pending_t = false;
     for (size_t i = 0; i < in.size(); ++i) {
         if (progress && i % 500 == 0) progress(static_cast<long>(i));
         const std::string_view line = in[i];
         at_line(file, static_cast<long>(i + 1), line, [&] {
-            const BarScan scan = scan_Line(line, reach);
+            const BarScan scan = scan_Line(line);
             if (scan.bar == std::string_view::npos) halt("a line without \"|\" between listing and code");
             std::string_view head = line.substr(0, scan.bar + 1);
             std::string_view code = line.substr(scan.bar + 1);
@@ -289,7 +207,8 @@ bool cmd_dop_obr_2_3(Host& host, const CommandFiles& f) {
                 if (!line.empty()) files.write_Line(2, line);
                 break;
             case Finish::zeros:
-                put_Zeros(line, s);
+                s.assign(line);
+                replace_all(s, "$00", "0");
                 files.write_Line(2, s);
                 break;
             case Finish::full:

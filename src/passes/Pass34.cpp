@@ -2,17 +2,11 @@
 // into their uses, onto calls, jumps and branches, and onto returns of $v registers.
 #include "passes/Pass34.h"
 
-#include <algorithm>
-#include <atomic>
-#include <cstring>
-
-#include "passes/Pass34Subst.h"
 #include "passes/Pass34Walk.h"
 #include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
 #include "toolkit/My_Lib.h"
-#include "toolkit/SharedPieces.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
 
@@ -28,7 +22,6 @@ constexpr std::string_view kConst8 = "$** = #********";
 
 using namespace pass34;
 
-uint8_t line_Marks(std::string_view t, const Reach& reach = {}) { return marks_Line(t, reach); }
 // Marks not found yet: the forward scan finds them when it first reaches the line.
 constexpr uint8_t kUnknown = 128;
 
@@ -50,32 +43,6 @@ bool rule_Starts(std::string_view line) {
            (line.size() == kZeroAssign.size() && match_Mask(line, kZeroAssign)) ||
            (line.size() >= 2 && line[0] == 'S' && line[1] == ':');
 }
-
-// norm_Line of a line whose one trigger is ".0000": every ".0000" loses its ".", as in
-// replace_all; nothing the later rules look for can come of it.
-//   $a1 = #8C01.0000  ->  $a1 = #8C010000
-std::string_view norm_High(std::string_view line, LineArena& arena) {
-    char* out = arena.take(line.size());
-    size_t w = 0;
-    for (size_t p = 0; p < line.size();) {
-        if (line[p] == '.' && line.compare(p, 5, ".0000") == 0) {
-            std::memcpy(out + w, "0000", 4);
-            w += 4;
-            p += 5;
-        } else {
-            out[w++] = line[p++];
-        }
-    }
-    return {out, w};
-}
-
-// norm_Line of a plain "JMP" line with no trigger:  JMP #8C000244  ->  JUMP #8C000244
-std::string_view norm_Jmp(std::string_view line, LineArena& arena) {
-    return arena.keep({"JU", line.substr(1)});
-}
-
-// Where the lines of l may be read past their ends.
-Reach reach_of(const Lines34& l) { return l.text ? Reach(*l.text) : Reach(); }
 
 bool is_arg_reg(std::string_view r) { return r == "$a0" || r == "$a1" || r == "$a2" || r == "$a3"; }
 
@@ -117,108 +84,29 @@ bool norm_Untouched(std::string_view line) {
     return !rule_Starts(line) && !plain_Jmp(line) && !(walk_Line(line) & (kHigh | kTrigger));
 }
 
-namespace {
-
-// Lines first..last-1 of the line array (0-based) normalised, rewritten ones kept in arena;
-// one walk over the stage text finds the lines of them a rule may touch first. Text1 shows
-// every hundredth line; with quit, the sweep gives up once quit is set.
-void load_Range(std::vector<std::string_view>& a, std::vector<uint8_t>& codes, size_t first, size_t last,
-                const std::string* text, LineArena& arena, const Reach& reach, std::string_view file,
-                const std::function<void(long)>& progress, const std::atomic<bool>* quit = nullptr) {
-    // The triggers of the lines, found in one walk where the lines lie in the stage text as
-    // read, else line by line.
-    if (!text || !find_Triggers(*text, a, first, codes, last))
-        for (size_t k = first; k < last; ++k) codes[k] = walk_Line(a[k], reach);
-    for (size_t k = first; k < last; ++k) {
-        const size_t i = k + 1;  // the line number
-        if (k % 100 == 0) {
-            if (progress) progress(static_cast<long>(k));
-            if (quit && quit->load(std::memory_order_relaxed)) return;
-        }
-        std::string_view& line = a[k];
-        const uint8_t c = codes[k] & (kHigh | kTrigger);
-        if (!(c & kTrigger) && !rule_Starts(line)) {  // the common cases, without a stop
-            const bool jmp = plain_Jmp(line);
-            if (i <= kPass34LastIndex && (c == 0 || !jmp)) {
-                if (c == kHigh) line = norm_High(line, arena);
-                else if (jmp) line = norm_Jmp(line, arena);
-                continue;
-            }
-        }
-        at_line(file, static_cast<long>(i), line, [&] {
-            // A stop names the line as read: a rule may halt before the capacity is checked.
-            std::string s = norm_Line(std::string(line));
-            if (i > kPass34LastIndex)
-                runtime_stop("index beyond the line array: more than " + std::to_string(kPass34LastIndex) +
-                             " lines");
-            line = arena.keep({s});
-        });
-    }
-}
-
-// Pieces 0..count-1 of a sweep over lines, by this thread and a second one: by_second(j,
-// arena, quit) and own(j, arena) change lines in piece j alone, from first[j] to
-// first[j + 1] - 1 (0-based), each thread keeping new text in an arena of its own (a walk may
-// read past the end of a line, but never into what the other thread is writing). A piece of
-// the second thread that stops or shows a message is put back as it was and done by own(j) in
-// turn; shown(j) shows the progress of a piece the second thread did.
-template <class BySecond, class Shown, class Own>
-void share_Line_Pieces(Lines34& l, const std::vector<size_t>& first, BySecond&& by_second, Shown&& shown, Own&& own) {
-    std::vector<std::string_view>& a = l.a;
-    PieceArenas<LineArena> arenas(l.arena);
-    alignas(64) std::vector<std::string_view> as_read;  // the lines of the second thread's piece, as it found them
-    share_Pieces(
-        first.size() - 1,
-        [&](size_t j, const std::atomic<bool>& quit) {
-            const auto from = a.begin() + static_cast<long>(first[j]), to = a.begin() + static_cast<long>(first[j + 1]);
-            as_read.assign(from, to);
-            try {
-                by_second(j, arenas.second, quit);
-                return true;
-            } catch (...) {  // only the lines it changed: the first one a scan before it may read
-                for (auto t = from; t != to; ++t) {
-                    const std::string_view was = as_read[static_cast<size_t>(t - from)];
-                    if (t->data() != was.data() || t->size() != was.size()) *t = was;
-                }
-                return false;
-            }
-        },
-        [&](size_t j) {
-            shown(j);
-            return true;
-        },
-        [&](size_t j) { own(j, arenas.mine); });
-}
-
-}  // namespace
-
 // The lines as read become the line array, each normalised:
 //   $v0 = 0            ->  $v0 = #00000000
 //   CALL $t9,$ra       ->  CALL $t9
-// Shared, a long text goes in pieces by two threads, with the lines and stops of a single
-// sweep.
+// Text1 shows every hundredth line.
 void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view file,
-                const std::function<void(long)>& progress, bool shared) {
+                const std::function<void(long)>& progress) {
     if (in.size() > kPass34MaxRead) in.resize(kPass34MaxRead);
     std::vector<std::string_view>& a = l.a;
     a = std::move(in);
-    std::vector<uint8_t> codes(a.size(), 0);
-    const Reach reach = reach_of(l);
-    const std::string* text = l.text.get();
-    std::vector<size_t> first{0};  // the first line of each piece, and the end
-    if (shared && a.size() >= kPass34PiecesFrom)
-        for (size_t k = kPass34PieceLines; k < a.size(); k += kPass34PieceLines) first.push_back(k);
-    first.push_back(a.size());
-    share_Line_Pieces(
-        l, first,
-        [&](size_t j, LineArena& arena, const std::atomic<bool>& quit) {
-            load_Range(a, codes, first[j], first[j + 1], text, arena, reach, file, {}, &quit);
-        },
-        [&](size_t j) {
-            if (progress)
-                show_Multiples(100, first[j], first[j + 1], [&](size_t k) { progress(static_cast<long>(k)); });
-        },
-        [&](size_t j, LineArena& arena) { load_Range(a, codes, first[j], first[j + 1], text, arena, reach, file, progress); });
+    for (size_t k = 0; k < a.size(); ++k) {
+        const size_t i = k + 1;  // the line number
+        if (k % 100 == 0 && progress) progress(static_cast<long>(k));
+        std::string_view& line = a[k];
+        if (i <= kPass34LastIndex && norm_Untouched(line)) continue;
+        at_line(file, static_cast<long>(i), line, [&] {
+            // A stop names the line as read: a rule may halt before the capacity is checked.
+            const std::string s = norm_Line(std::string(line));
+            if (i > kPass34LastIndex)
+                runtime_stop("index beyond the line array: more than " + std::to_string(kPass34LastIndex) +
+                             " lines");
+            line = l.arena.keep(s);
+        });
+    }
 }
 
 std::vector<std::string> load_Lines(std::vector<std::string> in, std::string_view file,
@@ -234,20 +122,16 @@ namespace {
 
 // The constants set on lines first..last followed forward (line j at lines[j - 1], marks[j]
 // its marks once known); a scan goes on to the end of the lines when nothing stops it first.
-// Text1 shows every thousandth line; with quit, the sweep gives up once quit is set.
+// Text1 shows every thousandth line.
 void propagate_Lines(std::vector<std::string_view>& lines, std::vector<uint8_t>& marks, size_t first, size_t last,
-                     LineArena& arena, const Reach& reach, Messenger& m, std::string_view file,
-                     const std::function<void(long)>& progress, const std::atomic<bool>* quit = nullptr) {
+                     TextArena& arena, Messenger& m, std::string_view file,
+                     const std::function<void(long)>& progress) {
     const size_t n = lines.size();
     auto a = [&](size_t j) -> std::string_view& { return lines[j - 1]; };
-    auto keep = [&](std::initializer_list<std::string_view> parts) { return arena.keep(parts); };
-    SubstBuffers subst;
+    auto keep = [&](std::initializer_list<std::string_view> parts) { return arena.join(parts); };
 
     for (size_t j = first; j <= last; ++j) {
-        if (j % 1000 == 0) {
-            if (progress) progress(static_cast<long>(j));
-            if (quit && quit->load(std::memory_order_relaxed)) return;
-        }
+        if (j % 1000 == 0 && progress) progress(static_cast<long>(j));
         std::string_view& s = a(j);
         if (s.size() != kJoinedHalves.size() && s.size() != kConst4.size() && s.size() != kConst8.size())
             continue;
@@ -269,7 +153,7 @@ void propagate_Lines(std::vector<std::string_view>& lines, std::vector<uint8_t>&
         auto add_braces = [&](std::string_view& t, uint8_t& f) {
             if (braces.empty()) {
                 braces = keep({" {", s, "}"});
-                braces_marks = line_Marks(braces);
+                braces_marks = marks_Line(braces);
             }
             t = keep({t, braces});
             f |= braces_marks;
@@ -280,25 +164,22 @@ void propagate_Lines(std::vector<std::string_view>& lines, std::vector<uint8_t>&
                 break;
             }
             std::string_view& t = a(k);
-            if (has_Reg(t, reg, reach)) {
-                if (subst_Quiet(t, reg, value, subst))
-                    t = keep({subst.line});
-                else  // subst_Reg stops or shows a message on this line
-                    at_line(file, static_cast<long>(k), t, [&] { t = keep({subst_Reg(t, reg, value, m)}); });
-                marks[k] = line_Marks(t, reach);
+            if (has_Reg(t, reg)) {
+                at_line(file, static_cast<long>(k), t, [&] { t = keep({subst_Reg(t, reg, value, m)}); });
+                marks[k] = marks_Line(t);
                 if (contains(t, assign)) {  // set anew: the constant ends here
                     s = {};
                     break;
                 }
             }
-            if (marks[k] == kUnknown) marks[k] = line_Marks(t, reach);
+            if (marks[k] == kUnknown) marks[k] = marks_Line(t);
             const uint8_t f = marks[k];
             if (f & kLabel) break;  // reachable from elsewhere: the assignment stays
             if (f & kReturn) {
                 if (reg[1] == 'v') {
                     const std::string_view piece = keep({" [", s, "]"});
                     t = keep({t, piece});
-                    marks[k] |= line_Marks(piece);
+                    marks[k] |= marks_Line(piece);
                 }
                 s = {};
                 break;
@@ -327,24 +208,6 @@ void propagate_Lines(std::vector<std::string_view>& lines, std::vector<uint8_t>&
     }
 }
 
-// The lines that begin the pieces of the sweep: kPass34FirstStart, then a label without a
-// register after every kPass34PieceLines lines, where one comes before the line of the next.
-// No scan goes past a label, and none changes a line without a register: a piece is changed
-// by its own lines alone.
-std::vector<size_t> piece_Starts(const std::vector<std::string_view>& lines, const Reach& reach) {
-    std::vector<size_t> starts{kPass34FirstStart};
-    const size_t n = lines.size();
-    for (size_t from = kPass34PieceLines; from <= n; from += kPass34PieceLines)
-        for (size_t j = std::max(from, starts.back() + 1), to = std::min(n, from + kPass34PieceLines - 1); j <= to; ++j) {
-            const std::string_view t = lines[j - 1];
-            if ((line_Marks(t, reach) & kLabel) && t.find('$') == std::string_view::npos) {
-                starts.push_back(j);
-                break;
-            }
-        }
-    return starts;
-}
-
 }  // namespace
 
 // Follows each constant register forward to the next label, reassignment or transfer:
@@ -352,40 +215,12 @@ std::vector<size_t> piece_Starts(const std::vector<std::string_view>& lines, con
 //   $v0 = load_wd32($a0 + #0010)    ->  $v0 = load_wd32(#8C191C80)
 //   CALL #8C001234                  ->  CALL #8C001234 {$a0 = #8C191C70}
 // A $v constant before a return is written onto it: JUMP (return) [$v0 = #00000001].
-// Shared, a long text goes in pieces by two threads, with the lines, messages and stops of a
-// single sweep.
-void propagate_Const(Lines34& l, Messenger& m, std::string_view file, const std::function<void(long)>& progress,
-                     bool shared) {
+void propagate_Const(Lines34& l, Messenger& m, std::string_view file, const std::function<void(long)>& progress) {
     // Line j at a[j - 1]: the index is the line number throughout.
     std::vector<std::string_view>& lines = l.a;
     if (lines.size() < kPass34FirstStart) return;
-    const size_t n = lines.size();
-    const Reach reach = reach_of(l);
-    std::vector<uint8_t> marks(n + 1, kUnknown);
-    const std::vector<size_t> starts =
-        shared && n >= kPass34PiecesFrom ? piece_Starts(lines, reach) : std::vector<size_t>{kPass34FirstStart};
-    std::vector<size_t> first;  // the first line of each piece as an index of lines (line - 1), and the end
-    for (size_t j : starts) first.push_back(j - 1);
-    first.push_back(n);
-    InTurnOnly in_turn;
-    share_Line_Pieces(
-        l, first,
-        [&](size_t j, LineArena& arena, const std::atomic<bool>& quit) {
-            try {
-                propagate_Lines(lines, marks, first[j] + 1, first[j + 1], arena, reach, in_turn, file, {}, &quit);
-            } catch (...) {  // the marks its scans found, after its first line (which a scan before it reads)
-                std::fill(marks.begin() + static_cast<long>(first[j] + 2), marks.begin() + static_cast<long>(first[j + 1] + 1),
-                          kUnknown);
-                throw;
-            }
-        },
-        [&](size_t j) {
-            if (progress)
-                show_Multiples(1000, first[j] + 1, first[j + 1] + 1, [&](size_t i) { progress(static_cast<long>(i)); });
-        },
-        [&](size_t j, LineArena& arena) {
-            propagate_Lines(lines, marks, first[j] + 1, first[j + 1], arena, reach, m, file, progress);
-        });
+    std::vector<uint8_t> marks(lines.size() + 1, kUnknown);
+    propagate_Lines(lines, marks, kPass34FirstStart, lines.size(), l.arena, m, file, progress);
 }
 
 void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view file,
@@ -434,8 +269,8 @@ bool cmd_dop_obr_3_4(Host& host, const CommandFiles& f) {
     files.close(1);
 
     auto progress = [&](long n) { host.progress(n); };
-    load_Lines(l, std::move(in), in_name, progress, true);
-    propagate_Const(l, host, in_name, progress, true);
+    load_Lines(l, std::move(in), in_name, progress);
+    propagate_Const(l, host, in_name, progress);
     const std::vector<std::string_view>& a = l.a;
 
     host.set_text1("saving..");

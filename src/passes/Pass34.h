@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "toolkit/Host.h"
-#include "toolkit/SharedPieces.h"
-#include "passes/Pass34Walk.h"
+#include "toolkit/TextArena.h"
 
 namespace w4 {
 
@@ -36,31 +35,22 @@ bool norm_Untouched(std::string_view line);
 // text (kept alive by text) or, once rewritten, into the arena.
 struct Lines34 {
     std::shared_ptr<const std::string> text;
-    pass34::LineArena arena;
+    TextArena arena;
     std::vector<std::string_view> a;
 };
 
 // Makes the lines as read (which must stay valid while l lives) the line array, normalising
-// each one. Stops are tagged with file and line. Shared, as propagate_Const.
+// each one. Stops are tagged with file and line.
 void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view file = {},
-                const std::function<void(long)>& progress = {}, bool shared = false);
+                const std::function<void(long)>& progress = {});
 // The same on owned lines: the line array as strings, index 0 empty.
 std::vector<std::string> load_Lines(std::vector<std::string> in, std::string_view file = {},
                                     const std::function<void(long)>& progress = {});
 
 // Follows every constant register assignment from line 7 on forward through the
-// straight-line code after it, in place (line j is l.a[j - 1]). Shared, a long text is
-// followed in pieces by two threads, with the lines, messages and stops of a single sweep; the
-// lines after a stop are then only good for reporting it.
+// straight-line code after it, in place (line j is l.a[j - 1]).
 void propagate_Const(Lines34& l, Messenger& m, std::string_view file = {},
-                     const std::function<void(long)>& progress = {}, bool shared = false);
-
-// Lines from which the sweeps of "dop obr 3-4" are shared, in pieces. Loading: piece m from
-// line m * kPass34PieceLines + 1 on. Following constants: the first piece from line 7 on, the
-// m-th next one from the first label without a register after line m * kPass34PieceLines
-// (where one comes before the line of the next).
-inline constexpr size_t kPass34PiecesFrom = kSharedFrom;
-inline constexpr size_t kPass34PieceLines = kSharedPiece;
+                     const std::function<void(long)>& progress = {});
 // The same on a line array of strings, index 0 empty (line j is a[j]).
 void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view file = {},
                      const std::function<void(long)>& progress = {});

@@ -1,19 +1,9 @@
 #include "passes/Pass45.h"
 
-#include <algorithm>
-#include <atomic>
-#include <bit>
-#include <charconv>
-#include <cstdint>
-#include <cstring>
-
-#include "passes/Pass45Scan.h"
 #include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/Half.h"
-#include "toolkit/HexTools.h"
 #include "toolkit/My_Lib.h"
-#include "toolkit/SharedPieces.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
 
@@ -37,196 +27,19 @@ void normal_Line(std::string_view line, bool stek, bool constants, std::string& 
         out.swap(w);
 }
 
-// The "#" of a line, "Stek" and "+ -" as one look at its characters finds them (for a
-// line that takes no marks from the file's text).
-struct Shape45 {
-    static constexpr int kMaxConstants = 8;  // more "#" than that: the full rewriting
-    bool stek = false;                       // a "Stek"
-    bool plus_minus = false;                 // a "+ -"
-    int constants = 0;                       // the "#", at most kMaxConstants + 1 counted
-    uint32_t at[kMaxConstants] = {};         // ... and where the first ones stand
-};
-
-//   $a0 = load_wd32(Stek0010)         ->  stek
-//   CALL #8C001234 {$a0 = #00000005}  ->  constants at 5 and 22
-//   $v0 = $a0 + -5                    ->  plus_minus
-Shape45 shape_Of(std::string_view s) {
-    Shape45 r;
-    const char* d = s.data();
-    const size_t n = s.size();
-    scan45::for_each_Of(s, '#', 'S', '+', [&](size_t i) {
-        if (d[i] == '#') {
-            if (r.constants < Shape45::kMaxConstants) r.at[r.constants] = static_cast<uint32_t>(i);
-            if (r.constants <= Shape45::kMaxConstants) ++r.constants;
-        } else if (d[i] == 'S') {
-            if (i + 4 <= n && d[i + 1] == 't' && d[i + 2] == 'e' && d[i + 3] == 'k') r.stek = true;
-        } else if (i + 2 < n && d[i + 1] == ' ' && d[i + 2] == '-') {
-            r.plus_minus = true;
-        }
-    });
-    return r;
-}
-
-// Where the "#" of a line stand, first to last: from its marks, or from its shape.
-struct MaskPlaces {
-    uint64_t m;
-    bool next(size_t& h) {
-        if (!m) return false;
-        h = static_cast<size_t>(std::countr_zero(m));
-        m &= m - 1;
-        return true;
-    }
-};
-struct ShapePlaces {
-    const Shape45& shape;
-    int i = 0;
-    bool next(size_t& h) {
-        if (i == shape.constants) return false;
-        h = shape.at[i++];
-        return true;
-    }
-};
-
-bool hex_Char(char c) { return !not_Hex(c); }
-
-// The short form of the constants of a line that holds neither a stack slot nor "+ -",
-// in the common shapes, written to out (room for s.size() characters, taken when the
-// first constant changes); its length, or -1 for a shape the full rewriting (dec_Const)
-// must see, which alone may halt. Each "#" must open eight hex digits, or four in a line
-// with "save_" or "load_" (they stay); ext? lines go the full way, and "break? #1C0"
-// stays. In a bin32( line (has_bin32()) a constant keeps its hex form. The constants are
-// independent of each other: a short form never makes or breaks what another one is
-// judged by, and a "+ -" can only appear where a negative short form follows "+ ".
-// address: the result holds "#8C". Unchanged: out stays null.
-//   $v0 = $a0 + #00000010             ->  $v0 = $a0 + 16
-//   $sp = $sp + #FFFFFFF0             ->  $sp = $sp - 16
-//   $a0 = #00012345                   ->  $a0 = #12345
-//   CALL #8C001234 {$a0 = #00000005}  ->  CALL #8C001234 {$a0 = 5}
-//   $v0 = load_wd32($a0 + #0014)      ->  stays
-//   $v0 = bin32($v1,&,#000000FF)      ->  $v0 = bin32($v1,&,#FF)
-template <class Places, class Bin32, class Take>
-long short_Constants(std::string_view s, Places places, Bin32&& has_bin32, Take&& take, char*& out,
-                     bool& address) {
-    address = false;
-    out = nullptr;
-    if (s.size() >= 4 && starts_with(s, "ext?")) return -1;
-    if (s == "break? #1C0") return static_cast<long>(s.size());  // stays as it is
-    const char* d = s.data();
-    const size_t n = s.size();
-    int save_load = -1, bin32 = -1;  // not looked for yet
-    size_t copied = 0, w = 0;  // s[0, copied) is out[0, w)
-    for (size_t h; places.next(h);) {
-        uint32_t u = 0;
-        size_t len = 9;
-        if (!(h + 9 <= n && scan45::hex8_Value(d + h + 1, u) && (h + 9 == n || not_Hex(d[h + 9])))) {
-            len = 1;
-            while (h + len < n && hex_Char(d[h + len])) ++len;
-        }
-        const bool starts_8C = len >= 3 && d[h + 1] == '8' && d[h + 2] == 'C';
-        if (len == 5) {
-            if (save_load < 0) save_load = contains(s, "save_") || contains(s, "load_");
-            if (!save_load) return -1;
-            address |= starts_8C;
-            continue;
-        }
-        if (len != 9) return -1;
-        const int32_t value = static_cast<int32_t>(u);
-        if (value < -32768) {  // stays: a firmware address and the like
-            address |= starts_8C;
-            continue;
-        }
-        if (bin32 < 0) bin32 = has_bin32() ? 1 : 0;
-        // In a bin32( line only a constant with four leading zeros gets shorter.
-        if (bin32 && std::memcmp(d + h + 1, "0000", 4) != 0) {
-            address |= starts_8C;
-            continue;
-        }
-        if (!out) out = take(n);
-        scan45::copy_Short(out + w, d + copied, h - copied);
-        w += h - copied;
-        copied = h + 9;
-        char* r = out + w;
-        if (bin32) {
-            //   #00000005 -> 5   #000000FF -> #FF   #00012345 -> #2345
-            if (value <= 9) {
-                *r++ = static_cast<char>('0' + value);
-            } else {
-                const size_t keep = std::memcmp(d + h + 5, "00", 2) == 0 ? 2 : 4;
-                *r++ = '#';
-                std::memcpy(r, d + h + 9 - keep, keep);
-                r += keep;
-                address |= out[w + 1] == '8' && out[w + 2] == 'C';
-            }
-        } else if (value > 65535) {
-            // "#" and the value in hex without leading zeros
-            int shift = 28;
-            while ((u >> shift) == 0) shift -= 4;
-            *r++ = '#';
-            for (; shift >= 0; shift -= 4) *r++ = "0123456789ABCDEF"[(u >> shift) & 15];
-            address |= out[w + 1] == '8' && out[w + 2] == 'C';  // (five digits at least)
-        } else if (value < 0 && w >= 2 && out[w - 2] == '+' && out[w - 1] == ' ') {
-            // "+ -" becomes "- "
-            out[w - 2] = '-';
-            r = std::to_chars(r, out + n, -value).ptr;
-        } else {
-            r = std::to_chars(r, out + n, value).ptr;  // at most 6 characters: room enough
-        }
-        w = static_cast<size_t>(r - out);
-    }
-    if (!out) return static_cast<long>(n);
-    scan45::copy_Short(out + w, d + copied, n - copied);
-    return static_cast<long>(w + n - copied);
-}
-
 // Line k as it was read becomes line k as the sweeps see it, with its reference flag.
-// scratch is reused from line to line.
-// New text goes into arena.
-void store_Line45(Text45& a, TextArena& arena, const Marks45* marks, long k, std::string& scratch,
-                  const Pass45Env& env) {
+// scratch is reused from line to line; new text goes into the array's arena.
+void store_Line45(Text45& a, long k, std::string& scratch, const Pass45Env& env) {
     const std::string_view line = a.line[static_cast<size_t>(k)];
-    auto take = [&](size_t n) { return arena.take(n); };
     std::string_view result = line;
-    bool address = false, full = false, stek = false, constants = false;
-    char* out = nullptr;
-    long w = 0;
-    if (marks && marks->covers(line)) {
-        const uint64_t hash = marks->bits(Marks45::kHash, line);
-        const uint64_t rare = marks->bits(Marks45::kRare, line);
-        constants = hash != 0;
-        // Where a "Stek", "+ -" or "bin32(" may begin: which one stands there.
-        bool plus_minus = false, bin32 = false;
-        for (uint64_t m = rare; m; m &= m - 1) {
-            const std::string_view at = line.substr(static_cast<size_t>(std::countr_zero(m)));
-            stek |= starts_with(at, "Stek");
-            plus_minus |= starts_with(at, "+ -");
-            bin32 |= starts_with(at, "bin32(");
-        }
-        if (stek || plus_minus) {
-            full = constants || stek;  // (a "+ -" alone stays)
-        } else if (hash) {
-            w = short_Constants(line, MaskPlaces{hash}, [&] { return bin32; }, take, out, address);
-            full = w < 0;
-        }
-    } else {
-        const Shape45 shape = shape_Of(line);
-        constants = shape.constants != 0;
-        stek = shape.stek;
-        if (shape.stek || shape.plus_minus || shape.constants > Shape45::kMaxConstants) {
-            full = constants || stek;
-        } else if (constants) {
-            w = short_Constants(line, ShapePlaces{shape}, [&] { return contains(line, "bin32("); }, take, out,
-                                address);
-            full = w < 0;
-        }
-    }
-    if (full) {
+    const bool stek = contains(line, "Stek"), constants = contains(line, "#");
+    bool address = false;
+    if (stek || constants) {
         // A halt names the line as it was read.
         at_line(env.file, k, line, [&] { normal_Line(line, stek, constants, scratch); });
         // Without a "#" in the line as read there is none after the rewriting either.
         address = constants && has_Str(scratch, "#8C");
-        if (scratch != line) result = arena.keep(scratch);
-    } else if (out) {
-        result = {out, static_cast<size_t>(w)};
+        if (scratch != line) result = a.arena.keep(scratch);
     }
     // The line is rewritten before it is stored, so a line past the end of the array halts
     // in its rewriting first.
@@ -248,44 +61,6 @@ void sweep_All(Text45& a, const Pass45Env& env) {
     find_Bounds(a, env);
 }
 
-// The lines of an output, each with CR LF: the same bytes as a write_Line per line. Lines
-// that follow each other in the text they were read from, with CR LF between them, go to
-// the file as one run, copied from the text at once.
-class Block45 {
-public:
-    Block45(Files& files, int number, const std::string* source) : files_(files), number_(number) {
-        if (source) {
-            lo_ = reinterpret_cast<uintptr_t>(source->data());
-            hi_ = lo_ + source->size();
-        }
-    }
-    void line(std::string_view s) {
-        const auto p = reinterpret_cast<uintptr_t>(s.data());
-        if (run_ && p == run_end_ + 2 && p + s.size() <= hi_ && p >= lo_ + 2 && run_end_ >= lo_ &&
-            s.data()[-2] == '\r' && s.data()[-1] == '\n') {
-            run_end_ = p + s.size();
-            return;
-        }
-        end_Run();
-        run_ = reinterpret_cast<const char*>(p);
-        run_end_ = p + s.size();
-    }
-    void flush() { end_Run(); }
-
-private:
-    void end_Run() {
-        if (!run_) return;
-        files_.write_Line(number_, std::string_view(run_, run_end_ - reinterpret_cast<uintptr_t>(run_)));
-        run_ = nullptr;
-    }
-
-    Files& files_;
-    int number_;
-    uintptr_t lo_ = 0, hi_ = 0;  // the text read
-    const char* run_ = nullptr;  // the run so far: run_ to run_end_
-    uintptr_t run_end_ = 0;
-};
-
 }  // namespace
 
 // Loading a line:
@@ -302,59 +77,18 @@ std::string load_Line45(std::string_view line) {
 
 namespace {
 
-// Lines first..last of the load, new text kept in arena; with host, Text1 shows every 500th
-// line read. With quit, the load gives up once quit is set.
-void load_Range45(Text45& a, TextArena& arena, const Marks45* marks, long first, long last, const Pass45Env& env,
-                  Host* host, const std::atomic<bool>* quit = nullptr) {
-    std::string scratch;
-    for (long k = first; k <= last; ++k) {
-        const long read = k - 1;
-        if (read % 500 == 0) {
-            if (host) host->progress(read);
-            if (quit && quit->load(std::memory_order_relaxed)) return;
-        }
-        store_Line45(a, arena, marks, k, scratch, env);
-    }
-}
-
 }  // namespace
 
-void load_Text45(Text45& a, const Pass45Env& env, bool shared) {
+void load_Text45(Text45& a, const Pass45Env& env) {
     a.ref.assign(a.line.size(), 0);
     a.kind.assign(a.line.size(), Kind45::plain);
     if (!a.line.empty()) a.kind[0] = kind_Of(a.line[0]);
-    if (a.source && !a.marks) a.marks = std::make_shared<const Marks45>(*a.source);
-    const Marks45* marks = a.marks.get();
-    const long n = a.last();
-    std::vector<long> first{1};  // the first line of each piece, and one past the last line
-    if (shared && n >= kLines45PiecesFrom)
-        for (long k = 1 + kLines45Piece; k <= n; k += kLines45Piece) first.push_back(k);
-    first.push_back(n + 1);
-
-    PieceArenas<TextArena> arenas(a.arena);
-    alignas(64) std::vector<std::string_view> as_read;  // the lines of the second thread's piece, as it found them
-    share_Pieces(
-        first.size() - 1,
-        [&](size_t j, const std::atomic<bool>& quit) {
-            const auto from = static_cast<long>(first[j]), to = static_cast<long>(first[j + 1]);
-            as_read.assign(a.line.begin() + from, a.line.begin() + to);
-            try {
-                load_Range45(a, arenas.second, marks, from, to - 1, env, nullptr, &quit);
-                return true;
-            } catch (...) {  // the piece as it was read: a stop names its line in turn
-                std::copy(as_read.begin(), as_read.end(), a.line.begin() + from);
-                std::fill(a.ref.begin() + from, a.ref.begin() + to, 0);
-                std::fill(a.kind.begin() + from, a.kind.begin() + to, Kind45::plain);
-                return false;
-            }
-        },
-        [&](size_t j) {
-            if (env.host)
-                show_Multiples(500, static_cast<size_t>(first[j] - 1), static_cast<size_t>(first[j + 1] - 1),
-                               [&](size_t read) { env.host->progress(static_cast<long>(read)); });
-            return true;
-        },
-        [&](size_t j) { load_Range45(a, arenas.mine, marks, first[j], first[j + 1] - 1, env, env.host); });
+    std::string scratch;
+    for (long k = 1; k <= a.last(); ++k) {
+        const long read = k - 1;  // Text1 shows every 500th line read
+        if (read % 500 == 0 && env.host) env.host->progress(read);
+        store_Line45(a, k, scratch, env);
+    }
 }
 
 Lines45 load_Lines45(std::vector<std::string> file_lines, const Pass45Env& env) {
@@ -442,7 +176,7 @@ bool cmd_dop_obr_4_5(Host& host, const CommandFiles& f) {
     a.source = files.read_Text(1, 0).text;
     // after index 0, which a Text45 holds from the start
     if (a.source) split_Text_Lines(*a.source, static_cast<size_t>(kLines45) + 1, a.line);
-    load_Text45(a, env, true);
+    load_Text45(a, env);
     files.close_All();
 
     sweep_All(a, env);
@@ -450,13 +184,11 @@ bool cmd_dop_obr_4_5(Host& host, const CommandFiles& f) {
     host.set_text2("saving..");
     files.open_File(f.writes.at(0).name, 2, "output");
     const long n = a.last();
-    Block45 out(files, 2, a.source.get());
     for (long k = 0; k <= n; ++k) {
         if (k % 100 == 0) host.progress(k);
         const std::string_view s = trim_view(a.line[static_cast<size_t>(k)]);
-        if (!s.empty()) out.line(s);
+        if (!s.empty()) files.write_Line(2, s);
     }
-    out.flush();
     files.close_All();
     host.message("ok-5");
     return true;

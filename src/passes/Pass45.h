@@ -10,12 +10,9 @@
 #include <vector>
 
 #include "toolkit/Host.h"
-#include "toolkit/SharedPieces.h"
 #include "toolkit/TextArena.h"
 
 namespace w4 {
-
-class Marks45;
 
 // "dop obr 4-5"
 struct CommandFiles;  // in toolkit/Command.h
@@ -59,7 +56,6 @@ struct Text45 {
     // it when it has another size than line (a Text45 whose lines were set by hand).
     std::vector<Kind45> kind;
     std::shared_ptr<const std::string> source;
-    std::shared_ptr<const Marks45> marks;  // of source, made by the load
     TextArena arena;
 
     long last() const { return static_cast<long>(line.size()) - 1; }  // N
@@ -102,17 +98,10 @@ inline constexpr long kLines45 = 220000;
 
 // Stack slots and constants of one line as it is loaded.
 std::string load_Line45(std::string_view line);
-// Normalises lines 1..N as read, each in place, and sets their reference flags and codes
-// (lines that are views into source take their marks from one walk over it); with a
-// host, Text1 counts the lines every 500. A 220001st line is an index error. Shared, a long
-// text is loaded in pieces by two threads, with the lines and stops of a single sweep; the
-// lines after a stop are then only good for reporting it.
-void load_Text45(Text45& a, const Pass45Env& env = {}, bool shared = false);
+// Normalises lines 1..N as read, each in place, and sets their reference flags and codes;
+// with a host, Text1 counts the lines every 500. A 220001st line is an index error.
+void load_Text45(Text45& a, const Pass45Env& env = {});
 
-// Lines from which "dop obr 4-5" loads in pieces shared with a second thread: piece m from line
-// m * kLines45Piece + 1 on.
-inline constexpr long kLines45PiecesFrom = static_cast<long>(kSharedFrom);
-inline constexpr long kLines45Piece = static_cast<long>(kSharedPiece);
 // The same over the file's lines as strings.
 Lines45 load_Lines45(std::vector<std::string> file_lines, const Pass45Env& env = {});
 

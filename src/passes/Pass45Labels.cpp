@@ -1,9 +1,9 @@
 // Pass 4-5, sweeps 1 to 3: lost labels, extra labels, loop marks.
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <cstring>
-#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "passes/Pass45.h"
 #include "passes/Pass45Scan.h"
@@ -19,13 +19,11 @@ void status(const Pass45Env& env, std::string_view text) {
     if (env.host) env.host->set_text2(text);
 }
 
-// Six characters as one key (48 bits: the characters in memory order).
-uint64_t key6(const char* p) {
-    uint32_t lo = 0;
-    uint16_t hi = 0;
-    std::memcpy(&lo, p, 4);
-    std::memcpy(&hi, p + 4, 2);
-    return lo | static_cast<uint64_t>(hi) << 32;
+// Six characters as one number, for a quick look-up.
+uint64_t key6(std::string_view six) {
+    uint64_t k = 0;
+    for (const char c : six) k = k << 8 | static_cast<unsigned char>(c);
+    return k;
 }
 
 struct RefCount {
@@ -33,48 +31,17 @@ struct RefCount {
     uint32_t calls = 0;  // ... of which begin "CALL #8C" + the six characters
 };
 
-// The counts of the T: labels, keyed by their six characters; only those are counted.
-// Most "8C" texts in the flagged lines name no T: label: the table turns them away at
-// the first empty slot. An open table, at most a quarter full.
+// The counts of the T: labels, by their six characters; only those are counted.
 struct LabelRefs {
     struct Entry {
         RefCount c;
         long counted_at = -1;  // the line last counted, so that a line counts once
     };
-    std::vector<long> lines;      // the indexes of the T: lines, in order
-    std::vector<uint64_t> slot;   // key | kUsed, 0: empty
-    std::vector<Entry> entries;   // beside slot
-    int shift = 64;
-
-    static constexpr uint64_t kUsed = uint64_t(1) << 63;  // keys have 48 bits
-
-    size_t home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift); }
-
-    // Room for n keys.
-    void size_For(size_t n) {
-        size_t size = 64;
-        int bits = 6;
-        while (size < 4 * n) size <<= 1, ++bits;
-        slot.assign(size, 0);
-        entries.assign(size, Entry{});
-        shift = 64 - bits;
-    }
-    void add(uint64_t key) {
-        const size_t mask = slot.size() - 1;
-        for (size_t i = home(key);; i = (i + 1) & mask) {
-            if (slot[i] == (key | kUsed)) return;
-            if (slot[i] == 0) {
-                slot[i] = key | kUsed;
-                return;
-            }
-        }
-    }
-    Entry* find(uint64_t key) {
-        const size_t mask = slot.size() - 1;
-        for (size_t i = home(key);; i = (i + 1) & mask) {
-            if (slot[i] == (key | kUsed)) return &entries[i];
-            if (slot[i] == 0) return nullptr;
-        }
+    std::vector<long> lines;  // the indexes of the T: lines, in order
+    std::unordered_map<uint64_t, Entry> by_digits;  // by key6 of the six characters
+    Entry* find(std::string_view six) {
+        const auto e = by_digits.find(key6(six));
+        return e == by_digits.end() ? nullptr : &e->second;
     }
 };
 
@@ -87,42 +54,23 @@ LabelRefs index_Refs(const Text45& a) {
          k = scan45::next_Of(a.kind, Kind45::label_T, k + 1, n))
         refs.lines.push_back(k);
     if (refs.lines.empty()) return refs;
-    refs.size_For(refs.lines.size());
     for (long k : refs.lines) {
         const std::string_view s = a.line[static_cast<size_t>(k)];
-        if (s.size() >= 8) refs.add(key6(s.data() + 2));
+        if (s.size() >= 8) refs.by_digits.try_emplace(key6(s.substr(2, 6)));
     }
-    // The flagged lines, gathered without a branch per line (only the part used is touched).
     const size_t lines = std::min(a.ref.size(), a.line.size());
-    const auto flagged = std::make_unique_for_overwrite<uint32_t[]>(lines);
-    size_t count = 0;
     for (size_t k = 0; k < lines; ++k) {
-        flagged[count] = static_cast<uint32_t>(k);
-        count += a.ref[k] != 0;
-    }
-    const Marks45* marks = a.marks.get();
-    for (size_t f = 0; f < count; ++f) {
-        const long k = flagged[f];
-        const std::string_view s = a.line[static_cast<size_t>(k)];
-        const char* d = s.data();
-        auto count = [&](size_t p) {  // "8C" at p, six characters after it
-            LabelRefs::Entry* e = refs.find(key6(d + p + 2));
-            if (!e || e->counted_at == k) return;
-            e->counted_at = k;
+        if (!a.ref[k]) continue;
+        const std::string_view s = a.line[k];
+        // "8C" and six characters after it, anywhere in the line
+        for (size_t p = s.find("8C"); p != std::string_view::npos && p + 8 <= s.size(); p = s.find("8C", p + 1)) {
+            LabelRefs::Entry* e = refs.find(s.substr(p + 2, 6));
+            if (!e || e->counted_at == static_cast<long>(k)) continue;
+            e->counted_at = static_cast<long>(k);
             ++e->c.refs;
-        };
-        if (s.size() < 8) {
-            // too short for "8C" and six characters
-        } else if (marks && marks->covers(s)) {
-            uint64_t at = marks->bits(Marks45::kAddress, s) & ((uint64_t(1) << (s.size() - 7)) - 1);
-            for (; at; at &= at - 1) count(static_cast<size_t>(std::countr_zero(at)));
-        } else {
-            scan45::for_each_Of(s, '8', [&](size_t p) {
-                if (p + 8 <= s.size() && d[p + 1] == 'C') count(p);
-            });
         }
         if (s.size() >= 14 && starts_with(s, "CALL #8C"))
-            if (LabelRefs::Entry* e = refs.find(key6(d + 8))) ++e->c.calls;
+            if (LabelRefs::Entry* e = refs.find(s.substr(8, 6))) ++e->c.calls;
     }
     return refs;
 }
@@ -160,7 +108,7 @@ void restore_Labels(Text45& a, const Pass45Env& env) {
         const std::string_view s = a.line[static_cast<size_t>(k)];
         RefCount c;
         if (s.size() >= 8) {
-            if (const LabelRefs::Entry* e = refs.find(key6(s.data() + 2))) c = e->c;  // (always found)
+            if (const LabelRefs::Entry* e = refs.find(s.substr(2, 6))) c = e->c;  // (always found)
         } else {
             c = scan_Refs(a, mid(s, 3, 6));
         }

@@ -63,14 +63,14 @@ std::string fold_Const(std::string_view in, Messenger& m) {
     size_t open = instr(line, "(");
     size_t close = open ? instr(line, ")", open + 1) : 0;
     if (open > 0 && close > open) {
-        std::string inner = line.substr(open, close - open - 1);
+        const std::string_view inner = std::string_view(line).substr(open, close - open - 1);
         size_t hashA = instr(inner, "#");
         size_t hashB = hashA ? instr(inner, "#", hashA + 1) : 0;
-        size_t plus = instr(inner, " + ");
+        size_t plus = find_by(inner, " + ", 0, 1) + 1;  // 1-based; 0 for none
         if (hashA > 0 && plus > hashA && hashB > plus) {
             if (!contains(line, "save_") && !contains(line, "load_"))
                 halt("a constant pair in parentheses outside a save_/load_ line");
-            std::string r = add_Hex4(mid(inner, hashA), mid(inner, hashB), m);
+            const std::string r = add_Hex4(mid(inner, hashA), mid(inner, hashB), m);
             replace_all(line, inner, r);
         }
     }
@@ -79,11 +79,11 @@ std::string fold_Const(std::string_view in, Messenger& m) {
     size_t eq = instr(line, "=");
     size_t h = eq ? instr(line, "#", eq + 1) : 0;
     if (eq > 0 && h > 0) {
-        std::string tail = line.substr(h - 1);
+        const std::string_view tail = std::string_view(line).substr(h - 1);
         size_t t2 = instr(tail, "#", 2);
-        size_t plus = instr(tail, " + ");
+        size_t plus = find_by(tail, " + ", 0, 1) + 1;  // 1-based; 0 for none
         if (t2 > 0 && plus > 1) {
-            std::string r = add_Hex8(tail, mid(tail, t2), m);
+            const std::string r = add_Hex8(tail, mid(tail, t2), m);
             replace_all(line, tail, r);
         }
     }

@@ -46,15 +46,6 @@ private:
 [[noreturn]] void halt(std::string condition);
 [[noreturn]] void runtime_stop(std::string condition);
 
-// A command of the chain that this build does not have yet.
-class NotBuilt : public std::exception {
-public:
-    explicit NotBuilt(std::string command) : msg_(std::move(command) + ": not built yet") {}
-    const char* what() const noexcept override { return msg_.c_str(); }
-private:
-    std::string msg_;
-};
-
 // Runs f for one line of a sweep; a stop raised inside is tagged with that line.
 template <class F>
 inline void at_line(std::string_view file, long line, std::string_view text, F&& f) {

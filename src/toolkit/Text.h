@@ -2,9 +2,11 @@
 // comparison, replacement of every occurrence, trimming of spaces only.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace w4 {
 
@@ -54,24 +56,48 @@ inline void trim_in_place(std::string& s) {
     if (a) s.erase(0, a);
 }
 
-// Replaces every occurrence, left to right, without rescanning the inserted text.
-inline bool replace_all(std::string& s, std::string_view from, std::string_view to) {
-    if (from.empty()) return false;
-    size_t p = s.find(from);
-    if (p == std::string::npos) return false;
-    std::string out;
-    out.reserve(s.size() + (to.size() > from.size() ? 16 : 0));
-    size_t last = 0;
-    while (p != std::string::npos) {
-        out.append(s, last, p - last);
-        out.append(to);
-        last = p + from.size();
-        p = s.find(from, last);
+// The first occurrence of what at or after pos (0-based), looked for through its character at
+// key: a search that stops at few places when that character is rare in s (the one at 0
+// unless given). npos when there is none.
+inline size_t find_by(std::string_view s, std::string_view what, size_t pos = 0, size_t key = 0) {
+    if (what.empty()) return pos <= s.size() ? pos : std::string_view::npos;
+    for (size_t q = s.find(what[key], pos + key); q != std::string_view::npos; q = s.find(what[key], q + 1)) {
+        const size_t start = q - key;
+        if (start + what.size() > s.size()) return std::string_view::npos;
+        if (s.compare(start, what.size(), what) == 0) return start;
     }
-    out.append(s, last, std::string::npos);
-    s.swap(out);
+    return std::string_view::npos;
+}
+
+// Replaces every occurrence, left to right, without rescanning the inserted text; in the
+// string itself, so that it keeps its storage when the result fits. key is as for find_by.
+// True when there was one.
+//   "///" "//" -> "'//"  gives  "'///"
+inline bool replace_all(std::string& s, std::string_view from, std::string_view to, size_t key = 0) {
+    if (from.empty()) return false;
+    size_t p = find_by(s, from, 0, key);
+    if (p == std::string::npos) return false;
+    // from and to may lie in s itself: then they are copied before s changes.
+    auto inside = [&](std::string_view t) { return !t.empty() && t.data() >= s.data() && t.data() < s.data() + s.size(); };
+    if (inside(from) || inside(to)) {
+        const std::string f(from), t(to);
+        return replace_all(s, f, t, key);
+    }
+    for (; p != std::string::npos; p = find_by(s, from, p + to.size(), key)) s.replace(p, from.size(), to);
     return true;
 }
+// Sets bit in marks[k] for every line k that holds what: lines are views, in their order, into
+// text, and what is found by one search over the whole text (quick where what is rare).
+inline void mark_Lines(std::string_view text, const std::vector<std::string_view>& lines, std::string_view what,
+                       uint8_t bit, std::vector<uint8_t>& marks) {
+    size_t k = 0;  // the first line that may hold the next one found
+    for (size_t p = text.find(what); p != std::string_view::npos; p = text.find(what, p + 1)) {
+        const char* at = text.data() + p;
+        while (k < lines.size() && lines[k].data() + lines[k].size() < at + what.size()) ++k;
+        if (k < lines.size() && lines[k].data() <= at) marks[k] |= bit;
+    }
+}
+
 inline std::string replaced(std::string_view s, std::string_view from, std::string_view to) {
     std::string r(s);
     replace_all(r, from, to);

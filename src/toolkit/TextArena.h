@@ -57,14 +57,6 @@ public:
         return {out, n};
     }
 
-    // Takes over the blocks of other, whose pieces stay where they are; other is left empty.
-    void adopt(TextArena&& other) {
-        for (auto& b : other.blocks_) blocks_.push_back(std::move(b));
-        other.blocks_.clear();
-        other.cur_ = nullptr;
-        other.left_ = 0;
-    }
-
 private:
     size_t block_;
     size_t pad_;

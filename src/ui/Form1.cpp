@@ -178,18 +178,16 @@ void Form1::start(const CommandRow& row) {
         r.outcome = Outcome::stopped;
         r.report = std::string(row.caption) + ": stop: unexpected error";
     }
-    if (r.outcome == Outcome::halted || r.outcome == Outcome::stopped || r.outcome == Outcome::usage) {
+    if (r.outcome == Outcome::halted || r.outcome == Outcome::stopped) {
         // The command ended at once; its files are closed, the window goes on.
-        show_report(!r.report.empty() ? r.report : std::string(row.caption) + ": ended without its result",
-                    r.outcome != Outcome::usage);
+        show_report(!r.report.empty() ? r.report : std::string(row.caption) + ": ended without its result");
     }
     running_ = nullptr;
     if (b && row.enables_again) b->setEnabled(true);
 }
 
-void Form1::show_report(const std::string& report, bool warning) {
-    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information, kWindowTitle, q(report),
-                    QMessageBox::Ok, this);
+void Form1::show_report(const std::string& report) {
+    QMessageBox box(QMessageBox::Warning, kWindowTitle, q(report), QMessageBox::Ok, this);
     box.exec();
 }
 

@@ -73,7 +73,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void show_report(const std::string& report, bool warning);
+    void show_report(const std::string& report);
 
     std::unique_ptr<Form1Host> host_;
     std::vector<std::pair<QString, QPushButton*>> buttons_;

@@ -365,11 +365,11 @@ TEST(AnalizCommand, HaltWritesNothing) {
     EXPECT_TRUE(host.messages.empty());
 }
 
-// A long stage file has the marks of its lines found on a second thread, ahead of the sweep:
-// the listing and the stops must be those of the sweeps on their own, wherever the thread is.
+// A long stage file: the listing and the stops of the command must be those of the sweeps on
+// entries of their own, wherever a halt lies.
 TEST(AnalizCommand, ALongStageFileAsTheSweepsMakeIt) {
     Lines stage;
-    while (stage.size() < 3 * kAnalizAheadFrom) stage.insert(stage.end(), kStage5.begin(), kStage5.end());
+    while (stage.size() < 50000) stage.insert(stage.end(), kStage5.begin(), kStage5.end());
     const std::string halting = "CALL #8C0284EC {$a0 = #8C001234}";
     for (size_t halt_at : {size_t{0}, size_t{7}, stage.size() / 2, stage.size() - 3}) {
         SCOPED_TRACE(halt_at);
@@ -399,6 +399,22 @@ TEST(AnalizCommand, ALongStageFileAsTheSweepsMakeIt) {
         } else {
             EXPECT_EQ(test::read_lines(host.program("00000.a")), want);
         }
+    }
+}
+
+TEST(StackSweep, StackKinds) {
+    struct Row {
+        const char* line;
+        StackKind kind;
+    };
+    const Row rows[] = {
+        {"S(s10),$ra", StackKind::save},   {"S(s1C),$s0", StackKind::save},   {"S(s10),#8C00", StackKind::none},
+        {"S(s10),$ra ", StackKind::none},  {"s(s10),$ra", StackKind::none},   {"$ra = L(s10)", StackKind::load},
+        {"$ra = L(s10) ", StackKind::none}, {"$ra = w(s10)", StackKind::none}, {"", StackKind::none},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.line);
+        EXPECT_EQ(stack_Kind(r.line), r.kind);
     }
 }
 

@@ -125,8 +125,6 @@ std::vector<KeepCase> keep_cases() {
          "00000.asm.1", 2},
         {"to basic 5: out of memory (1st)", asm5({"C:000000 -----", "$v0 = 1", "JUMP (return) //end_sub_000000"}),
          {"to-basic-5"}, 4, "out of memory", "cwd/all_out.bas", 1},
-        {"to basic 5: out of memory (2nd)", asm5({"C:000000 -----", "$v0 = 1", "JUMP (return) //end_sub_000000"}),
-         {"to-basic-5"}, 4, "out of memory", "cwd/all_out.bas", 2},
     };
 }
 

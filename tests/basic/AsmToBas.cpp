@@ -52,38 +52,6 @@ TEST(ConvBin32, RewritesEachOperandForm) {
     }
 }
 
-// The common shape is written at once: it must come out as the steps make it, also next to
-// that shape (other operands, spaces, comments, a sign mark where it does not belong).
-TEST(ConvBin32, AgreesWithTheStepsOnEveryShape) {
-    const char* dests[] = {"$v0", "$sp", "$V0", "$v0 "};
-    const char* xs[] = {"$a0", "$t5", "$fp", "$at", "$sp", "$ra", "$gp", "$00", "$aa", "#0010", "#8000", "#FF", "7", "$a0 "};
-    const char* ops[] = {"&", "|", "^", "<<", ">>", "<", "&&", "+"};
-    const char* ys[] = {"$a0", "$sp", "$00", "0", "2", "9", "16", "17", "31", "02", "100", "A", "#0F", "#FF", "#FFFF",
-                        "#1234", "#12340000", "#123", "#ff", "#FFFFF", "$a0 ", ""};
-    const char* tails[] = {"", " //(sign)", "  //(sign)", "//(sign)", " sign"};
-    for (const char* d : dests)
-        for (const char* x : xs)
-            for (const char* op : ops)
-                for (const char* y : ys)
-                    for (const char* t : tails) {
-                        const std::string in = std::string(d) + " = bin32(" + x + "," + op + "," + y + ")" + t;
-                        std::string want, got;
-                        bool want_halt = false, got_halt = false;
-                        try {
-                            want = conv_Bin32_by_Steps(in);
-                        } catch (const Stop&) {
-                            want_halt = true;
-                        }
-                        try {
-                            got = conv_Bin32(in);
-                        } catch (const Stop&) {
-                            got_halt = true;
-                        }
-                        ASSERT_EQ(got_halt, want_halt) << in;
-                        ASSERT_EQ(got, want) << in;
-                    }
-}
-
 TEST(ConvBin32, HaltsOnShapesItWasNotBuiltFor) {
     const char* rows[] = {
         "$v0 = bin32($a0,<<,2) sign",        // "sign" without the comment
@@ -112,7 +80,7 @@ TEST(ConvBin32, HaltsOnShapesItWasNotBuiltFor) {
     }
 }
 
-// The table applied rule by rule, as the walks must give it, and the rare characters of the
+// The table applied rule by rule, as the walk must give it, and the rare characters of the
 // line as the emitter asks about them.
 std::string by_Rules(std::string_view in) {
     std::string want = trim(std::string(in));
@@ -129,27 +97,7 @@ uint8_t rare_In(std::string_view in) {
     return chars;
 }
 
-// Every walk this processor has gives the same: each test below runs once for each.
-class AsmToBasWalk : public ::testing::TestWithParam<size_t> {
-protected:
-    void SetUp() override {
-        if (GetParam() >= bas_Walks().size()) GTEST_SKIP() << "this processor has no such walk";
-        ASSERT_TRUE(use_Bas_Walk(GetParam()));
-    }
-    void TearDown() override { use_Bas_Walk(bas_Walks().size() - 1); }
-};
-
-TEST(AsmToBasWalks, TheFastestIsTakenAndNoOtherIsInvented) {
-    const auto walks = bas_Walks();
-    ASSERT_FALSE(walks.empty());
-    EXPECT_EQ(walks.front(), "by char");
-    EXPECT_FALSE(use_Bas_Walk(walks.size()));
-#if defined(__x86_64__) && !defined(W4_NO_SIMD)
-    EXPECT_GE(walks.size(), 2u);  // sixteen characters at a time: SSE2 is in every x86-64
-#endif
-}
-
-TEST_P(AsmToBasWalk, TranslatesTokensInOrder) {
+TEST(AsmToBas, TranslatesTokensInOrder) {
     const Row rows[] = {
         {"S(s10),$ra", "Save_wd32(Rsp + &h10),Rra"},
         {"$ra = L(s14)", "Rra = Load_wd32(Rsp + &h14)"},
@@ -184,7 +132,7 @@ TEST_P(AsmToBasWalk, TranslatesTokensInOrder) {
 
 // The quick character test before each rule must never skip a rule that would have matched,
 // also where the match only comes from what an earlier rule put in ("#" -> "&h" after "'").
-TEST_P(AsmToBasWalk, AgreesWithTheTableAppliedRuleByRule) {
+TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
     const char* pieces[] = {"S(s", "L(s", "Stek", "$sp -=", "$sp +=", "//", "m:", "M:", "t:", " -----", "JUMP #8C",
                             "JUMP $", "CALL $", "JUMP (return)", "CALL #", "break", "$", "#", "'", "&h", "00", "1F",
                             " ", "sp", "(", "s", "=", "-", "v0", ":", "/", "S", "JUMP ", "CALL", "e", "k",
@@ -213,9 +161,9 @@ TEST_P(AsmToBasWalk, AgreesWithTheTableAppliedRuleByRule) {
     }
 }
 
-// The walk looks at sixteen characters at a time: every rule and rare pair, at every place
-// around the edges of those chunks, comes out as the table applied rule by rule makes it.
-TEST_P(AsmToBasWalk, AgreesWithTheTableAtEveryColumn) {
+// Every rule and rare pair, at every column of a line, comes out as the table applied rule by
+// rule makes it.
+TEST(AsmToBas, AgreesWithTheTableAtEveryColumn) {
     const char* pieces[] = {"S(s", "L(s", "Stek", "$sp -=", "$sp +=", "//", "m:", "M:", "t:", " -----", "JUMP #8C",
                             "JUMP $", "CALL $", "JUMP (return)", "CALL #", "break", "'#00", "'&h", "#", "$",
                             "go", "sA", "rf", "~", "x", "--", "p ", "JU", "ak", "Sx", "d:", "z ", " -", "'"};
@@ -230,23 +178,22 @@ TEST_P(AsmToBasWalk, AgreesWithTheTableAtEveryColumn) {
                 asm_to_Bas_append(in, out, scratch, &got);
                 ASSERT_EQ(out, want) << "input \"" << in << "\"";
                 ASSERT_EQ(got, chars) << "input \"" << in << "\"";
-                // inside a longer text, read a chunk at a time past the line's end: what
-                // follows the line (the start of a rule, a rare pair) is never part of it
+                // inside a longer text: what follows the line (the start of a rule, a rare
+                // pair) is never part of it
                 for (const char* next : {"\n", "o", "-----", "S(s//~x", "Stek'#00"}) {
                     const std::string text = in + next;
                     const std::string_view line(text.data(), in.size());
                     out.clear();
                     got = 0xFF;
-                    asm_to_Bas_append(line, out, scratch, &got, text.data() + text.size());
+                    asm_to_Bas_append(line, out, scratch, &got);
                     ASSERT_EQ(out, want) << "input \"" << in << "\" before \"" << next << "\"";
                     ASSERT_EQ(got, chars) << "input \"" << in << "\" before \"" << next << "\"";
                 }
             }
 }
 
-// A label line is taken whole; the lines next to its shape are not, and all come out as the
-// table makes them.
-TEST_P(AsmToBasWalk, LabelLinesAndTheirNeighbours) {
+// Label lines, and the lines next to their shape, come out as the table makes them.
+TEST(AsmToBas, LabelLinesAndTheirNeighbours) {
     const char* rows[] = {
         "m:001250 -----", "M:0114FC -----", "t:ABCDEF -----", "C:0114FC -----", "n:001240 -----", "S:001240 -----",
         "x:001250 -----",   // a rare character first
@@ -270,49 +217,6 @@ TEST_P(AsmToBasWalk, LabelLinesAndTheirNeighbours) {
                 EXPECT_EQ((fired >> k & 1) != 0, contains(line, bas_Tokens()[k].first)) << "row " << k;
         }
     }
-}
-
-std::string walk_Name(const ::testing::TestParamInfo<size_t>& i) {
-    constexpr const char* kNames[] = {"ByChar", "Sse2", "Shuffle"};
-    return kNames[i.param];
-}
-INSTANTIATE_TEST_SUITE_P(EachWalk, AsmToBasWalk, ::testing::Values(size_t{0}, size_t{1}, size_t{2}), walk_Name);
-
-TEST(ReplaceAllVia, ReplacesAsReplaceAllDoes) {
-    struct Case {
-        const char *s, *from, *to;
-    };
-    const Case cases[] = {
-        {"///", "//", "'//"},        // left to right, no second match inside the first
-        {"a$b$$", "$", "R"},         // one character for one: in place
-        {"##1#", "#", "&h"},
-        {"JUMP (return) //x", "JUMP (return)", ""},
-        {"xyz", "q", "r"},           // none: untouched
-        {"", "$", "R"},
-        {"ab", "abc", "x"},          // pattern longer than the line
-        {"$$", "$$", "$"},
-        {"m:0010 -----", " -----", ": "},
-    };
-    std::string scratch = "left over from an earlier line";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.s);
-        std::string want = c.s, got = c.s;
-        const bool want_found = replace_all(want, c.from, c.to);
-        EXPECT_EQ(replace_all_via(got, c.from, c.to, scratch), want_found);
-        EXPECT_EQ(got, want);
-    }
-}
-
-TEST(CharSet, AbsentMeansAbsent) {
-    const CharSet set(std::string_view("$a0 = #FF \xC3\xA9"));
-    EXPECT_TRUE(set.has_all(CharSet(std::string_view("#$ a0="))));
-    EXPECT_TRUE(set.has_all(CharSet(std::string_view("\xC3"))));
-    EXPECT_FALSE(set.has_all(CharSet(std::string_view("$b"))));
-    EXPECT_FALSE(set.has_all(CharSet(std::string_view("~"))));
-    const Needle n("//end_sub");
-    EXPECT_TRUE(holds("JUMP (return) //end_sub_001234", CharSet(std::string_view("JUMP (return) //end_sub_001234")), n));
-    // every character there, but not in a row
-    EXPECT_FALSE(holds("bus_dne// ", CharSet(std::string_view("bus_dne// ")), n));
 }
 
 }  // namespace

@@ -313,10 +313,8 @@ TEST_F(ToBasicCommand, ReadingInsideTheTextChangesNoLine) {
     }
 }
 
-// A long stage file has its brace parts and bit operations found in two halves at once, and
-// is written by two threads in pieces that begin at headers; whatever either thread did, the
-// output, the stop and the progress of the write sweep must be those of a single sweep: also
-// where a halt lies in a piece, or a routine left open runs into the header of the next piece.
+// A long stage file: the output, the stop and the progress of the write sweep must be those of
+// the sweeps over the stored line array, wherever a halt lies or a routine is left open.
 TEST_F(ToBasicCommand, ALongTextComesOutAsASingleSweepWritesIt) {
     auto routine = [](Lines& out, size_t i) {  // 19 lines
         char a[8];
@@ -331,19 +329,13 @@ TEST_F(ToBasicCommand, ALongTextComesOutAsASingleSweepWritesIt) {
         out.push_back("$hl = $a0 / $a1 //(sign)");
         out.push_back(std::string("JUMP (return) ") + (i % 5 ? "" : "[$v0 = 1] ") + "//end_sub_" + addr);
     };
-    const size_t routines = kBasPiecesFrom / 20 * 3;  // about three times as many entries
+    const size_t routines = 2500;  // about 50,000 entries
     Lines base;
     std::vector<size_t> header_at;  // the 0-based line of each routine's header
     for (size_t i = 0; i < routines; ++i) {
         header_at.push_back(base.size());
         routine(base, i);
     }
-    // The routine before the header that begins the m-th piece after the first.
-    auto before_piece = [&](size_t m) {
-        size_t i = 0;
-        while (header_at[i] < m * kBasPieceLines || i % 7 == 0) ++i;
-        return i - 1;
-    };
     struct Row {
         const char* name;
         size_t at;                // the routine changed
@@ -351,12 +343,11 @@ TEST_F(ToBasicCommand, ALongTextComesOutAsASingleSweepWritesIt) {
     };
     const Row rows[] = {
         {"no stop", 0, ""},
-        {"a halt in the first piece", 3, "$v0 = ~$a0 + 1"},
+        {"a halt near the start", 3, "$v0 = ~$a0 + 1"},
         {"a halt in the middle", routines / 2, "$hl = $a0"},
-        {"a halt in the last piece", routines - 2, "$v0 = ~$a0 + 1"},
-        {"a routine left open inside a piece", routines / 2 + 3, "open"},
-        {"a routine left open before a piece in the middle", before_piece(6), "open"},
-        {"a routine left open before the last piece", before_piece(base.size() / kBasPieceLines), "open"},
+        {"a halt near the end", routines - 2, "$v0 = ~$a0 + 1"},
+        {"a routine left open in the middle", routines / 2 + 3, "open"},
+        {"a routine left open near the end", routines - 3, "open"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -366,7 +357,6 @@ TEST_F(ToBasicCommand, ALongTextComesOutAsASingleSweepWritesIt) {
         } else if (!r.change.empty()) {
             stage.insert(stage.begin() + static_cast<long>(header_at[r.at] + 2), std::string(r.change));
         }
-        ASSERT_GE(stage.size(), kBasPiecesFrom);
         // a single sweep over the stored line array
         RecordingHost single;
         BasEntries e = split_Braces(stage);
@@ -375,7 +365,7 @@ TEST_F(ToBasicCommand, ALongTextComesOutAsASingleSweepWritesIt) {
         const auto want_stop = stop_of([&] { write_Basic(e, want, &single, "00000.asm.5"); });
         EXPECT_EQ(want_stop.has_value(), r.change.size() > 0);
         write_file(host.program("00000.asm.5"), crlf(stage));
-        for (int run = 0; run < 3; ++run) {  // the threads meet elsewhere each time
+        {
             host.text1_history.clear();
             host.messages.clear();
             const auto stop = stop_of([&] { call_command(cmd_to_basic_5, host); });

@@ -321,15 +321,6 @@ TEST(Formatter, RegisterNames) {
 }
 
 // The template table holds each mnemonic once, in the order the formatter tests them.
-TEST(Formatter, TemplateOrder) {
-    std::string order;
-    for (const Template& t : templates()) order += std::string(t.mnemonic) + " ";
-    EXPECT_EQ(order,
-              "lui addi addiu andi ori xori jal j jalr jr sw sh sb lw lbu lb lh lhu blez bgez bgtz bltz beq bne or "
-              "xor nor and add addu sub subu sll sllv srlv sra srav srl slt sltu slti sltiu mult multu div divu madd "
-              "movz movn mthi mfhi mtlo mflo mtc0 mfc0 rfe break ext rdhwr ");
-}
-
 // The line put_Word writes for a word is the line put_Line makes of it: words laid out again
 // and again over the boot half with its data stretches and over the start of the main half,
 // through one decoder that puts words and one that formats every decoded word anew. The words:

@@ -309,9 +309,8 @@ TEST(DopObr12, SameAsTheSweepsOneByOne) {
     EXPECT_EQ(got[2], "::000008 lw $sp $ra #0014\t| JUMP");
 }
 
-// A long stage file has its first sweep done in pieces by two threads: the lines, the stop and
-// the count of lines of that sweep must be those of the sweeps one by one, wherever a halt
-// lies and wherever the threads meet.
+// A long stage file: the lines, the stop and Text1 of the command must be those of the sweeps
+// over lines held one string each, wherever a halt lies.
 TEST(DopObr12, ALongStageFileAsTheSweepsOneByOneMakeIt) {
     const char* codes[] = {
         "", "$sp = $sp + #FFFFFFE8", "$ra = load_wd32($sp + #0014)", "save_wd32($sp + #0010),$ra",
@@ -320,14 +319,14 @@ TEST(DopObr12, ALongStageFileAsTheSweepsOneByOneMakeIt) {
     };
     std::vector<std::string> base;
     uint32_t r = 1212;
-    while (base.size() < 3 * kLines12PiecesFrom) {
+    while (base.size() < 50000) {
         r = r * 1103515245u + 12345u;
         char line[96];
         std::snprintf(line, sizeof line, "8C%06zX x\t\t\t| %s", 4 * base.size(), codes[(r >> 8) % std::size(codes)]);
         base.push_back(line);
     }
     const std::string halting = "$v0 = $gp + #1C70";  // eight digits needed after "="
-    for (size_t at : {size_t{0}, size_t{0}, size_t{0}, size_t{50}, base.size() / 2, base.size() - 30}) {
+    for (size_t at : {size_t{0}, size_t{50}, base.size() / 2, base.size() - 30}) {
         SCOPED_TRACE(at);
         std::vector<std::string> in = base;
         if (at) in[at] = in[at].substr(0, in[at].find('|') + 2) + halting;

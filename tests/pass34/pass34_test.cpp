@@ -7,7 +7,6 @@
 #include "TestSupport.h"
 #include "app/Chain.h"
 #include "passes/Pass34.h"
-#include "passes/Pass34Subst.h"
 #include "passes/Pass34Walk.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/My_Lib.h"
@@ -278,62 +277,6 @@ TEST(Pass34Propagation, Halts) {
 }
 
 
-// Lines with the words the walks look for at every offset, cut short at the line's end,
-// next to each other and alone; the wide walks (sixteen characters at a time, reading past
-// a line's end) must find what the plain ones find.
-std::vector<std::string> walk_Fixture() {
-    const char* words[] = {"JUMP (return)", "JUMP", "JMP", "CALL", ":",   ".0000", "Stek", "[",  "]", "$a0",
-                           "$v0",           "CA",   ".0",  "St",   "JUM", "CAL",   ".000", "Ste", "$a", "$v"};
-    std::vector<std::string> lines = {"", "JUMP (return)", "JUMP (retur", "JMP", "CALL", "$a0", "$a", ":"};
-    for (const char* w : words)
-        for (size_t at = 0; at <= 40; ++at) {
-            lines.push_back(std::string(at, 'x') + w);                   // the word ends the line
-            lines.push_back(std::string(at, 'x') + w + std::string(at % 7, 'y'));
-        }
-    lines.push_back("$a0 = #8C19.0000 CALL JUMP (return) : Stek [ ] JMP $v0 // and more after it");
-    lines.push_back("CALL");  // the last line, at the very end of the text
-    return lines;
-}
-
-TEST(Pass34Walk, WideWalksFindWhatPlainOnesFind) {
-    const std::vector<std::string> fixture = walk_Fixture();
-    std::string text;
-    for (size_t i = 0; i < fixture.size(); ++i) text += fixture[i] + (i + 1 < fixture.size() ? "\r\n" : "");
-    std::vector<std::string_view> lines{std::string_view()};  // index 0 is no line
-    for (size_t at = 0, i = 0; i < fixture.size(); ++i) {
-        lines.push_back(std::string_view(text).substr(at, fixture[i].size()));
-        at += fixture[i].size() + 2;
-    }
-    const pass34::Reach reach(text);
-    pass34::LineArena arena;
-    const char* regs[] = {"$a0", "$v0", "$t9"};
-    // In the arena a line is followed by the next piece: characters that would finish a word
-    // cut short at the line's end must not count.
-    const char* spoilers[] = {"0", "P", "k", "L", " (return)", "0000", "P (return)"};
-    for (size_t i = 1; i < lines.size(); ++i) {
-        SCOPED_TRACE(fixture[i - 1]);
-        std::vector<std::string_view> copies = {lines[i]};
-        for (const char* sp : spoilers) {
-            copies.push_back(arena.keep({lines[i]}));
-            arena.keep({sp});
-        }
-        for (std::string_view l : copies) {
-            EXPECT_EQ(pass34::walk_Line(l, reach), pass34::walk_Line(l));
-            EXPECT_EQ(pass34::marks_Line(l, reach), pass34::marks_Line(l));
-            for (const char* r : regs) EXPECT_EQ(pass34::has_Reg(l, r, reach), pass34::has_Reg(l, r));
-        }
-    }
-    std::vector<uint8_t> codes(lines.size(), 0);
-    ASSERT_TRUE(pass34::find_Triggers(text, lines, 1, codes));
-    for (size_t i = 1; i < lines.size(); ++i) {
-        SCOPED_TRACE(fixture[i - 1]);
-        EXPECT_EQ(codes[i], pass34::walk_Line(lines[i]) & (pass34::kHigh | pass34::kTrigger));
-    }
-    // Lines that do not lie one after the other in the text are walked one by one instead.
-    std::swap(lines[2], lines[3]);
-    EXPECT_FALSE(pass34::find_Triggers(text, lines, 1, codes));
-}
-
 TEST(Pass34Walk, WhatAWalkFinds) {
     using namespace pass34;
     const std::pair<const char*, uint8_t> rows[] = {
@@ -350,8 +293,8 @@ TEST(Pass34Walk, WhatAWalkFinds) {
     EXPECT_FALSE(has_Reg("$a", "$a0"));
 }
 
-// The command walks the stage text sixteen characters at a time, pass34_Lines line by line:
-// over a mixed input of every form the pass rewrites, both give the same lines.
+// The command over the stage text and pass34_Lines over lines as strings: over a mixed input
+// of every form the pass rewrites, both give the same lines.
 TEST(Pass34Command, SameLinesAsTheLineFunction) {
     const char* forms[] = {
         "$a0 = #8C19.0000", "$a0 = bin32($a0,|,#00001C70)", "$v0 = load_wd32($a0 + #0010)", "$a1 = #00000005",
@@ -377,9 +320,8 @@ TEST(Pass34Command, SameLinesAsTheLineFunction) {
 }
 
 
-// A long stage file is loaded and followed in pieces by two threads: the lines, the stop and
-// Text1 must be those of the sweeps on their own, wherever a halt lies (in loading or in
-// following, in a piece of either thread) and wherever the threads meet.
+// A long stage file: the lines, the stop and Text1 of the command must be those of the sweeps
+// on their own over the lines as read, wherever a halt lies (in loading or in following).
 TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
     const char* forms[] = {
         "$a0 = #8C19.0000", "$a0 = bin32($a0,|,#00001C70)", "$v0 = load_wd32($a0 + #0010)", "$a1 = #00000005",
@@ -390,13 +332,12 @@ TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
     };
     Lines base = kPad;
     uint32_t r = 54321;
-    while (base.size() < 3 * kPass34PiecesFrom) {
+    while (base.size() < 50000) {
         r = r * 1103515245u + 12345u;
         base.push_back(forms[(r >> 8) % std::size(forms)]);
     }
-    // A constant folded into a new constant at line 4096 * m, which a scan from before must
-    // reach before that line is followed in its turn: line numbers stay as they are.
-    const size_t edge = (base.size() - 1) / kPass34PieceLines * kPass34PieceLines;
+    // A constant folded into a new constant, which is then followed on its own.
+    const size_t edge = base.size() - 100;
     const Lines folded = {"$a0 = #00000005", "$v0 = $a1", "$a0 = $a0 + #00000001", "CALL #8C001234"};
     struct Row {
         const char* name;
@@ -406,7 +347,7 @@ TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
     };
     const Row rows[] = {
         {"no stop", 0, {}},
-        {"a constant folded across the last piece edge", edge - 2, folded, true},
+        {"a constant folded into another", edge - 2, folded, true},
         {"loading halts early", 20, {"S:001234 -----"}},
         {"loading halts late", base.size() - 40, {"S:001234 -----"}},
         {"following halts in the middle", base.size() / 2, {"$v0 = #1234"}},
@@ -432,7 +373,7 @@ TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
         });
         EXPECT_EQ(want_stop.has_value(), row.at != 0 && !row.over);
 
-        for (int run = 0; run < 3; ++run) {  // the threads meet elsewhere each time
+        {
             RecordingHost host;
             test::write_file(host.program("00000.asm.3"), text);
             test::write_file(host.program("00000.asm.4"), "earlier\r\n");
@@ -453,71 +394,6 @@ TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
                 expect_lines(test::read_lines(host.program("00000.asm.4")), want);
             }
         }
-    }
-}
-
-// The quiet substitution gives subst_Reg's line wherever it answers, and leaves every line
-// that stops or shows a message to subst_Reg; the common forms it answers itself.
-TEST(Pass34Subst, SameLineAsSubstReg) {
-    const char* forms[] = {
-        "R = R + #H8", "$v0 = load_wd32(R + #H4)", "save_byte(R + #H4),$v1", "save_wd32(#H8),R",
-        "R = bin32(R,|,#H8)", "$v0 = $v1 + R", "$v0 = $v1 - R", "$v0 = load_byte(R)", "CALL R",
-        "JMP #8C000244 if(R <> 0)", "  R = R + #H8  ", "$v0 = R + R", "R = #H8 + R", "save_wd16(R + #H4),R",
-        "$v0 = iif(R + #0010,1,0)", "$v0 = load_wd32(R + #00.1)", "R = R + #1C70", "$v0 = load_wd32(R + #H4) + #H8",
-        "$v0 = R + #H8 + #H8", "R = R", "R =", "$v0 = load_wd32(R + #H4 + #H4)", "$v0 = (R + #H8)",
-        "$v0 = load_wd32(#H8 + R)", "$v0 = R + #H8 // x = #H8", "$v0 = load_wd32(R + #H4)) = #H8 + #H8",
-    };
-    const char* regs[] = {"$a0", "$v0", "$s0"};
-    const char* odd_values[] = {"#7FFFFFFF", "#80000000", "#FFFFFFFF", "#00000000", "#8C19.000", "#12345G78"};
-    const char* digits = "0123456789ABCDEF";
-    uint32_t r = 99;
-    auto next = [&] { return r = r * 1103515245u + 12345u; };
-    auto hex = [&](int n) {
-        std::string h;
-        for (int i = 0; i < n; ++i) h += digits[(next() >> 16) & 15];
-        if (next() % 5 == 0) h = std::string(n, "0F78"[next() % 4]);  // edges of the signed range
-        return h;
-    };
-    int answered = 0;
-    for (int i = 0; i < 20000; ++i) {
-        const std::string reg = regs[next() % std::size(regs)];
-        std::string line = forms[next() % std::size(forms)];
-        for (size_t p; (p = line.find('R')) != std::string::npos;) line.replace(p, 1, reg);
-        for (size_t p; (p = line.find("H8")) != std::string::npos;) line.replace(p, 2, hex(8));
-        for (size_t p; (p = line.find("H4")) != std::string::npos;) line.replace(p, 2, hex(4));
-        const std::string value = next() % 7 == 0 ? odd_values[next() % std::size(odd_values)] : "#" + hex(8);
-        SCOPED_TRACE(line + " | " + reg + " | " + value);
-        pass34::SubstBuffers b;
-        if (!pass34::subst_Quiet(line, reg, value, b)) continue;
-        ++answered;
-        struct : Messenger {
-            std::vector<std::string> shown;
-            void message(std::string_view text) override { shown.emplace_back(text); }
-        } boxes;
-        std::string expected;
-        try {
-            expected = subst_Reg(line, reg, value, boxes);
-        } catch (const Stop& s) {
-            ADD_FAILURE() << "subst_Reg stops: " << s.text();
-            continue;
-        }
-        EXPECT_EQ(b.line, expected);
-        EXPECT_TRUE(boxes.shown.empty());
-    }
-    EXPECT_GT(answered, 10000);
-    const std::tuple<const char*, const char*, const char*, const char*> common[] = {
-        {"$a1 = $a1 + #00000158", "$a1", "#8C010000", "$a1 = #8C010158"},
-        {"$v0 = load_wd32($a0 + #0010)", "$a0", "#8C191C70", "$v0 = load_wd32(#8C191C80)"},
-        {"save_byte($s0 + #FFFC),$v1", "$s0", "#8C191C70", "save_byte(#8C191C6C),$v1"},
-        {"save_wd32(#8C18BB48),$s0", "$s0", "#00000005", "save_wd32(#8C18BB48),#00000005"},
-        {"$a0 = bin32($a0,|,#00001C70)", "$a0", "#8C190000", "$a0 = bin32(#8C190000,|,#00001C70)"},
-        {"$v0 = $v1 - $a2", "$a2", "#00000010", "$v0 = $v1 - #00000010"},
-    };
-    for (const auto& [in, reg, value, out] : common) {
-        SCOPED_TRACE(in);
-        pass34::SubstBuffers b;
-        ASSERT_TRUE(pass34::subst_Quiet(in, reg, value, b));
-        EXPECT_EQ(b.line, out);
     }
 }
 

@@ -209,9 +209,8 @@ TEST(DopObr45, OutputAsTheSweepsOverStringsGiveIt) {
     }
 }
 
-// A long stage file is loaded in pieces by two threads: the output, the stop and the count
-// of lines read must be those of the load on its own, wherever a halt lies and wherever the
-// threads meet.
+// A long stage file: the output, the stop and the count of lines read must be those of the
+// load and the sweeps over lines as strings, wherever a halt lies.
 TEST(DopObr45, ALongStageFileAsTheLoadOnItsOwnMakesIt) {
     std::mt19937 rng(4545);
     // every line one that the load changes
@@ -221,7 +220,7 @@ TEST(DopObr45, ALongStageFileAsTheLoadOnItsOwnMakesIt) {
     };
     // routines of twenty lines
     std::vector<std::string> base;
-    for (unsigned r = 0; base.size() < 3 * static_cast<size_t>(kLines45PiecesFrom); ++r) {
+    for (unsigned r = 0; base.size() < 50000; ++r) {
         char head[32];
         std::snprintf(head, sizeof head, "%c:%06X -----", r ? 'c' : 't', 0x400 * r);
         base.push_back(head);
@@ -229,7 +228,7 @@ TEST(DopObr45, ALongStageFileAsTheLoadOnItsOwnMakesIt) {
         base.push_back("JUMP (return)");
     }
     const std::string halting = "$v0 = $a0 + #FFF0";
-    for (size_t at : {size_t{0}, size_t{0}, size_t{0}, size_t{30}, base.size() / 2, base.size() - 20}) {  // the threads meet elsewhere each time
+    for (size_t at : {size_t{0}, size_t{30}, base.size() / 2, base.size() - 20}) {
         SCOPED_TRACE(at);
         std::vector<std::string> lines = base;
         if (at) lines.insert(lines.begin() + static_cast<long>(at), halting);

@@ -1,7 +1,6 @@
-// The load of "dop obr 4-5" takes quick ways for the common line shapes: lines as views
-// into the file's text with marks found in one walk, and the short form of constants
-// written without the full rewriting. Both must give what the full rewriting of each line
-// gives, halts included.
+// The load of "dop obr 4-5" over lines that are views into the file's text, as the command
+// holds them: each line must come out as its rewriting by the rules gives it, halts
+// included.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +9,6 @@
 
 #include "TestSupport.h"
 #include "passes/Pass45.h"
-#include "passes/Pass45Scan.h"
 #include "toolkit/HexTools.h"
 #include "toolkit/My_Lib.h"
 #include "toolkit/Stop.h"
@@ -155,7 +153,7 @@ TEST(Load45Quick, EveryLineAsTheFullRewritingLoadsIt) {
 }
 
 TEST(Load45Quick, LongLinesAndTheEndOfTheText) {
-    // Lines too long for the marks, and constants right at the end of the text.
+    // Long lines, and constants right at the end of the text.
     const std::vector<std::string> lines = {
         "t:010000 -----",
         "CALL #8C001234 {$a0 = #00000005} {$a1 = #FFFFFFF0} {$a2 = #00012345} {$a3 = #8C191C70}",
@@ -172,53 +170,4 @@ TEST(Load45Quick, LongLinesAndTheEndOfTheText) {
         EXPECT_EQ(a.line[i + 1], want.text);
         EXPECT_EQ(a.ref[i + 1] != 0, want.ref);
     }
-}
-
-TEST(Scan45, HexDigitsEightAtATime) {
-    std::mt19937 rng(8);
-    const std::string digits = "0123456789ABCDEF";
-    for (int t = 0; t < 200000; ++t) {
-        char b[8];
-        for (char& c : b) c = rng() % 3 ? digits[rng() % 16] : static_cast<char>(rng() % 256);
-        uint32_t want = 0;
-        bool hex = true;
-        for (char c : b) {
-            hex = hex && !not_Hex(c);
-            want = want << 4 | static_cast<uint32_t>(hex_digit(c) & 15);
-        }
-        uint32_t got = 0;
-        ASSERT_EQ(scan45::hex8_Value(b, got), hex) << std::string(b, 8);
-        if (hex) {
-            ASSERT_EQ(got, want) << std::string(b, 8);
-        }
-    }
-}
-
-TEST(Scan45, MarksOfATextAsASearchFindsThem) {
-    const std::string text = "Stek+ -bin32(8C#Ste\r\nk8+ #8C\r\n+ -Stek bin32(bin32 8C8C##" + std::string(40, 'x') +
-                             "Stek+ -#8C bin32(";
-    Marks45 marks(text);
-    const char* kinds[] = {"#", "Stek", "+ -", "bin32(", "8C"};
-    // every piece of the text up to the longest a line may be
-    for (size_t from = 0; from < text.size(); ++from) {
-        for (size_t len = 0; from + len <= text.size() && len <= Marks45::kMaxLine; ++len) {
-            const std::string_view line(text.data() + from, len);
-            ASSERT_TRUE(marks.covers(line));
-            for (int k = 0; k < 5; ++k) {
-                uint64_t want = 0;
-                for (size_t i = 0; i + std::string_view(kinds[k]).size() <= len; ++i)
-                    if (line.substr(i, std::string_view(kinds[k]).size()) == kinds[k]) want |= uint64_t(1) << i;
-                const Marks45::Kind kind = k == 0 ? Marks45::kHash : k <= 3 ? Marks45::kRare : Marks45::kAddress;
-                const uint64_t got = marks.bits(kind, line);
-                SCOPED_TRACE(std::string(line) + " / " + kinds[k]);
-                if (kind == Marks45::kRare)
-                    EXPECT_EQ(got & want, want);  // "Stek", "+ -" and "bin32(" share one mark
-                else
-                    EXPECT_EQ(got, want);
-            }
-        }
-    }
-    EXPECT_FALSE(marks.covers(std::string_view(text.data(), Marks45::kMaxLine + 1)));
-    const std::string other = "#8C";
-    EXPECT_FALSE(marks.covers(other));
 }

@@ -54,3 +54,35 @@ TEST(TextHelpers, ColumnsReplacementAndTrim) {
     replace_all(s, "Stek00", "Stek");
     EXPECT_EQ(s, "StekStek00");
 }
+
+TEST(ReplaceAll, EveryOccurrenceLeftToRight) {
+    struct Case {
+        const char *s, *from, *to, *want;
+        bool found;
+    };
+    const Case cases[] = {
+        {"///", "//", "'//", "'///", true},  // left to right, no second match inside the first
+        {"a$b$$", "$", "R", "aRbRR", true},
+        {"##1#", "#", "&h", "&h&h1&h", true},
+        {"JUMP (return) //x", "JUMP (return)", "", " //x", true},
+        {"xyz", "q", "r", "xyz", false},     // none: untouched
+        {"", "$", "R", "", false},
+        {"ab", "abc", "x", "ab", false},     // the text looked for longer than the line
+        {"$$", "$$", "$", "$", true},
+        {"ab", "", "x", "ab", false},        // nothing to look for
+        {"m:0010 -----", " -----", ": ", "m:0010: ", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.s);
+        std::string s = c.s;
+        EXPECT_EQ(replace_all(s, c.from, c.to), c.found);
+        EXPECT_EQ(s, c.want);
+    }
+    // what is looked for, or put in, may be a part of the string itself
+    std::string s = "ab-ab";
+    replace_all(s, std::string_view(s).substr(0, 2), std::string_view(s).substr(2, 1));
+    EXPECT_EQ(s, "---");
+    s = "x+y";
+    replace_all(s, "+", std::string_view(s));
+    EXPECT_EQ(s, "xx+yy");
+}

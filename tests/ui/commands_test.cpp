@@ -57,7 +57,6 @@ bool stopping_cmd(Host&, const CommandFiles&) {
     s.at("10000.asm.3", 90211, "$v0 = #7FFFFFFF + #00000001");
     throw s;
 }
-bool unfinished_cmd(Host&, const CommandFiles&) { throw NotBuilt("analiz 5"); }
 
 // Stand-in rows on real button names, with the flags of their chain rows.
 CommandRow stand_in(const char* button, CommandFn fn) {
@@ -206,7 +205,6 @@ TEST_F(StandIns, HaltsAndStopsAreReportedAndTheWindowGoesOn) {
          {"dop obr 3-4", "stop", "overflow in constant arithmetic", "10000.asm.3:90211"},
          QMessageBox::Warning, false},
         {"Command11", halting_cmd, {"Call-Bas", "halt", "00000.asm.2:17"}, QMessageBox::Warning, true},
-        {"Command9", unfinished_cmd, {"analiz 5", "not built"}, QMessageBox::Information, false},
     };
     std::vector<CommandRow> rows;
     for (const auto& c : cases) rows.push_back(stand_in(c.button, c.fn));
