@@ -48,7 +48,7 @@ inline double floor_ms(const std::vector<std::filesystem::path>& inputs, uint64_
 
 // Runs a program found on PATH with these arguments (no shell between), its output thrown
 // away; its exit status, or -1 when it could not be started.
-inline int run_Quiet(const std::vector<std::string>& args) {
+inline int run_quiet(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 using w4::bench::floor_ms;
 using w4::bench::QuietHost;
-using w4::bench::run_Quiet;
+using w4::bench::run_quiet;
 
 namespace {
 
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     fs::path raw = work / "main-half.bin";
     { std::ofstream(raw, std::ios::binary).write(bytes.data() + off, words * 4); }
     auto t0 = Clock::now();
-    const int rc = run_Quiet({"mipsel-linux-gnu-objdump", "-D", "-b", "binary", "-m", "mips:isa32", "-EL", raw.string()});
+    const int rc = run_quiet({"mipsel-linux-gnu-objdump", "-D", "-b", "binary", "-m", "mips:isa32", "-EL", raw.string()});
     double objdump_ms = ms_since(t0);
     fs::remove(raw, ec);
     csh h;

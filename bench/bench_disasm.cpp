@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     const std::string objdump = "mipsel-linux-gnu-objdump";
     {
         auto t0 = std::chrono::steady_clock::now();
-        const int rc = w4::bench::run_Quiet({objdump, "-D", "-b", "binary", "-m", "mips:isa32", "-EL", raw.string()});
+        const int rc = w4::bench::run_quiet({objdump, "-D", "-b", "binary", "-m", "mips:isa32", "-EL", raw.string()});
         double t = seconds_since(t0);
         if (rc == 0)
             std::printf("objdump -D -b binary -m mips:isa32: %8.3f s   objdump / disasm 1 = %.1f\n", t, t / ours);

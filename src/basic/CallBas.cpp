@@ -49,7 +49,7 @@ private:
 };
 
 // Line index of the first "sub s<addr>()" or "sub t<addr>()" of the source, by address.
-std::unordered_map<std::string_view, size_t> index_Subs(std::span<const std::string_view> source) {
+std::unordered_map<std::string_view, size_t> index_subs(std::span<const std::string_view> source) {
     std::unordered_map<std::string_view, size_t> index;
     for (size_t k = 0; k < source.size(); ++k) {
         std::string_view l = source[k];
@@ -62,7 +62,7 @@ std::unordered_map<std::string_view, size_t> index_Subs(std::span<const std::str
 
 }  // namespace
 
-std::string start_Address(std::string_view text3) {
+std::string start_address(std::string_view text3) {
     std::string_view a = text3;
     if (starts_with(a, "#")) a.remove_prefix(1);
     bool ok = a.size() == 8 && starts_with(a, "8C");
@@ -73,19 +73,19 @@ std::string start_Address(std::string_view text3) {
     return std::string(a);
 }
 
-void build_Module(const std::vector<std::string>& excluded, const std::vector<std::string>& source,
+void build_module(const std::vector<std::string>& excluded, const std::vector<std::string>& source,
                   const std::string& start, std::vector<std::string>& out, Host* host) {
     const std::vector<std::string_view> views(source.begin(), source.end());
-    build_Module(excluded, std::span<const std::string_view>(views), start, out, host);
+    build_module(excluded, std::span<const std::string_view>(views), start, out, host);
 }
 
-void build_Module(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
+void build_module(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
                   const std::string& start, std::vector<std::string>& out, Host* host) {
     CallList list;
     for (size_t k = 0; k < excluded.size(); ++k)
         at_line(kListName, static_cast<long>(k + 1), excluded[k], [&] { list.append(excluded[k], true); });
     list.append(start, false);
-    const auto subs = index_Subs(source);
+    const auto subs = index_subs(source);
 
     out.push_back("Option Explicit");
     for (std::string addr = list.take(); !addr.empty(); addr = list.take()) {
@@ -125,7 +125,7 @@ void build_Module(const std::vector<std::string>& excluded, std::span<const std:
 
 bool cmd_call_bas(Host& host) {
     const std::string text3 = host.text3();
-    const std::string start = start_Address(text3);
+    const std::string start = start_address(text3);
     const auto& cwd = host.folders().current;
 
     Files files(host, host.folders().program);
@@ -156,7 +156,7 @@ bool cmd_call_bas(Host& host) {
     files.open_Path(cwd / (start + ".bas"), 2, "output");
     std::vector<std::string> out;
     try {
-        build_Module(excluded, std::span<const std::string_view>(source.lines), start, out, &host);
+        build_module(excluded, std::span<const std::string_view>(source.lines), start, out, &host);
     } catch (const Stop&) {
         for (const auto& l : out) files.write_Line(2, l);  // kept as far as it got
         throw;
