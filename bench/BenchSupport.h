@@ -53,7 +53,7 @@ inline double floor_ms(const std::vector<std::filesystem::path>& inputs, uint64_
 // Runs a program found on PATH with these arguments (no shell between), its standard output
 // written to the file out, as "disasm 1" writes its stage file; its exit status, or -1 when it
 // could not be started.
-inline int run_Into(const std::vector<std::string>& args, const std::filesystem::path& out) {
+inline int run_into(const std::vector<std::string>& args, const std::filesystem::path& out) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -29,7 +29,7 @@ std::string six(uint32_t addr) { return w4::hex8(static_cast<int32_t>(addr)).sub
 
 // One routine of the shapes the emitter meets most, 24 lines.
 // Every other call carries constant arguments, every eighth return a value.
-void add_Routine(std::vector<std::string>& out, uint32_t addr, uint32_t callee, uint32_t i) {
+void add_routine(std::vector<std::string>& out, uint32_t addr, uint32_t callee, uint32_t i) {
     const std::string a = six(addr), loop = six(addr + 0x10);
     out.push_back((out.empty() ? "C:" : "c:") + a + " -----");
     out.push_back("$sp -= 24");
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     for (uint32_t i = 0; stage.size() < lines; ++i) {
         uint32_t addr = base + i * step;
         // The first 800 routines call the next one; the rest all call the first.
-        add_Routine(stage, addr, i < 800 ? addr + step : base, i);
+        add_routine(stage, addr, i < 800 ? addr + step : base, i);
     }
     {
         std::ofstream f(dir / "10000.asm.5", std::ios::binary);

@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     uint64_t objdump_b = 0, cs_b = 0;
     for (int rep = 0; rep < repeat; ++rep) {
         auto t0 = Clock::now();
-        rc = w4::bench::run_Into({"mipsel-linux-gnu-objdump", "-D", "-b", "binary", "-m", "mips:isa32", "-EL",
+        rc = w4::bench::run_into({"mipsel-linux-gnu-objdump", "-D", "-b", "binary", "-m", "mips:isa32", "-EL",
                                   raw.string()},
                                  peer_out);
         objdump_ms = std::min(objdump_ms, ms_since(t0));

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     const std::string objdump = "mipsel-linux-gnu-objdump";
     {
         auto t0 = std::chrono::steady_clock::now();
-        const int rc = w4::bench::run_Into({objdump, "-D", "-b", "binary", "-m", "mips:isa32", "-EL", raw.string()},
+        const int rc = w4::bench::run_into({objdump, "-D", "-b", "binary", "-m", "mips:isa32", "-EL", raw.string()},
                                            peer_out);
         double t = seconds_since(t0);
         if (rc == 0)

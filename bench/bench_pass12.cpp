@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
 
         // Each sweep on its own, on the line array in memory.
         Quiet quiet;
-        Sweep12 s{Half{false}, quiet, "10000.asm.1", [](long) {}};
+        SweepContext s{Half{false}, quiet, "10000.asm.1", [](long) {}};
         std::vector<std::string> tabl = read_all(table);
         struct Step { const char* name; double ms; } steps[7] = {};
         // The line array as the command makes it: a copy of the stage text.
@@ -230,26 +230,26 @@ int main(int argc, char** argv) {
         }
         auto t = std::chrono::steady_clock::now();
         split_Text_Lines(*read.text, SIZE_MAX, read.lines);
-        Lines12 lines(read);
+        EditableLines lines(read);
         steps[6] = {"line array", ms_since(t)};
         t = std::chrono::steady_clock::now();
-        rewrite_Frame(lines, s);
+        rewrite_frame(lines, s);
         steps[0] = {"zamena", ms_since(t)};
         t = std::chrono::steady_clock::now();
-        mark_TablAdr(lines, tabl, s);
+        mark_tabl_adr(lines, tabl, s);
         steps[1] = {"address table", ms_since(t)};
         t = std::chrono::steady_clock::now();
-        mark_AfterJump(lines, s);
+        mark_after_jump(lines, s);
         steps[2] = {"jump-follow", ms_since(t)};
         t = std::chrono::steady_clock::now();
-        swap_DelaySlots(lines, s);
+        swap_delay_slots(lines, s);
         steps[3] = {"перестановка JMP", ms_since(t)};
         t = std::chrono::steady_clock::now();
-        set_LabelKinds(lines, s);
+        set_label_kinds(lines, s);
         steps[4] = {"set adres", ms_since(t)};
         t = std::chrono::steady_clock::now();
         std::vector<std::string_view> done(lines.size());
-        for (size_t k = 0; k < lines.size(); ++k) done[k] = finish_Line(lines.line(k), lines.has(k));
+        for (size_t k = 0; k < lines.size(); ++k) done[k] = finish_line(lines.line(k), lines.holds(k));
         steps[5] = {"final replacements", ms_since(t)};
         for (const auto& st : steps) std::printf("  %-20s %8.1f ms\n", st.name, st.ms);
 

@@ -32,7 +32,7 @@ std::string six(uint32_t addr) { return w4::hex8(static_cast<int32_t>(addr)).sub
 // One routine as pass 1-2 leaves it, 48 words: its frame, a constant pair used as a base,
 // a branch joined with its slot, two calls, a loop, a register call, a straight block of
 // loads, stores and arithmetic, the return, padding.
-void add_Routine(std::vector<std::string>& out, uint32_t& addr, char kind, uint32_t callee) {
+void add_routine(std::vector<std::string>& out, uint32_t& addr, char kind, uint32_t callee) {
     const uint32_t start = addr, loop = start + 0x40, skip = start + 0x24;
     struct Word {
         char kind;
@@ -104,7 +104,7 @@ void add_Routine(std::vector<std::string>& out, uint32_t& addr, char kind, uint3
     }
 }
 
-std::vector<std::string> make_Main_Half(size_t lines) {
+std::vector<std::string> make_main_half(size_t lines) {
     std::vector<std::string> out;
     out.reserve(lines);
     uint32_t addr = 0x8C010000u;
@@ -112,7 +112,7 @@ std::vector<std::string> make_Main_Half(size_t lines) {
     while (out.size() + 48 <= lines) {
         // Most routines are called; every fourth one only through a table (pending "T").
         char kind = out.empty() ? 't' : (n % 4 == 3 ? ':' : (n % 3 ? 'c' : 'C'));
-        add_Routine(out, addr, kind, 0x8C010000u + static_cast<uint32_t>((n * 7919) % 7000) * 128);
+        add_routine(out, addr, kind, 0x8C010000u + static_cast<uint32_t>((n * 7919) % 7000) * 128);
         ++n;
     }
     while (out.size() < lines) {
@@ -122,7 +122,7 @@ std::vector<std::string> make_Main_Half(size_t lines) {
     return out;
 }
 
-void write_Lines(const fs::path& p, const std::vector<std::string>& lines) {
+void write_lines(const fs::path& p, const std::vector<std::string>& lines) {
     std::ofstream f(p, std::ios::binary);
     for (const auto& l : lines) f << l << "\r\n";
 }
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
             fs::copy_file(given, dir / "10000.asm.2");
             std::printf("input: %s\n", given.string().c_str());
         } else {
-            double ms = timed_ms([&] { write_Lines(dir / "10000.asm.2", make_Main_Half(lines)); });
+            double ms = timed_ms([&] { write_lines(dir / "10000.asm.2", make_main_half(lines)); });
             std::printf("generated 10000.asm.2: %zu lines (%.0f ms)\n", lines, ms);
         }
         QuietHost host(dir);

@@ -169,7 +169,7 @@ void write_all(const fs::path& p, const std::vector<std::string>& lines) {
 }
 
 // Label repair as a scan of every flagged line for every T: label.
-void restore_by_rescan(Lines45& a) {
+void restore_by_rescan(MarkedStrings& a) {
     for (long k = 0; k <= a.last(); ++k) {
         std::string& s = a.text[static_cast<size_t>(k)];
         if (!starts_with(s, "T:")) continue;
@@ -249,25 +249,25 @@ int main(int argc, char** argv) {
         auto text = std::make_shared<const std::string>(std::move(joined));
         std::vector<std::string_view> views;
         split_Text_Lines(*text, SIZE_MAX, views);
-        Text45 a;
-        Lines45 copy;
+        MarkedLines a;
+        MarkedStrings copy;
         long flagged = 0;
         double t_load = 1e99, t1 = 1e99, t2 = 1e99, t3 = 1e99, t4 = 1e99;
         for (int r = 0; r < repeat; ++r) {
-            a = Text45();
+            a = MarkedLines();
             a.source = text;
             a.line.insert(a.line.end(), views.begin(), views.end());
-            t_load = std::min(t_load, ms([&] { load_Text45(a, env); }));
+            t_load = std::min(t_load, ms([&] { load_text45(a, env); }));
             flagged = 0;
             for (unsigned char f : a.ref) flagged += f;
             if (rescan) {
-                copy.text = strings_Of(a);
+                copy.text = strings_of(a);
                 copy.ref = a.ref;
             }
-            t1 = std::min(t1, ms([&] { restore_Labels(a, env); }));
-            t2 = std::min(t2, ms([&] { delete_Labels(a, env); }));
-            t3 = std::min(t3, ms([&] { mark_Loops(a, env); }));
-            t4 = std::min(t4, ms([&] { find_Bounds(a, env); }));
+            t1 = std::min(t1, ms([&] { restore_labels(a, env); }));
+            t2 = std::min(t2, ms([&] { delete_labels(a, env); }));
+            t3 = std::min(t3, ms([&] { mark_loops(a, env); }));
+            t4 = std::min(t4, ms([&] { find_bounds(a, env); }));
         }
 
         std::printf("input: %zu lines, %ld T: labels, %ld lines with firmware addresses\n", stage4.size(),
@@ -290,8 +290,8 @@ int main(int argc, char** argv) {
         std::printf("  loop marks:            %8.1f ms\n", t3);
         std::printf("  routine boundaries:    %8.1f ms\n", t4);
         if (rescan) {
-            Lines45 b = copy;
-            restore_Labels(copy, env);
+            MarkedStrings b = copy;
+            restore_labels(copy, env);
             double tr = ms([&] { restore_by_rescan(b); });
             std::printf("  restore by rescan:     %8.1f ms (%s)\n", tr,
                         b.text == copy.text ? "same labels" : "LABELS DIFFER");

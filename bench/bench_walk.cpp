@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> lines;
     w4::split_Text_Lines(text, SIZE_MAX, lines);
     size_t total = 0;
-    for (std::string_view l : lines) total += w4::bas_Room(l.size());
+    for (std::string_view l : lines) total += w4::bas_space(l.size());
     std::vector<char> out(total);
     std::string scratch;
     double best = 1e9;

@@ -125,7 +125,7 @@ struct FirmwareRefs {
     uint32_t calls = 0;
 };
 
-FirmwareRefs firmware_Refs(std::string_view s) {
+FirmwareRefs firmware_refs(std::string_view s) {
     FirmwareRefs r;
     for (size_t p = s.find(kFirmware); p != std::string_view::npos; p = s.find(kFirmware, p + 1)) {
         const std::string_view address = s.substr(p, 9);
@@ -139,7 +139,7 @@ FirmwareRefs firmware_Refs(std::string_view s) {
 }
 
 // The comments of the resources found, appended in table order.
-void note_Resources(std::string& s, uint32_t found) {
+void note_resources(std::string& s, uint32_t found) {
     for (size_t i = 0; found; ++i, found >>= 1)
         if (found & 1) s += kResources[i].comment;
 }
@@ -148,7 +148,7 @@ void note_Resources(std::string& s, uint32_t found) {
 // first. The register saved into slot 10 becomes the pattern "$rr = #8C"; a firmware
 // address saved there, or loaded into that register, stops the run for a look by hand.
 //   $a1 = #8C0A0000 / S(s10),$a1 / ... / CALL #8C020344   ->  halt at the CALL
-void look_Back_Print(const std::vector<std::string_view>& e, size_t k) {
+void look_back_print(const std::vector<std::string_view>& e, size_t k) {
     std::string pattern;
     size_t lowest = k >= kPrintLookBack ? k - kPrintLookBack : 0;
     for (size_t j = k; j-- > lowest;) {
@@ -169,11 +169,11 @@ void look_Back_Print(const std::vector<std::string_view>& e, size_t k) {
 
 // The calls of the known routines in s, the line at entry k; calls tells which occur.
 // The descriptions hold no call text, so what occurs stays known while they go in.
-void note_Routines(std::string& s, uint32_t calls, const std::vector<std::string_view>& e, size_t k) {
+void note_routines(std::string& s, uint32_t calls, const std::vector<std::string_view>& e, size_t k) {
     for (size_t i = 0; i < kRoutines.size(); ++i) {
         if (!(calls & 1u << i)) continue;
         replace_all(s, kRoutines[i].call, kRoutines[i].description);
-        if (i == kPrintString) look_Back_Print(e, k);
+        if (i == kPrintString) look_back_print(e, k);
         if (i == kGetString) {
             if (contains(s, "{$a0 = #")) halt("the string number routine is called with a hex constant in $a0");
             s += " //?";
@@ -184,7 +184,7 @@ void note_Routines(std::string& s, uint32_t calls, const std::vector<std::string
 // The short names of the memory accesses, in the order of the tables: the saves, then the
 // loads, every occurrence.
 //   save_wd32($a0 + 16),$v0  ->  w($a0 + 16),$v0
-void short_Names(std::string& s) {
+void short_names(std::string& s) {
     if (contains(s, "save_"))
         for (const auto& n : kShortSaves) replace_all(s, n.from, n.to);
     if (contains(s, "load_"))
@@ -193,7 +193,7 @@ void short_Names(std::string& s) {
 
 // The compact notation of a logic expression: no "bin32(", no ")", "," as " ".
 //   $v0 = bin32($a0,&,#00FF)  ->  $v0 = $a0 & #00FF
-void logic_Notation(std::string& s) {
+void logic_notation(std::string& s) {
     replace_all(s, kBin32, "");
     std::erase(s, ')');
     std::replace(s.begin(), s.end(), ',', ' ');
@@ -208,7 +208,7 @@ struct WorkBuffers {
 // One entry of the annotation sweep, the entry k; the entries before it are done. The rules
 // work on a copy of the line, and the entry is set only at the end (to its new text, kept in
 // arena), so that a stop reports the line as it was read.
-void annotate_Entry(std::vector<std::string_view>& e, size_t k, TextArena& arena, WorkBuffers& w) {
+void annotate_entry(std::vector<std::string_view>& e, size_t k, TextArena& arena, WorkBuffers& w) {
     const std::string_view line = e[k];
     // Each rule needs a "#", "_", "(" or "+": most lines hold none of them. (None of the
     // rules puts in one of these where the line held none.)
@@ -223,12 +223,12 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, TextArena& arena
     std::string& s = w.line;
     s.assign(line);
     if (hash) {
-        const FirmwareRefs refs = firmware_Refs(s);
-        note_Resources(s, refs.resources);
-        if (refs.calls) note_Routines(s, refs.calls, e, k);
+        const FirmwareRefs refs = firmware_refs(s);
+        note_resources(s, refs.resources);
+        if (refs.calls) note_routines(s, refs.calls, e, k);
     }
-    if (paren && contains(s, kBin32)) logic_Notation(s);
-    if (underscore) short_Names(s);
+    if (paren && contains(s, kBin32)) logic_notation(s);
+    if (underscore) short_names(s);
     // dec_Const changes a line without "#" only where it holds "+ -".
     if (hash || (plus && contains(s, "+ -"))) {
         dec_Const(s, w.done);
@@ -242,7 +242,7 @@ void annotate_Entry(std::vector<std::string_view>& e, size_t k, TextArena& arena
 //   $ra = L(s10)  ->  $ra(s10)     the " = L" left out, which a load holds once, at 3
 // (The same as taking them out of the joined run: the "; " between the entries holds none
 // of them, and no " = L" can stand across the end of a load.)
-void append_Short(std::string& joined, std::string_view entry, StackKind kind) {
+void append_short(std::string& joined, std::string_view entry, StackKind kind) {
     if (kind == StackKind::save) {
         for (char c : entry)
             if (c != ',' && c != 'S') joined += c;
@@ -259,76 +259,76 @@ struct StackEntry {
 };
 using StackEntries = std::vector<StackEntry>;
 
-StackEntries stack_Entries_Of(const std::vector<std::string_view>& e) {
+StackEntries stack_entries_of(const std::vector<std::string_view>& e) {
     StackEntries list;
     for (size_t k = 0; k < e.size(); ++k)
-        if (StackKind kind = stack_Kind(e[k]); kind != StackKind::none) list.push_back({static_cast<uint32_t>(k), kind});
+        if (StackKind kind = stack_kind(e[k]); kind != StackKind::none) list.push_back({static_cast<uint32_t>(k), kind});
     return list;
 }
 
 // The entries of list from i on that follow one another in e and are of the kind of list[i],
 // each in its short form, into joined with "; " between them; the entries joined to the
 // first one are emptied. Gives the position in list after the run.
-size_t join_Run(std::vector<std::string_view>& e, const StackEntries& list, size_t i, std::string& joined) {
+size_t join_run(std::vector<std::string_view>& e, const StackEntries& list, size_t i, std::string& joined) {
     const StackKind kind = list[i].kind;
     joined.clear();
-    append_Short(joined, e[list[i].index], kind);
+    append_short(joined, e[list[i].index], kind);
     size_t j = i + 1;
     for (; j < list.size() && list[j].index == list[j - 1].index + 1 && list[j].kind == kind; ++j) {
         joined += "; ";
-        append_Short(joined, e[list[j].index], kind);
+        append_short(joined, e[list[j].index], kind);
         e[list[j].index] = {};
     }
     return j;
 }
 
 // Views of entries of their own, and their new texts back into them.
-std::vector<std::string_view> views_Of(const std::vector<std::string>& e) {
+std::vector<std::string_view> views_of(const std::vector<std::string>& e) {
     return std::vector<std::string_view>(e.begin(), e.end());
 }
-void take_Back(std::vector<std::string>& e, const std::vector<std::string_view>& v) {
+void copy_back(std::vector<std::string>& e, const std::vector<std::string_view>& v) {
     for (size_t i = 0; i < e.size(); ++i)
         if (e[i] != v[i]) e[i].assign(v[i].begin(), v[i].end());
 }
 
 // Runs sweep on views of e and gives every entry its new text, also after a stop.
 template <typename Sweep>
-void on_Views(std::vector<std::string>& e, Sweep sweep) {
-    std::vector<std::string_view> v = views_Of(e);
+void on_views(std::vector<std::string>& e, Sweep sweep) {
+    std::vector<std::string_view> v = views_of(e);
     TextArena arena;
     try {
         sweep(v, arena);
     } catch (...) {
-        take_Back(e, v);
+        copy_back(e, v);
         throw;
     }
-    take_Back(e, v);
+    copy_back(e, v);
 }
 
 // The annotation sweep; when stack is given, it gets the stack saves and loads among the
 // entries as the sweep leaves them.
-void annotate_Entries(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
+void annotate_entries(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host,
                       StackEntries* stack) {
     WorkBuffers work;
     SweepProgress progress(host, e.size());
     for (size_t k = 0; k < e.size(); ++k) {
         progress.up_to(k);
-        at_line(file, static_cast<long>(k), e[k], [&] { annotate_Entry(e, k, arena, work); });
+        at_line(file, static_cast<long>(k), e[k], [&] { annotate_entry(e, k, arena, work); });
         if (stack)
-            if (StackKind kind = stack_Kind(e[k]); kind != StackKind::none)
+            if (StackKind kind = stack_kind(e[k]); kind != StackKind::none)
                 stack->push_back({static_cast<uint32_t>(k), kind});
     }
     if (!e.empty()) progress.up_to(e.size() - 1);
 }
 
 // The stack sweep over list, the stack saves and loads of e: only they are visited.
-void stack_Entries(std::vector<std::string_view>& e, TextArena& arena, Host* host, const StackEntries& list) {
+void stack_entries(std::vector<std::string_view>& e, TextArena& arena, Host* host, const StackEntries& list) {
     SweepProgress progress(host, e.size());
     std::string joined;
     for (size_t i = 0; i < list.size();) {
         const size_t k = list[i].index;
         progress.up_to(k);
-        i = join_Run(e, list, i, joined);
+        i = join_run(e, list, i, joined);
         e[k] = arena.keep(joined);
     }
     if (!e.empty()) progress.up_to(e.size() - 1);
@@ -336,26 +336,26 @@ void stack_Entries(std::vector<std::string_view>& e, TextArena& arena, Host* hos
 
 }  // namespace
 
-StackKind stack_Kind(std::string_view s) {
+StackKind stack_kind(std::string_view s) {
     if (match_Mask(s, kStackSave)) return StackKind::save;
     if (match_Mask(s, kStackLoad)) return StackKind::load;
     return StackKind::none;
 }
 
-void annotate_Sweep(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host) {
-    annotate_Entries(e, arena, file, host, nullptr);
+void annotate_sweep(std::vector<std::string_view>& e, TextArena& arena, std::string_view file, Host* host) {
+    annotate_entries(e, arena, file, host, nullptr);
 }
 
-void annotate_Sweep(std::vector<std::string>& e, std::string_view file, Host* host) {
-    on_Views(e, [&](std::vector<std::string_view>& v, TextArena& arena) { annotate_Sweep(v, arena, file, host); });
+void annotate_sweep(std::vector<std::string>& e, std::string_view file, Host* host) {
+    on_views(e, [&](std::vector<std::string_view>& v, TextArena& arena) { annotate_sweep(v, arena, file, host); });
 }
 
-void stack_Sweep(std::vector<std::string_view>& e, TextArena& arena, Host* host) {
-    stack_Entries(e, arena, host, stack_Entries_Of(e));
+void stack_sweep(std::vector<std::string_view>& e, TextArena& arena, Host* host) {
+    stack_entries(e, arena, host, stack_entries_of(e));
 }
 
-void stack_Sweep(std::vector<std::string>& e, Host* host) {
-    on_Views(e, [&](std::vector<std::string_view>& v, TextArena& arena) { stack_Sweep(v, arena, host); });
+void stack_sweep(std::vector<std::string>& e, Host* host) {
+    on_views(e, [&](std::vector<std::string_view>& v, TextArena& arena) { stack_sweep(v, arena, host); });
 }
 
 namespace {
@@ -363,7 +363,7 @@ namespace {
 // Read sweep: the lines of the stage file go to entries 1 on, Text1 counting them every
 // 100; more lines than the array holds is an index error at the first one too many.
 // The entries are views into the text of the file, which the result keeps.
-TextLines read_Stage(Files& files, const std::string& name, Host& host) {
+TextLines read_stage(Files& files, const std::string& name, Host& host) {
     show_progress<100>(&host, 0);  // shown before the first read, which a missing file stops
     TextLines stage = files.read_Text(1, 0);  // the text only: its lines are found here
     std::vector<std::string_view>& e = stage.lines;
@@ -381,7 +381,7 @@ TextLines read_Stage(Files& files, const std::string& name, Host& host) {
 
 // The listing, into file number out: every entry trimmed, the empty ones left out, each
 // ended by CR LF; Text1 counts the entries every 500.
-void write_Listing(const std::vector<std::string_view>& e, Files& files, int out, Host& host) {
+void write_listing(const std::vector<std::string_view>& e, Files& files, int out, Host& host) {
     for (size_t k = 0; k < e.size(); ++k) {
         show_progress<500>(&host, k);
         if (const std::string_view t = trim_view(e[k]); !t.empty()) files.write_Line(out, t);
@@ -397,19 +397,19 @@ bool cmd_analiz_5(Host& host, const CommandFiles& f) {
     const std::string& out_name = f.writes.at(0).name;
     Files files(host, host.folders().program);
     files.open_File(in_name, 1, "input");
-    TextLines stage = read_Stage(files, in_name, host);
+    TextLines stage = read_stage(files, in_name, host);
     std::vector<std::string_view>& e = stage.lines;
     TextArena arena;                            // the rewritten entries
     StackEntries stack;                         // what the stack sweep joins
 
-    annotate_Entries(e, arena, in_name, &host, &stack);
+    annotate_entries(e, arena, in_name, &host, &stack);
 
     host.set_text2("stek.. ");
-    stack_Entries(e, arena, &host, stack);
+    stack_entries(e, arena, &host, stack);
 
     host.set_text2("saving..");
     files.open_File(out_name, 2, "output");
-    write_Listing(e, files, 2, host);
+    write_listing(e, files, 2, host);
     files.close_All();
     host.message("ok-analiz");
     return true;

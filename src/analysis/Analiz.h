@@ -29,22 +29,22 @@ inline constexpr size_t kPrintLookBack = 100;
 //   save_wd16($a0 + 16),$v0       ->  h($a0 + 16),$v0
 // The entries are views (into the stage text as read); a rewritten entry points at its new
 // text, kept in arena.
-void annotate_Sweep(std::vector<std::string_view>& entries, TextArena& arena, std::string_view file = {},
+void annotate_sweep(std::vector<std::string_view>& entries, TextArena& arena, std::string_view file = {},
                     Host* host = nullptr);
 // The same on entries of their own: each changed entry gets its new text.
-void annotate_Sweep(std::vector<std::string>& entries, std::string_view file = {}, Host* host = nullptr);
+void annotate_sweep(std::vector<std::string>& entries, std::string_view file = {}, Host* host = nullptr);
 
 // "S(s**),$**" and "$** = L(s**)", the lines the stack sweep joins.
 inline constexpr std::string_view kStackSave = "S(s**),$**";
 inline constexpr std::string_view kStackLoad = "$** = L(s**)";
 enum class StackKind : uint8_t { none, save, load };
-StackKind stack_Kind(std::string_view s);
+StackKind stack_kind(std::string_view s);
 
 // Joins runs of stack saves and runs of stack loads; the joined entries are emptied.
 //   S(s10),$ra / S(s14),$s0       ->  (s10)$ra; (s14)$s0 / (empty)
 //   $ra = L(s10) / $s0 = L(s14)   ->  $ra(s10); $s0(s14) / (empty)
-void stack_Sweep(std::vector<std::string_view>& entries, TextArena& arena, Host* host = nullptr);
-void stack_Sweep(std::vector<std::string>& entries, Host* host = nullptr);
+void stack_sweep(std::vector<std::string_view>& entries, TextArena& arena, Host* host = nullptr);
+void stack_sweep(std::vector<std::string>& entries, Host* host = nullptr);
 
 // "analiz 5"
 struct CommandFiles;  // in toolkit/Command.h

@@ -9,7 +9,7 @@
 
 namespace w4 {
 
-std::string str_From_Bytes(const uint8_t* bytes, size_t n) {
+std::string str_from_bytes(const uint8_t* bytes, size_t n) {
     if (n > kStrMaxBytes) n = kStrMaxBytes;
     std::string r;
     r.reserve(n * 3);
@@ -36,10 +36,10 @@ std::string get_StrPr(int32_t offset, Files& files, const std::filesystem::path&
     files.open_Path(image, 5, "binary");
     size_t got = files.read_Bytes(5, static_cast<uint64_t>(offset) + 1, buf, kStrMaxBytes);
     files.close(5);
-    return str_From_Bytes(buf, got);
+    return str_from_bytes(buf, got);
 }
 
-int32_t str_Offset(std::string_view text3, Messenger& m) {
+int32_t str_offset(std::string_view text3, Messenger& m) {
     std::string_view s = text3;
     if (starts_with(s, "#")) s.remove_prefix(1);
     if (starts_with(s, "8C")) s.remove_prefix(2);
@@ -52,7 +52,7 @@ int32_t str_Offset(std::string_view text3, Messenger& m) {
 
 bool cmd_str_po_adr(Host& host, const CommandFiles& f) {
     std::string typed = host.text3();
-    int32_t offset = str_Offset(typed, host);
+    int32_t offset = str_offset(typed, host);
     const std::filesystem::path& image = f.reads.at(0).path;
     std::error_code ec;
     if (!std::filesystem::exists(image, ec)) {

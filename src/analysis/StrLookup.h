@@ -23,7 +23,7 @@ inline constexpr size_t kStrMaxBytes = 32;
 // The printable form of the bytes of one string: it ends at the first byte 0 or after
 // the first kStrMaxBytes bytes (or the n given, when fewer). Bytes 32..127 stand as
 // themselves, every other byte as "#" and two hex digits:  48 0A 49 00  ->  H#0AI
-std::string str_From_Bytes(const uint8_t* bytes, size_t n);
+std::string str_from_bytes(const uint8_t* bytes, size_t n);
 
 // The text stored at a memory image offset; a negative offset halts. The image is opened
 // as file 5 and closed again; near its end only the bytes it holds are used. A missing
@@ -33,7 +33,7 @@ std::string get_StrPr(int32_t offset, Files& files, const std::filesystem::path&
 // The image offset an address typed into Text3 stands for: "8C020344", "#8C020344" and
 // "020344" all give 0x020344; any other eight-digit text is read from its first six
 // digits. Fewer than six characters left, or the offset 0, halt.
-int32_t str_Offset(std::string_view text3, Messenger& m);
+int32_t str_offset(std::string_view text3, Messenger& m);
 
 // "str po adr"
 struct CommandFiles;  // in toolkit/Command.h

@@ -72,7 +72,7 @@ CommandFile file_of(std::string_view entry, const Host& host, const Half& half) 
     std::string name(entry);
     replace_mark(name, "{h}", half.prefix());
     replace_mark(name, "{half}", half.boot ? "boot" : "main");
-    if (name.find("<start>") != std::string::npos) replace_mark(name, "<start>", start_Address(host.text3()));
+    if (name.find("<start>") != std::string::npos) replace_mark(name, "<start>", start_address(host.text3()));
     if (name.find("<Text3>") != std::string::npos) replace_mark(name, "<Text3>", host.text3());
     return CommandFile{name, folder / name};
 }

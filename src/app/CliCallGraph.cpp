@@ -75,7 +75,7 @@ int run_call_graph(const std::vector<std::string>& args, std::ostream& out, std:
     }
     if (!svg) return 0;
 
-    const std::string start = start_Address(text3);
+    const std::string start = start_address(text3);
     const std::string dot = (folders.current / (start + ".dot")).string();
     const std::string picture = (folders.current / (start + ".svg")).string();
     const ProgramRun r = run_program({"dot", "-Tsvg", "-o", picture, dot});

@@ -228,7 +228,7 @@ bool at(std::string_view s, size_t i, const char (&p)[N]) {
 //   by "p", "//" by the first "/", "m:" "M:" "t:" by ":", " -----" by the first "-", the
 //   "JUMP" rules by "J", "break" by "k".
 // The row of the word rule whose anchor stands at i, or -1; start gets where it begins.
-int rule_By_Anchor(std::string_view s, size_t i, size_t& start) {
+int rule_by_anchor(std::string_view s, size_t i, size_t& start) {
     start = i;
     switch (s[i]) {
         case 'S':
@@ -309,7 +309,7 @@ constexpr std::array<char, 256> kOutChar = [] {
 }();
 
 // Rows 16-19 on a whole text.
-void put_Chars(std::string_view s, std::string& out) {
+void put_chars(std::string_view s, std::string& out) {
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (c == '$') {
@@ -326,18 +326,19 @@ void put_Chars(std::string_view s, std::string& out) {
     }
 }
 
-// The put-in text of each word rule after rows 16-19, made once when the program starts.
+// What each word rule writes, with rows 16-19 already applied to it; made once when the
+// program starts.
 const std::array<std::string, kWordRules> kFinalPuts = [] {
     std::array<std::string, kWordRules> p;
-    for (size_t k = 0; k < kWordRules; ++k) put_Chars(kBasTokens[k].second, p[k]);
+    for (size_t k = 0; k < kWordRules; ++k) put_chars(kBasTokens[k].second, p[k]);
     return p;
 }();
 
-// The one walk, written into buf from its start (room for bas_Room of the line); gives the
+// The one walk, written into buf from its start (bas_space of the line); gives the
 // length written, or npos when the line needs the rules one by one. fired gets a bit per row
 // that matched, chars the rare characters of the line, space_end whether the translation may
 // end in a space.
-size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars, bool& space_end) {
+size_t walk_line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars, bool& space_end) {
     const size_t n = s.size();
     size_t w = 0;
     size_t skip_to = 0;  // the characters before it belong to a match: not written
@@ -361,7 +362,7 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars,
             return true;
         }
         size_t start;
-        const int r = rule_By_Anchor(s, at_c, start);
+        const int r = rule_by_anchor(s, at_c, start);
         if (r < 0) return true;
         const size_t len = kBasTokens[r].first.size();
         if ((any_hit && start <= skip_to) ||
@@ -410,7 +411,7 @@ size_t walk_Line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars,
 }
 
 // The table applied rule by rule, each to the result of the ones before it.
-std::string by_Rules(std::string_view line) {
+std::string by_rules(std::string_view line) {
     std::string s = trim(line);
     for (const auto& [from, to] : kBasTokens) replace_all(s, from, to);
     trim_in_place(s);
@@ -419,7 +420,7 @@ std::string by_Rules(std::string_view line) {
 
 }  // namespace
 
-uint8_t line_Chars(std::string_view line) {
+uint8_t line_chars(std::string_view line) {
     uint8_t m = 0;
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
@@ -431,7 +432,7 @@ uint8_t line_Chars(std::string_view line) {
     return m;
 }
 
-std::span<const Pair> bas_Tokens() { return kBasTokens; }
+std::span<const Pair> bas_tokens() { return kBasTokens; }
 
 std::string_view asm_to_Bas_into(std::string_view in, char* out, std::string& scratch, uint32_t* fired,
                                  uint8_t* chars) {
@@ -439,11 +440,11 @@ std::string_view asm_to_Bas_into(std::string_view in, char* out, std::string& sc
     uint32_t f = 0;
     uint8_t m = 0;
     bool space_end = false;
-    size_t w = walk_Line(s, out, f, m, space_end);
+    size_t w = walk_line(s, out, f, m, space_end);
     if (w == std::string_view::npos) {  // the rules one by one
-        scratch = by_Rules(s);
+        scratch = by_rules(s);
         if (fired) *fired = ~uint32_t{0};
-        if (chars) *chars = line_Chars(s);
+        if (chars) *chars = line_chars(s);
         return scratch;
     }
     if (fired) *fired = f;
@@ -458,7 +459,7 @@ std::string_view asm_to_Bas_into(std::string_view in, char* out, std::string& sc
 
 uint32_t asm_to_Bas_append(std::string_view in, std::string& out, std::string& scratch, uint8_t* chars) {
     const size_t at = out.size();
-    out.resize(at + bas_Room(in.size()));
+    out.resize(at + bas_space(in.size()));
     uint32_t fired = 0;
     const std::string_view put = asm_to_Bas_into(in, out.data() + at, scratch, &fired, chars);
     if (put.data() == scratch.data()) {

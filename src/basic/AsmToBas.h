@@ -20,7 +20,7 @@ namespace w4 {
 
 // The token translation of asm_to_Bas, rule by rule, each applied to the result of the ones
 // before it.
-std::span<const std::pair<std::string_view, std::string_view>> bas_Tokens();
+std::span<const std::pair<std::string_view, std::string_view>> bas_tokens();
 
 // A line holding "bin32(x,op,y)"; halts on a shape it was not built for.
 std::string conv_Bin32(std::string_view line);
@@ -36,16 +36,16 @@ enum LineChar : uint8_t {
     kCharGo = 16,      // "go": "goto n_002484"
     kCharSA = 32,      // "sA": "call sAC010000"
 };
-uint8_t line_Chars(std::string_view line);
+uint8_t line_chars(std::string_view line);
 
 // The same, appended to out; scratch is a buffer kept between lines. Gives the rows of the
 // token table that may have matched (bit k for row k; every bit where the rules went one by
-// one); chars, when given, gets line_Chars(line), found on the way.
+// one); chars, when given, gets line_chars(line), found on the way.
 uint32_t asm_to_Bas_append(std::string_view line, std::string& out, std::string& scratch, uint8_t* chars = nullptr);
-// The room asm_to_Bas_into needs for a line of n characters: no rule puts in more than six
+// The space asm_to_Bas_into needs for a line of n characters: no rule writes more than six
 // times its own text, and the line end follows.
-constexpr size_t bas_Room(size_t n) { return 6 * n + 64; }
-// The same written into out (bas_Room of the line's length); gives the translation: in out,
+constexpr size_t bas_space(size_t n) { return 6 * n + 64; }
+// The same written into out (bas_space of the line's length); gives the translation: in out,
 // or, for a line that went through the rules one by one, in scratch. fired and chars as
 // above, when given.
 std::string_view asm_to_Bas_into(std::string_view line, char* out, std::string& scratch, uint32_t* fired,

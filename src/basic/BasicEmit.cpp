@@ -31,7 +31,7 @@ constexpr std::array<HeaderKind, 4> kHeaders{{
 }};
 
 // The header kind a line begins with, or nullptr.
-const HeaderKind* header_Of(std::string_view line) {
+const HeaderKind* header_of(std::string_view line) {
     if (line.size() < 2 || line[1] != ':') return nullptr;
     for (const auto& h : kHeaders)
         if (line[0] == h.prefix[0]) return &h;
@@ -40,7 +40,7 @@ const HeaderKind* header_Of(std::string_view line) {
 
 // The capacity is checked before anything is stored or moved, so that a stop leaves the line
 // as it was read, for the report.
-void check_Room(const BasEntries& e, size_t entries) {
+void check_capacity(const BasEntries& e, size_t entries) {
     if (e.text.size() + entries - 1 > kBasEntriesMax)
         runtime_stop("index error: more than " + std::to_string(kBasEntriesMax) +
                      " lines and brace parts for the line array");
@@ -61,14 +61,14 @@ constexpr PartChars kPartChars = [] {
 }();
 
 // The characters of from written into to by the table.
-void map_Chars(std::string_view from, char* to, const std::array<char, 256>& table) {
+void map_chars(std::string_view from, char* to, const std::array<char, 256>& table) {
     for (size_t k = 0; k < from.size(); ++k) to[k] = table[static_cast<unsigned char>(from[k])];
 }
 
 // A line with a brace part as its two entries, their text kept in arena. With a "[", "[" and
 // "]" count as "{" and "}" everywhere in the line.
 //   $v0 = $a0 ] x [$v1 = 1]  ->  ":$v1 = 1:", "$v0 = $a0 } x"
-void split_Parts(std::string_view line, TextArena& arena, std::string_view& part_out, std::string_view& rest_out) {
+void split_parts(std::string_view line, TextArena& arena, std::string_view& part_out, std::string_view& rest_out) {
     const size_t square_at = line.find('['), p = std::min(square_at, line.find('{'));
     const bool square = square_at != std::string_view::npos;
     const std::string_view rest = trim_view(line.substr(0, p));
@@ -80,7 +80,7 @@ void split_Parts(std::string_view line, TextArena& arena, std::string_view& part
 
     const auto& braces = square ? kPartChars.square : kPartChars.plain;
     char* w = arena.take(part.size());
-    map_Chars(part, w, braces);
+    map_chars(part, w, braces);
     part_out = std::string_view(w, part.size());
 
     const size_t n = rest.size() + (comment.empty() ? 0 : 1 + comment.size());
@@ -92,23 +92,23 @@ void split_Parts(std::string_view line, TextArena& arena, std::string_view& part
     }
     if (!comment.empty()) {
         w[rest.size()] = ' ';
-        map_Chars(comment, w + rest.size() + 1, braces);
+        map_chars(comment, w + rest.size() + 1, braces);
     }
     rest_out = std::string_view(w, n);
 }
 
 }  // namespace
 
-std::vector<uint8_t> read_Marks(std::string_view text, const std::vector<std::string_view>& lines) {
+std::vector<uint8_t> read_marks(std::string_view text, const std::vector<std::string_view>& lines) {
     std::vector<uint8_t> marks(lines.size(), 0);
-    mark_Lines(text, lines, "[", kReadBrace, marks);
-    mark_Lines(text, lines, "{", kReadBrace, marks);
-    mark_Lines(text, lines, "bin32", kReadBin32, marks);
+    mark_lines(text, lines, "[", kReadBrace, marks);
+    mark_lines(text, lines, "{", kReadBrace, marks);
+    mark_lines(text, lines, "bin32", kReadBin32, marks);
     return marks;
 }
 
-void split_Line(BasEntries& e, std::string_view line, long line_no, uint8_t marks) {
-    check_Room(e, marks & kReadBrace ? 2 : 1);
+void split_line(BasEntries& e, std::string_view line, long line_no, uint8_t marks) {
+    check_capacity(e, marks & kReadBrace ? 2 : 1);
     const bool bin32 = marks & kReadBin32;
     if (!(marks & kReadBrace)) {
         e.text.push_back(line);
@@ -117,7 +117,7 @@ void split_Line(BasEntries& e, std::string_view line, long line_no, uint8_t mark
         return;
     }
     std::string_view part, rest;
-    split_Parts(line, e.arena, part, rest);
+    split_parts(line, e.arena, part, rest);
     for (std::string_view t : {part, rest}) {
         e.text.push_back(t);
         e.from.push_back(static_cast<int32_t>(line_no));
@@ -125,23 +125,23 @@ void split_Line(BasEntries& e, std::string_view line, long line_no, uint8_t mark
     }
 }
 
-void split_Line(BasEntries& e, std::string_view line, long line_no) {
-    split_Line(e, line, line_no, read_Marks(line, {line})[0]);
+void split_line(BasEntries& e, std::string_view line, long line_no) {
+    split_line(e, line, line_no, read_marks(line, {line})[0]);
 }
 
-BasEntries split_Braces(const std::vector<std::string>& lines) {
+BasEntries split_braces(const std::vector<std::string>& lines) {
     BasEntries e;
     std::string text;
     for (const std::string& l : lines) text += l + "\n";
     e.stage = std::make_shared<const std::string>(std::move(text));
     std::vector<std::string_view> views;
     split_Text_Lines(*e.stage, lines.size(), views);
-    const std::vector<uint8_t> marks = read_Marks(*e.stage, views);
-    for (size_t i = 0; i < views.size(); ++i) split_Line(e, views[i], static_cast<long>(i + 1), marks[i]);
+    const std::vector<uint8_t> marks = read_marks(*e.stage, views);
+    for (size_t i = 0; i < views.size(); ++i) split_line(e, views[i], static_cast<long>(i + 1), marks[i]);
     return e;
 }
 
-void rewrite_Bin32(BasEntries& e, Host* host, std::string_view file) {
+void rewrite_bin32(BasEntries& e, Host* host, std::string_view file) {
     for (size_t i = 0; i < e.text.size(); ++i) {
         if (host && i % 1000 == 0) host->progress(static_cast<long>(i));
         if (!e.bin32[i] || !contains(e.text[i], "bin32")) continue;
@@ -162,23 +162,23 @@ public:
     // whether that holds. Any other line is taken back and goes through every rule.
     void write(std::string_view line) {
         if (starts_with(line, "$hl") || starts_with(line, "JMP #8C")) {
-            write_With_Rules(line, line_Chars(line));
+            write_with_rules(line, line_chars(line));
             return;
         }
         const size_t start = out_.size();
         uint8_t chars = 0;
         const uint32_t fired = translate(line, &chars);
-        if (!needs_Rules(line, chars)) {
-            put_Marks(start, chars, fired);
+        if (!needs_rules(line, chars)) {
+            put_marks(start, chars, fired);
             return;
         }
         out_.cut(start);
-        write_With_Rules(line, chars);
+        write_with_rules(line, chars);
     }
 
 private:
     // Whether a rule before the translation changes the line or halts.
-    static bool needs_Rules(std::string_view line, uint8_t chars) {
+    static bool needs_rules(std::string_view line, uint8_t chars) {
         return (chars & kCharTilde) ||
                ((chars & kCharSlash) && (contains(line, "//end_sub") || contains(line, "//STOP?"))) ||
                ((chars & kCharF) && contains(line, "rfe")) || ((chars & kCharX) && contains(line, "ext"));
@@ -188,16 +188,16 @@ private:
     // when given, gets the rare characters of the line.
     uint32_t translate(std::string_view line, uint8_t* chars = nullptr) {
         uint32_t fired = 0;
-        char* room = out_.room(bas_Room(line.size()));
-        const std::string_view put = asm_to_Bas_into(line, room, scratch_, &fired, chars);
+        char* space = out_.write_space(bas_space(line.size()));
+        const std::string_view put = asm_to_Bas_into(line, space, scratch_, &fired, chars);
         if (put.data() == scratch_.data()) {  // went through the rules one by one
             out_.put(put);
             out_.put("\r\n");
             return fired;
         }
-        if (put.data() != room) std::memmove(room, put.data(), put.size());  // a space taken off the front
-        room[put.size()] = '\r';  // the room holds the line end too: see bas_Room
-        room[put.size() + 1] = '\n';
+        if (put.data() != space) std::memmove(space, put.data(), put.size());  // a space taken off the front
+        space[put.size()] = '\r';  // the line end fits too: see bas_space
+        space[put.size() + 1] = '\n';
         out_.grow(put.size() + 2);
         return fired;
     }
@@ -205,7 +205,7 @@ private:
     // The stops put in before a line (written into out from start on) that jumps to or calls
     // one of the routines marked for it. A "goto" comes from the line or from the rows
     // "JUMP #8C" and "JUMP $"; "call sA" from the line or the row "CALL #".
-    void put_Marks(size_t start, uint8_t chars, uint32_t fired) {
+    void put_marks(size_t start, uint8_t chars, uint32_t fired) {
         const bool may_goto = (chars & kCharGo) || (fired & ((uint32_t{1} << 10) | (uint32_t{1} << 11)));
         const bool may_call = (chars & kCharSA) || (fired & (uint32_t{1} << 14));
         if (!may_goto && !may_call) return;
@@ -219,7 +219,7 @@ private:
     // The line of a "$hl" product or quotient, with the extra line written before it.
     //   $hl = $a0 * $a1  ->  mult64 Ra0, Ra1         then  '//$hi = 0 //$lo = $a0 * $a1
     //   $hl = $a0 / $a1  ->  Rhi = Ra0 mod Ra1       then  $lo = int($a0 / $a1)
-    void split_Hl(std::string& line) {
+    void split_hl(std::string& line) {
         const size_t eq = line.find('=');
         const std::string_view r = eq == std::string::npos ? std::string_view() : std::string_view(line).substr(eq + 1);
         if (const size_t star = r.find('*'); star != std::string_view::npos) {
@@ -250,7 +250,7 @@ private:
     }
 
     // chars: the rare characters of the line.
-    void write_With_Rules(std::string_view entry, uint8_t chars) {
+    void write_with_rules(std::string_view entry, uint8_t chars) {
         std::string_view line = entry;
         bool in_work = false;  // line is a view of work_
         auto own = [&]() -> std::string& {
@@ -289,9 +289,9 @@ private:
         }
         if (starts_with(line, "$hl")) {
             std::string& w = own();
-            split_Hl(w);
+            split_hl(w);
             line = w;
-            chars = line_Chars(w);
+            chars = line_chars(w);
         }
         // JMP #8C001250 if($v0 <> 0)  ->  if($v0 <> 0)then goto n_001250
         if (starts_with(line, "JMP #8C")) {
@@ -315,7 +315,7 @@ private:
         if ((chars & kCharSlash) && contains(line, "//STOP?")) put_before("stop: ");  // the statement stays live
         const size_t start = out_.size();
         const uint32_t fired = translate(line);
-        put_Marks(start, chars, fired);
+        put_marks(start, chars, fired);
     }
 
     BasText& out_;
@@ -333,17 +333,17 @@ struct SweepState {
 
 }  // namespace
 
-void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view file) {
+void write_basic(const BasEntries& e, BasText& out, Host* host, std::string_view file) {
     out.add("Option Explicit");
     SweepState st;
     LineWriter writer(out, st.open, st.sub);
     for (size_t i = 1; i < e.text.size(); ++i) {
         if (i % 200 == 0 && host) host->progress(static_cast<long>(i));
-        out.pass_On();
+        out.pass_on();
         const std::string_view line = e.text[i];
         at_line(file, e.from[i], line, [&] {
             // C:001234 -----  ->  sub s8C001234()
-            const HeaderKind* h = header_Of(line);
+            const HeaderKind* h = header_of(line);
             if (h) {
                 if (st.open) halt("a routine begins before the one above it has ended (no end mark)");
                 st.sub.assign(mid(line, 3, 6));
@@ -372,10 +372,10 @@ std::vector<std::string> BasText::lines() const {
     return v;
 }
 
-void write_Basic(const BasEntries& e, std::vector<std::string>& out, Host* host, std::string_view file) {
+void write_basic(const BasEntries& e, std::vector<std::string>& out, Host* host, std::string_view file) {
     BasText text;
     try {
-        write_Basic(e, text, host, file);
+        write_basic(e, text, host, file);
     } catch (const Stop&) {
         for (auto& l : text.lines()) out.push_back(std::move(l));
         throw;
@@ -383,15 +383,15 @@ void write_Basic(const BasEntries& e, std::vector<std::string>& out, Host* host,
     for (auto& l : text.lines()) out.push_back(std::move(l));
 }
 
-std::vector<std::string> to_Basic(const std::vector<std::string>& stage_lines) {
-    BasEntries e = split_Braces(stage_lines);
-    rewrite_Bin32(e, nullptr, "");
+std::vector<std::string> to_basic(const std::vector<std::string>& stage_lines) {
+    BasEntries e = split_braces(stage_lines);
+    rewrite_bin32(e, nullptr, "");
     std::vector<std::string> out;
-    write_Basic(e, out, nullptr, "");
+    write_basic(e, out, nullptr, "");
     return out;
 }
 
-bool plain_File_Name(std::string_view name) {
+bool plain_file_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name)
         if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
@@ -401,7 +401,7 @@ bool plain_File_Name(std::string_view name) {
 bool cmd_to_basic_5(Host& host, const CommandFiles& f) {
     // The half's .asm.5, or with Check2 the name typed into Text3.
     const std::string& name = f.reads.at(0).name;
-    if (!plain_File_Name(name))
+    if (!plain_file_name(name))
         halt("the input named in Text3 (\"" + name +
              "\") must be a plain file name in the program folder, without a folder or \"..\"");
 
@@ -416,23 +416,23 @@ bool cmd_to_basic_5(Host& host, const CommandFiles& f) {
     e.text.reserve(stage.lines.size() + stage.lines.size() / 8 + 1);
     e.from.reserve(e.text.capacity());
     e.bin32.reserve(e.text.capacity());
-    const std::vector<uint8_t> marks = read_Marks(stage.text ? std::string_view(*stage.text) : "", stage.lines);
+    const std::vector<uint8_t> marks = read_marks(stage.text ? std::string_view(*stage.text) : "", stage.lines);
     for (size_t n = 0; n < stage.lines.size(); ++n) {
         if (n > 0 && n % 500 == 0) host.progress(static_cast<long>(n));
         const std::string_view line = stage.lines[n];
-        at_line(name, static_cast<long>(n + 1), line, [&] { split_Line(e, line, static_cast<long>(n + 1), marks[n]); });
+        at_line(name, static_cast<long>(n + 1), line, [&] { split_line(e, line, static_cast<long>(n + 1), marks[n]); });
     }
     const size_t n_lines = stage.lines.size();
     if (n_lines > 0 && n_lines % 500 == 0 && n_lines < static_cast<size_t>(kBasReadMax))
         host.progress(static_cast<long>(n_lines));
     files.close(1);
-    rewrite_Bin32(e, &host, name);
+    rewrite_bin32(e, &host, name);
 
     files.open_Path(f.writes.at(0).path, 2, "output");
     BasText out;
     out.sink = [&](std::string_view b) { files.write_Raw(2, b.data(), b.size()); };
     try {
-        write_Basic(e, out, &host, name);
+        write_basic(e, out, &host, name);
     } catch (const Stop& s) {
         files.write_Raw(2, out.bytes().data(), out.size());
         files.close_All_after_stop(s);  // a halt keeps it as far as it got, a run-time stop the earlier file

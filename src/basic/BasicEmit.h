@@ -44,26 +44,26 @@ constexpr long kBasReadMax = 290001;
 enum : uint8_t { kReadBrace = 1, kReadBin32 = 2 };
 // The marks of lines that are views, in order, into text: each text looked for is found by
 // one search over the whole text.
-std::vector<uint8_t> read_Marks(std::string_view text, const std::vector<std::string_view>& lines);
+std::vector<uint8_t> read_marks(std::string_view text, const std::vector<std::string_view>& lines);
 
 // Stores one stage-file line with its marks, its brace part first:
 //   JUMP (return) [$v0 = 1] //end_sub_001234  ->  ":$v0 = 1: ", "JUMP (return) //end_sub_001234"
 // A line without a brace part is stored as the view given, which must stay valid while e
 // lives (a view into e.stage); a brace part and its line are kept in the array's arena. On a
 // stop (the array is full) nothing is stored.
-void split_Line(BasEntries& e, std::string_view line, long line_no, uint8_t marks);
+void split_line(BasEntries& e, std::string_view line, long line_no, uint8_t marks);
 // The same for a line that finds its marks itself.
-void split_Line(BasEntries& e, std::string_view line, long line_no);
+void split_line(BasEntries& e, std::string_view line, long line_no);
 // The read sweep's line rules over lines already read (copied into the array's stage text).
-BasEntries split_Braces(const std::vector<std::string>& lines);
+BasEntries split_braces(const std::vector<std::string>& lines);
 
 // Every entry holding "bin32" becomes its support-routine form; Text1 shows every 1000th
 // entry.
 //   $v0 = bin32($a0,&,#FF)  ->  $v0 = and_FF($a0)
-void rewrite_Bin32(BasEntries& e, Host* host, std::string_view file);
+void rewrite_bin32(BasEntries& e, Host* host, std::string_view file);
 
 // Output lines kept as the bytes of the text file: each line followed by CR LF. A line can
-// be written straight into the room at the end (room, then grow). With a sink, the bytes are
+// be written straight into the space at the end (write_space, then grow). With a sink, the bytes are
 // handed on each time a line end brings them past a megabyte, and only what came after is
 // kept: the buffer stays small and is used again.
 class BasText {
@@ -77,11 +77,11 @@ public:
     }
     void put(std::string_view s) {
         if (s.empty()) return;
-        std::memcpy(room(s.size()), s.data(), s.size());
+        std::memcpy(write_space(s.size()), s.data(), s.size());
         used_ += s.size();
     }
     // At least n characters to write into at the end; grow(k) keeps the first k of them.
-    char* room(size_t n) {
+    char* write_space(size_t n) {
         if (cap_ - used_ < n) reserve(std::max(2 * cap_, used_ + n + 4096));
         return buf_.get() + used_;
     }
@@ -89,7 +89,7 @@ public:
     // Keeps the first n bytes.
     void cut(size_t n) { used_ = std::min(n, used_); }
     void insert(size_t at, std::string_view s) {
-        room(s.size());
+        write_space(s.size());
         std::memmove(buf_.get() + at + s.size(), buf_.get() + at, used_ - at);
         std::memcpy(buf_.get() + at, s.data(), s.size());
         used_ += s.size();
@@ -97,7 +97,7 @@ public:
     size_t size() const { return used_; }
     std::string_view bytes() const { return {buf_.get(), used_}; }
     // Hands the bytes to the sink when there are enough of them (call between lines).
-    void pass_On() {
+    void pass_on() {
         if (used_ >= kPassAt && sink) {
             sink(bytes());
             used_ = 0;
@@ -108,7 +108,7 @@ public:
     static constexpr size_t kPassAt = 1 << 20;
 
 private:
-    // Room for cap characters in all, the text kept (the new room is not cleared).
+    // Storage for cap characters in all, the text kept (what is new is not cleared).
     void reserve(size_t cap) {
         auto b = std::make_unique_for_overwrite<char[]>(cap);
         if (used_) std::memcpy(b.get(), buf_.get(), used_);
@@ -122,16 +122,16 @@ private:
 // The whole BASIC text, from "Option Explicit" to the last "end sub"; Text1 shows every
 // 200th entry. On a halt, out holds the lines written before it (after those handed to its
 // sink).
-void write_Basic(const BasEntries& e, BasText& out, Host* host, std::string_view file);
+void write_basic(const BasEntries& e, BasText& out, Host* host, std::string_view file);
 // The same, line by line.
-void write_Basic(const BasEntries& e, std::vector<std::string>& out, Host* host, std::string_view file);
+void write_basic(const BasEntries& e, std::vector<std::string>& out, Host* host, std::string_view file);
 
 // The three sweeps over stage lines, without files.
-std::vector<std::string> to_Basic(const std::vector<std::string>& stage_lines);
+std::vector<std::string> to_basic(const std::vector<std::string>& stage_lines);
 
 // True for a plain file name of the program folder: not empty, no separator or drive
 // colon, not "." or "..". The name that Text3 gives with Check2 set must be one.
-bool plain_File_Name(std::string_view name);
+bool plain_file_name(std::string_view name);
 
 // "to basic 5"
 struct CommandFiles;  // in toolkit/Command.h

@@ -50,7 +50,7 @@ private:
 };
 
 // Line index of the first "sub s<addr>()" or "sub t<addr>()" of the source, by address.
-std::unordered_map<std::string_view, size_t> index_Subs(std::span<const std::string_view> source) {
+std::unordered_map<std::string_view, size_t> index_subs(std::span<const std::string_view> source) {
     std::unordered_map<std::string_view, size_t> index;
     for (size_t k = 0; k < source.size(); ++k) {
         std::string_view l = source[k];
@@ -63,7 +63,7 @@ std::unordered_map<std::string_view, size_t> index_Subs(std::span<const std::str
 
 }  // namespace
 
-std::string start_Address(std::string_view text3) {
+std::string start_address(std::string_view text3) {
     std::string_view a = text3;
     if (starts_with(a, "#")) a.remove_prefix(1);
     bool ok = a.size() == 8 && starts_with(a, "8C");
@@ -74,10 +74,10 @@ std::string start_Address(std::string_view text3) {
     return std::string(a);
 }
 
-void build_Module(const std::vector<std::string>& excluded, const std::vector<std::string>& source,
+void build_module(const std::vector<std::string>& excluded, const std::vector<std::string>& source,
                   const std::string& start, std::vector<std::string>& out, Host* host) {
     const std::vector<std::string_view> views(source.begin(), source.end());
-    build_Module(excluded, std::span<const std::string_view>(views), start, out, host);
+    build_module(excluded, std::span<const std::string_view>(views), start, out, host);
 }
 
 void walk_Calls(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
@@ -86,7 +86,7 @@ void walk_Calls(const std::vector<std::string>& excluded, std::span<const std::s
     for (size_t k = 0; k < excluded.size(); ++k)
         at_line(kListName, static_cast<long>(k + 1), excluded[k], [&] { list.append(excluded[k], true); });
     list.append(start, false);
-    const auto subs = index_Subs(source);
+    const auto subs = index_subs(source);
 
     for (std::string addr = list.take(); !addr.empty(); addr = list.take()) {
         if (host) {
@@ -126,7 +126,7 @@ void walk_Calls(const std::vector<std::string>& excluded, std::span<const std::s
     }
 }
 
-void build_Module(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
+void build_module(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
                   const std::string& start, std::vector<std::string>& out, Host* host) {
     // Each routine under a rule and an "s" sub line, then its lines as they stand.
     struct Copy : CallVisitor {
@@ -171,14 +171,14 @@ CallInputs read_Call_Inputs(Host& host, const CommandFile& list_file, const Comm
 
 bool cmd_call_bas(Host& host, const CommandFiles& f) {
     const std::string text3 = host.text3();
-    const std::string start = start_Address(text3);
+    const std::string start = start_address(text3);
     const CallInputs in = read_Call_Inputs(host, f.reads.at(0), f.reads.at(1));
 
     Files files(host, host.folders().program);
     files.open_Path(f.writes.at(0).path, 2, "output");
     std::vector<std::string> out;
     try {
-        build_Module(in.excluded, std::span<const std::string_view>(in.source.lines), start, out, &host);
+        build_module(in.excluded, std::span<const std::string_view>(in.source.lines), start, out, &host);
     } catch (const Stop& s) {
         for (const auto& l : out) files.write_Line(2, l);
         files.close_All_after_stop(s);  // a halt keeps it as far as it got, a run-time stop the earlier file

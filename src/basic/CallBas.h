@@ -27,7 +27,7 @@ constexpr size_t kCallExcludedRead = 9999;
 // The start address typed in Text3: an optional "#", then "8C" and six hex digits in
 // upper case, the form the sub names of the source use. Anything else halts, so that the
 // typed text, which names the output file, can never point anywhere but at "8C??????.bas".
-std::string start_Address(std::string_view text3);
+std::string start_address(std::string_view text3);
 
 // What the walk of the call list meets, in the order a module is written.
 class CallVisitor {
@@ -51,10 +51,10 @@ void walk_Calls(const std::vector<std::string>& excluded, std::span<const std::s
 // Copies the routines reached from start into out ("Option Explicit" first). excluded are
 // the lines of list.sub: those routines are neither copied nor followed. source are the
 // lines of 10000.bas. On a halt, out holds the lines written before it.
-void build_Module(const std::vector<std::string>& excluded, const std::vector<std::string>& source,
+void build_module(const std::vector<std::string>& excluded, const std::vector<std::string>& source,
                   const std::string& start, std::vector<std::string>& out, Host* host);
 // The same over views of the lines of 10000.bas.
-void build_Module(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
+void build_module(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
                   const std::string& start, std::vector<std::string>& out, Host* host);
 
 // The inputs of Call-Bas, as its row in the chain table names them: the lines of list.sub

@@ -89,7 +89,7 @@ std::string write_Dot(const CallGraph& g) {
 }
 
 bool cmd_call_graph(Host& host, const CommandFiles& f) {
-    const std::string start = start_Address(host.text3());
+    const std::string start = start_address(host.text3());
     const CallInputs in = read_Call_Inputs(host, f.reads.at(0), f.reads.at(1));
     const CallGraph g = graph_Calls(in.excluded, std::span<const std::string_view>(in.source.lines), start, &host);
     const std::string dot = write_Dot(g);

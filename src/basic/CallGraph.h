@@ -30,8 +30,8 @@ struct CallGraph {
     std::vector<std::string> left_out;  // called (or the start) but listed in list.sub, in the order met
 };
 
-// The graph of the routines reached from start; the arguments are those of build_Module,
-// and it halts and stops where build_Module does.
+// The graph of the routines reached from start; the arguments are those of build_module,
+// and it halts and stops where build_module does.
 CallGraph graph_Calls(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
                       const std::string& start, Host* host);
 

@@ -22,7 +22,7 @@ constexpr int kAny = 255;
 
 // "09??????????" -> 09 FF FF FF FF FF;  "00????????" -> 00 FF FF FF FF 00 (the sixth pair is
 // missing and reads 0);  "0?" -> 0F (an ordinary value, not "any").
-ParsedMask parse_Mask(std::string_view mask) {
+ParsedMask parse_mask(std::string_view mask) {
     ParsedMask p;
     std::string m(mask);
     std::replace(m.begin(), m.end(), '?', 'F');
@@ -40,7 +40,7 @@ ParsedMask parse_Mask(std::string_view mask) {
 
 //   09??????????  ->  bits FC000000, value 24000000
 //   00??????0021  ->  bits FC0007FF, value 00000021
-WordTest word_Test(const ParsedMask& p) {
+WordTest word_test(const ParsedMask& p) {
     WordTest t;
     if (!p.bad.empty()) return t;
     static constexpr int kShift[6] = {26, 21, 16, 11, 6, 0};
@@ -54,7 +54,7 @@ WordTest word_Test(const ParsedMask& p) {
     return t;
 }
 
-void Disasm::load_Table(const std::vector<std::string>& lines, std::string_view file) {
+void Disasm::load_table(const std::vector<std::string>& lines, std::string_view file) {
     table_file_ = std::string(file);
     if (lines.size() < kInstrTableLines) {
         Stop s(StopKind::runtime, "file error: the instruction table has " + std::to_string(lines.size()) +
@@ -69,8 +69,8 @@ void Disasm::load_Table(const std::vector<std::string>& lines, std::string_view 
         InstrEntry e;
         e.mnemonic = trim(mid(l, 1, 14));
         e.mask = std::string(mid(l, 43, 12));
-        e.parsed = parse_Mask(e.mask);
-        e.test = word_Test(e.parsed);
+        e.parsed = parse_mask(e.mask);
+        e.test = word_test(e.parsed);
         e.line = static_cast<int>(i + 1);
         e.text = l;
         entries_.push_back(std::move(e));
@@ -116,23 +116,23 @@ void Disasm::load_Table(const std::vector<std::string>& lines, std::string_view 
 
     entry_template_.assign(entries_.size(), -1);
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (const Template* t = find_Template(entries_[i].mnemonic))
+        if (const Template* t = find_template(entries_[i].mnemonic))
             entry_template_[i] = static_cast<int16_t>(t - templates().data());
 }
 
-void Disasm::set_Image(std::span<const uint8_t> bytes, std::string name) {
+void Disasm::set_image(std::span<const uint8_t> bytes, std::string name) {
     image_ = bytes;
     image_name_ = std::move(name);
 }
 
-void Disasm::no_Word(int32_t addr) const {
+void Disasm::no_word(int32_t addr) const {
     if (static_cast<int32_t>(static_cast<uint32_t>(addr) - kImageBase) < 0)
         halt("address " + hex8(addr) + " lies below the image start 8C000000");
     runtime_stop("file error: the image " + image_name_ + " ends at byte " + std::to_string(image_.size()) +
                  ": no word at address " + hex8(addr));
 }
 
-std::string_view Disasm::hex_Text() {
+std::string_view Disasm::hex_text() {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     uint32_t w = static_cast<uint32_t>(word);
     for (int i = 7; i >= 0; --i, w >>= 4) hex_text_[i] = kDigits[w & 15];
@@ -146,9 +146,9 @@ bool Disasm::srav_Instr(const ParsedMask& p) const {
            agrees(sa, p.pair[4]) && agrees(funct, p.pair[5]);
 }
 
-bool Disasm::srav_Instr(std::string_view mask) const { return srav_Instr(parse_Mask(mask)); }
+bool Disasm::srav_Instr(std::string_view mask) const { return srav_Instr(parse_mask(mask)); }
 
-bool Disasm::try_Entry(const InstrEntry& e) {
+bool Disasm::try_entry(const InstrEntry& e) {
     if (!e.parsed.bad.empty()) stop_at(StopKind::halt, e.parsed.bad, table_file_, e.line, e.text);
     if (!srav_Instr(e.parsed)) return false;
     last_entry_ = static_cast<int>(&e - entries_.data());
@@ -156,11 +156,11 @@ bool Disasm::try_Entry(const InstrEntry& e) {
 }
 
 std::string_view Disasm::decode_Instr(int32_t addr) {
-    read_Word(addr);
-    return find_Instr();
+    read_word(addr);
+    return find_instr();
 }
 
-int Disasm::scan_Entry() {
+int Disasm::scan_entry() {
     const uint32_t u = static_cast<uint32_t>(word);
     const size_t key = size_t(op) * 64 + funct;
     for (uint32_t k = first_[key], end = first_[key + 1]; k < end; ++k) {
@@ -174,17 +174,17 @@ int Disasm::scan_Entry() {
     return -1;
 }
 
-std::string_view Disasm::find_Instr() {
-    if (first_.empty()) return hex_Text();  // no table loaded
-    last_entry_ = match_Entry();
-    return last_entry_ >= 0 ? std::string_view(entries_[size_t(last_entry_)].mnemonic) : hex_Text();
+std::string_view Disasm::find_instr() {
+    if (first_.empty()) return hex_text();  // no table loaded
+    last_entry_ = match_entry();
+    return last_entry_ >= 0 ? std::string_view(entries_[size_t(last_entry_)].mnemonic) : hex_text();
 }
 
 std::string_view Disasm::decode_Instr_by_scan(int32_t addr) {
-    read_Word(addr);
+    read_word(addr);
     for (const InstrEntry& e : entries_)
-        if (try_Entry(e)) return e.mnemonic;
-    return hex_Text();
+        if (try_entry(e)) return e.mnemonic;
+    return hex_text();
 }
 
 }  // namespace w4

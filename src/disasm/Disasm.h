@@ -34,7 +34,7 @@ struct ParsedMask {
 
 // "?" and "#" become "F"; the pairs at columns 1, 3, ..., 11 are read as hex (a pair beyond
 // the end of a short mask reads 0, a lone last digit its own value).
-ParsedMask parse_Mask(std::string_view mask);
+ParsedMask parse_mask(std::string_view mask);
 
 // A readable mask as a test on the whole word: (word & bits) == value. A pair outside its
 // field's range ("3F" for rs, an op of "??") can never agree.
@@ -42,7 +42,7 @@ struct WordTest {
     uint32_t bits = 0, value = 0;
     bool never = false;
 };
-WordTest word_Test(const ParsedMask& mask);
+WordTest word_test(const ParsedMask& mask);
 
 // One line of instr.out: columns 1-14 the mnemonic, 43-54 the mask.
 struct InstrEntry {
@@ -61,7 +61,7 @@ std::string_view name_Reg(int n, Messenger* m = nullptr);
 // Whether a template, its placeholders filled from any word, could hold "reg" or "hex" in
 // any letter case (the test for a placeholder left unfilled). The letters that placeholders
 // put in are few: those of the register names and the hex digits A-F.
-bool may_Spell_Reg_Hex(std::string_view tmpl);
+bool may_spell_reg_hex(std::string_view tmpl);
 
 struct Template;
 
@@ -71,12 +71,12 @@ public:
 
     // --- instruction table ---
     // The first 291 lines of instr.out, in file order. Fewer lines end the run.
-    void load_Table(const std::vector<std::string>& lines, std::string_view file = kInstrTableName);
+    void load_table(const std::vector<std::string>& lines, std::string_view file = kInstrTableName);
     const std::vector<InstrEntry>& entries() const { return entries_; }
 
     // --- image ---
     // The bytes of the image from address 0x8C000000 on; decode_Instr reads words from here.
-    void set_Image(std::span<const uint8_t> bytes, std::string name);
+    void set_image(std::span<const uint8_t> bytes, std::string name);
 
     // --- decoder ---
     // Reads the word at address, sets the fields, gives the mnemonic of the first entry
@@ -88,10 +88,10 @@ public:
     bool srav_Instr(std::string_view mask) const;
     bool srav_Instr(const ParsedMask& mask) const;
     // The target of a branch at the current address: next word + 4 * signed offset.
-    uint32_t branch_Target() const;
+    uint32_t branch_target() const;
     // Sets the current address and word and splits it into fields (no table search).
     //   op:6 rs:5 rt:5 rd:5 sa:5 funct:6
-    void set_Word(int32_t addr, int32_t w) {
+    void set_word(int32_t addr, int32_t w) {
         address = addr;
         word = w;
         const uint32_t u = static_cast<uint32_t>(w);
@@ -108,16 +108,16 @@ public:
     // The stage-file line of the word last decoded (without CR LF), given the decoder's text.
     // Shows "непонятно=" and "???" for a text without template. Valid until the next call.
     const std::string& exe_Bin(std::string_view text);
-    // The same line written at out, which has room for kLineMax characters; gives its end.
-    char* put_Line(char* out, std::string_view text);
+    // The same line written at out, which has space for kLineMax characters; gives its end.
+    char* put_line(char* out, std::string_view text);
 
     // --- one word, decoded and formatted ---
-    // The line of the word at address written at out (room for kLineMax characters), as
-    // put_Line(out, decode_Instr(address)) writes it; gives its end. The usual word goes
+    // The line of the word at address written at out (space for kLineMax characters), as
+    // put_line(out, decode_Instr(address)) writes it; gives its end. The usual word goes
     // through the one program made for its template and forms, which makes "disasm 1" a
-    // third faster than put_Line for every word; data, unknown words and words that halt go
-    // through put_Line.
-    char* put_Word(char* out, int32_t address);
+    // third faster than put_line for every word; data, unknown words and words that halt go
+    // through put_line.
+    char* put_word(char* out, int32_t address);
 
     // decoder state
     int32_t address = 0;
@@ -134,24 +134,24 @@ public:
 
 private:
     // The byte at image offset N is the byte at address 0x8C000000 + N; words are little-endian.
-    void read_Word(int32_t addr) {
+    void read_word(int32_t addr) {
         const int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(addr) - kImageBase);
-        if (offset < 0 || static_cast<uint64_t>(offset) + 4 > image_.size()) no_Word(addr);
+        if (offset < 0 || static_cast<uint64_t>(offset) + 4 > image_.size()) no_word(addr);
         const uint8_t* b = image_.data() + offset;
         const uint32_t w = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-        set_Word(addr, static_cast<int32_t>(w));
+        set_word(addr, static_cast<int32_t>(w));
     }
     // The stop for an address with no word in the image.
-    [[noreturn, gnu::cold, gnu::noinline]] void no_Word(int32_t address) const;
-    std::string_view find_Instr();  // decode_Instr for the word read last
+    [[noreturn, gnu::cold, gnu::noinline]] void no_word(int32_t address) const;
+    std::string_view find_instr();  // decode_Instr for the word read last
     // The entry the word read last matches, -1: none (a table is loaded).
-    int match_Entry() {
+    int match_entry() {
         const int e = direct_[size_t(op) * 64 + funct];
-        return e != kScan ? e : scan_Entry();
+        return e != kScan ? e : scan_entry();
     }
-    int scan_Entry();  // match_Entry through the list of the word's op and funct
-    bool try_Entry(const InstrEntry& e);
-    const Template* find_Template(std::string_view mnemonic) const;
+    int scan_entry();  // match_entry through the list of the word's op and funct
+    bool try_entry(const InstrEntry& e);
+    const Template* find_template(std::string_view mnemonic) const;
 
     Messenger& m_;
     std::string table_file_ = kInstrTableName;
@@ -173,7 +173,7 @@ private:
     std::span<const uint8_t> image_;
     std::string image_name_;
 
-    std::string_view hex_Text();  // the current word as eight hex digits
+    std::string_view hex_text();  // the current word as eight hex digits
     char hex_text_[8] = {};
     int last_entry_ = -1;  // entry found by the last decode_Instr, -1: none
     std::array<char, kLineMax> line_buf_{};

@@ -29,7 +29,7 @@ constexpr size_t kBlock = size_t(1) << 20;
 }
 }  // namespace
 
-DisasmRange disasm_Range(bool boot, bool test) {
+DisasmRange disasm_range(bool boot, bool test) {
     DisasmRange r = boot ? DisasmRange{int32_t(0x8C000000u), int32_t(0x8C002999u)}
                          : DisasmRange{int32_t(0x8C010000u), int32_t(0x8C0F90BFu)};
     if (test) r.end = int32_t(0x8C003299u);
@@ -52,10 +52,10 @@ bool cmd_disasm_1(Host& host, const CommandFiles& f) {
         s.in_file(table.name);
         throw s;
     }
-    d.load_Table(files.read_Lines(kTableFile, kInstrTableLines));
+    d.load_table(files.read_Lines(kTableFile, kInstrTableLines));
     files.close_All();
 
-    const DisasmRange r = disasm_Range(boot, test);
+    const DisasmRange r = disasm_range(boot, test);
     const int64_t words = r.start <= r.end ? (int64_t(r.end) - r.start) / 4 + 1 : 0;
 
     // The image, read once: only the part up to the last word of the run.
@@ -73,7 +73,7 @@ bool cmd_disasm_1(Host& host, const CommandFiles& f) {
         image.resize(static_cast<size_t>(std::min<uint64_t>(want, files.size(kImageFile))));
         image.resize(files.read_Bytes(kImageFile, 1, image.data(), image.size()));
     }
-    d.set_Image(image, image_name);
+    d.set_image(image, image_name);
 
     files.open_File(stage, kStageFile, "output");
     // The lines are formatted straight into a block that goes to the stage file a megabyte
@@ -94,7 +94,7 @@ bool cmd_disasm_1(Host& host, const CommandFiles& f) {
                 host.set_text1(hex8(addr));
                 host.process_events();
             }
-            out = d.put_Word(out, addr);
+            out = d.put_word(out, addr);
             *out++ = '\r';
             *out++ = '\n';
             if (size_t(out - block_start) >= kBlock) write_block();

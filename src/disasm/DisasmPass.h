@@ -12,7 +12,7 @@ struct DisasmRange {
     int32_t end;
 };
 // boot 8C000000..8C002999, main 8C010000..8C0F90BF; test mode ends both at 8C003299.
-DisasmRange disasm_Range(bool boot, bool test);
+DisasmRange disasm_range(bool boot, bool test);
 
 // "disasm 1"
 struct CommandFiles;  // in toolkit/Command.h

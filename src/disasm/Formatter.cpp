@@ -62,7 +62,7 @@ bool has_placeholder_word(const char* s, size_t n) {
 }
 
 // Where a field lies in the word: its shift and its largest value.
-std::pair<int, uint32_t> field_Bits(Field f) {
+std::pair<int, uint32_t> field_bits(Field f) {
     switch (f) {
         case Field::rs: return {21, 31};
         case Field::rt: return {16, 31};
@@ -100,7 +100,7 @@ struct Step {
 };
 
 // Literal runs up to this length are copied whole, as one fixed-size move: the text is kept
-// with that many bytes of padding, and every part of a line has that much room to spare.
+// with that many bytes of padding, and every part of a line has that much space to spare.
 constexpr size_t kRunMove = Disasm::kSlack;
 
 struct TemplateText {
@@ -136,14 +136,14 @@ constexpr PieceName kPieceNames[] = {
 };
 
 // The placeholder that begins at position i of a template, or none.
-const PieceName* piece_At(std::string_view t, size_t i) {
+const PieceName* piece_at(std::string_view t, size_t i) {
     for (const PieceName& n : kPieceNames)
         if (starts_with(t.substr(i), n.name)) return &n;
     return nullptr;
 }
 
 // The characters each position of a filled piece may hold, for register fields 0-31.
-std::vector<std::string> piece_Positions(Piece p, size_t width) {
+std::vector<std::string> piece_positions(Piece p, size_t width) {
     constexpr std::string_view kHex = "0123456789ABCDEF", kDec = "0123456789";
     switch (p) {
         case Piece::reg_rs:
@@ -162,7 +162,7 @@ std::vector<std::string> piece_Positions(Piece p, size_t width) {
 }
 
 // Whether three neighbouring positions of a layout can spell "reg" or "hex", in any letter case.
-bool may_Spell(const std::vector<std::string>& layout) {
+bool can_spell(const std::vector<std::string>& layout) {
     auto can = [](const std::string& set, char c) {
         return set.find(c) != std::string::npos || set.find(char(c - 'a' + 'A')) != std::string::npos;
     };
@@ -175,10 +175,10 @@ bool may_Spell(const std::vector<std::string>& layout) {
 // The positions of a filled template, each with the characters it may hold. A piece of
 // varying width (a target without leading zeros, a decimal field) is laid out at 1, 2 and 3
 // characters, which covers every way three neighbouring positions can meet it.
-void template_Layouts(std::string_view t, std::vector<std::vector<std::string>>& layouts) {
+void template_layouts(std::string_view t, std::vector<std::vector<std::string>>& layouts) {
     layouts.assign(1, {});
     for (size_t i = 0; i < t.size();) {
-        const PieceName* found = piece_At(t, i);
+        const PieceName* found = piece_at(t, i);
         if (!found) {
             for (auto& l : layouts) l.push_back(std::string(1, t[i]));
             ++i;
@@ -190,7 +190,7 @@ void template_Layouts(std::string_view t, std::vector<std::vector<std::string>>&
         std::vector<std::vector<std::string>> next;
         for (size_t w = varies ? 1 : found->width; w <= (varies ? 3 : found->width); ++w)
             for (auto l : layouts) {
-                for (auto& p : piece_Positions(found->piece, w)) l.push_back(p);
+                for (auto& p : piece_positions(found->piece, w)) l.push_back(p);
                 next.push_back(std::move(l));
             }
         layouts = std::move(next);
@@ -199,23 +199,23 @@ void template_Layouts(std::string_view t, std::vector<std::vector<std::string>>&
 
 }  // namespace
 
-bool may_Spell_Reg_Hex(std::string_view tmpl) {
+bool may_spell_reg_hex(std::string_view tmpl) {
     std::vector<std::vector<std::string>> layouts;
-    template_Layouts(tmpl, layouts);
+    template_layouts(tmpl, layouts);
     for (const auto& l : layouts)
-        if (may_Spell(l)) return true;
+        if (can_spell(l)) return true;
     return false;
 }
 
 namespace {
 
 // Placeholders are found left to right; the text they put in is never read again.
-TemplateText read_Template(std::string_view t) {
+TemplateText read_template(std::string_view t) {
     TemplateText r;
     r.src = std::string(t) + std::string(kRunMove, '\0');
     Step step;
     for (size_t i = 0; i < t.size();) {
-        const PieceName* found = piece_At(t, i);
+        const PieceName* found = piece_at(t, i);
         if (found) {
             step.piece = found->piece;
             r.steps.push_back(step);
@@ -232,15 +232,15 @@ TemplateText read_Template(std::string_view t) {
     }
     if (step.len) r.steps.push_back(step);
     if (r.longest > Disasm::kPartMax) throw std::logic_error("template too long: " + std::string(t));
-    r.may_spell = may_Spell_Reg_Hex(t);
+    r.may_spell = may_spell_reg_hex(t);
     r.spaced = !t.empty() && (t.front() == ' ' || t.back() == ' ');
     return r;
 }
 
 // The TABs and "| " after a listing of n characters: three below 7, two below 15, else one.
 constexpr char kSeparators[3][8] = {"\t\t\t| ", "\t\t| ", "\t| "};
-int separator_Of(size_t n) { return n < 7 ? 0 : n < 15 ? 1 : 2; }
-std::string_view separator_Text(size_t n) { return kSeparators[separator_Of(n)]; }
+int separator_of(size_t n) { return n < 7 ? 0 : n < 15 ? 1 : 2; }
+std::string_view separator_text(size_t n) { return kSeparators[separator_of(n)]; }
 
 // Joins texts and pieces into one program, a literal run before each piece:
 //   "lui " rt " #" imm4 + separator + rt " = #" imm4 ".0000"
@@ -275,7 +275,7 @@ private:
 // One form of a line as a program: the listing (a template, or the mnemonic and "?"), the
 // separator (as text when the listing's length is fixed), the code.
 //   lui, form 0:  "lui Reg(p2) #hex4_n2" "\t\t| " "Reg(p2) = #hex4_n2.0000"
-TemplateText line_Program(const TemplateText* listing, std::string_view flagged, const TemplateText& code) {
+TemplateText line_program(const TemplateText* listing, std::string_view flagged, const TemplateText& code) {
     ProgramBuilder b;
     size_t width = flagged.size();
     bool fixed = true;
@@ -287,7 +287,7 @@ TemplateText line_Program(const TemplateText* listing, std::string_view flagged,
         b.literal(flagged);
     }
     if (fixed)
-        b.literal(separator_Text(width));
+        b.literal(separator_text(width));
     else
         b.piece(Piece::separator);
     b.text(code);
@@ -296,7 +296,7 @@ TemplateText line_Program(const TemplateText* listing, std::string_view flagged,
 
 // The facts about a word that its form and its halts depend on.
 enum : unsigned { kRs0 = 1, kRt0 = 2, kRs31 = 4, kIsBreakWord = 8, kIsRfeWord = 16, kFactCombos = 32 };
-unsigned word_Facts(uint8_t rs, uint8_t rt, int32_t word) {
+unsigned word_facts(uint8_t rs, uint8_t rt, int32_t word) {
     return unsigned(rs == 0) | unsigned(rt == 0) << 1 | unsigned(rs == 31) << 2 | unsigned(word == kBreakWord) << 3 |
            unsigned(word == kRfeWord) << 4;
 }
@@ -312,7 +312,7 @@ bool halts(const Template& t, unsigned facts) {
     }
     return false;
 }
-std::string halt_Text(const Template& t) {
+std::string halt_text(const Template& t) {
     switch (t.halt) {
         case HaltIf::rs0: return std::string(t.mnemonic) + " with $00 as source register is not handled";
         case HaltIf::rs_not0: return std::string(t.mnemonic) + " with a source register other than $00 is not handled";
@@ -326,7 +326,7 @@ std::string halt_Text(const Template& t) {
 // The form of the line a word gets (see kForms): the variant picks the code text (and for
 // break the listing), a flagging field replaces the listing by the mnemonic and "?".
 //   addiu $sp $sp #FFE8: 0 (code)    addiu $v0 $00 #0001: 1 (alt1)    jr with rt 1: 6 (flagged)
-int line_Form(const Template& t, unsigned facts, bool flagged) {
+int line_form(const Template& t, unsigned facts, bool flagged) {
     const bool rs0 = facts & kRs0, rt0 = facts & kRt0;
     int listing = 0, code = 0;
     switch (t.variant) {
@@ -345,19 +345,19 @@ int line_Form(const Template& t, unsigned facts, bool flagged) {
 }
 
 // The templates read once, in the order of templates().
-const std::vector<ReadTemplate>& read_Templates() {
+const std::vector<ReadTemplate>& read_templates() {
     static const std::vector<ReadTemplate> all = [] {
         std::vector<ReadTemplate> v;
         for (const Template& t : templates()) {
             ReadTemplate r;
-            r.listing = read_Template(t.listing);
-            r.code = read_Template(t.code);
-            r.alt1 = read_Template(t.alt1);
-            r.alt2 = read_Template(t.alt2);
-            r.listing_alt = read_Template(t.listing_alt);
+            r.listing = read_template(t.listing);
+            r.code = read_template(t.code);
+            r.alt1 = read_template(t.alt1);
+            r.alt2 = read_template(t.alt2);
+            r.listing_alt = read_template(t.listing_alt);
             for (const FlagCheck& f : t.flag) {
                 if (f.field == Field::none) continue;
-                const auto [shift, top] = field_Bits(f.field);
+                const auto [shift, top] = field_bits(f.field);
                 r.flag_bits |= top << shift;
                 r.flag_value |= (f.value & top) << shift;
             }
@@ -369,7 +369,7 @@ const std::vector<ReadTemplate>& read_Templates() {
 }
 
 // Writes the template with its placeholders filled from the current word; gives the end.
-char* put_Template(char* p, const TemplateText& t, const Disasm& d, Messenger& m) {
+char* put_template(char* p, const TemplateText& t, const Disasm& d, Messenger& m) {
     const uint32_t u = static_cast<uint32_t>(d.word);
     const uint32_t imm = u & 0xFFFF;
     auto reg = [&](char* q, uint8_t n) {
@@ -397,7 +397,7 @@ char* put_Template(char* p, const TemplateText& t, const Disasm& d, Messenger& m
                 p = put_hex8(p, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(imm))));
                 break;
             case Piece::imm8_zero: p = put_hex8(p, imm); break;
-            case Piece::branch: p = put_hex(p, d.branch_Target()); break;
+            case Piece::branch: p = put_hex(p, d.branch_target()); break;
             case Piece::jump:
                 // the top four bits are always 1000, whatever the current address
                 p = put_hex(p, 0x80000000u + 4u * (u & 0x03FFFFFFu));
@@ -416,7 +416,7 @@ char* put_Template(char* p, const TemplateText& t, const Disasm& d, Messenger& m
 
 // Eight hex digits of x as characters, the first in the lowest byte:
 //   0x8C012034 -> "8C012034"
-uint64_t hex8_Chars(uint32_t x) {
+uint64_t hex8_chars(uint32_t x) {
     uint64_t v = __builtin_bswap32(x);  // the highest byte first
     v = (v | v << 16) & 0x0000FFFF0000FFFFull;
     v = (v | v << 8) & 0x00FF00FF00FF00FFull;
@@ -464,25 +464,25 @@ constexpr std::array<uint8_t, kPieceCount> kPieceLengths = {
 // What a line program needs beyond the pieces every word gets.
 enum : uint8_t { kNeedsBranch = 1, kNeedsJump = 2 };
 
-// The texts, for fields of 0-31, as put_Template fills them; the branch and jump targets only
+// The texts, for fields of 0-31, as put_template fills them; the branch and jump targets only
 // when needed.
-void piece_Texts(const Disasm& d, uint8_t needs, PieceTexts& t) {
+void piece_texts(const Disasm& d, uint8_t needs, PieceTexts& t) {
     const uint32_t u = static_cast<uint32_t>(d.word);
     t.text[size_t(Piece::end)] = 0;
     t.text[size_t(Piece::reg_rs)] = kRegChars[d.rs & 31];
     t.text[size_t(Piece::reg_rt)] = kRegChars[d.rt & 31];
     t.text[size_t(Piece::reg_rd)] = kRegChars[d.rd & 31];
     t.text[size_t(Piece::reg_sa)] = kRegChars[d.sa & 31];
-    const uint64_t imm8 = hex8_Chars(u & 0xFFFF);  // "0000FFE8"
+    const uint64_t imm8 = hex8_chars(u & 0xFFFF);  // "0000FFE8"
     t.text[size_t(Piece::imm4)] = imm8 >> 32;
     t.text[size_t(Piece::imm8_zero)] = imm8;
     t.text[size_t(Piece::imm8_sign)] = u & 0x8000 ? (imm8 & 0xFFFFFFFF00000000ull) | 0x46464646u : imm8;  // "FFFF"
     if (needs & kNeedsBranch) {
-        const uint32_t target = d.branch_Target();
+        const uint32_t target = d.branch_target();
         const int digits = target ? (32 - std::countl_zero(target) + 3) / 4 : 1;
-        t.text[size_t(Piece::branch)] = hex8_Chars(target) >> (8 * (8 - digits));
+        t.text[size_t(Piece::branch)] = hex8_chars(target) >> (8 * (8 - digits));
     }
-    if (needs & kNeedsJump) t.text[size_t(Piece::jump)] = hex8_Chars(0x80000000u + 4u * (u & 0x03FFFFFFu));
+    if (needs & kNeedsJump) t.text[size_t(Piece::jump)] = hex8_chars(0x80000000u + 4u * (u & 0x03FFFFFFu));
     t.text[size_t(Piece::sa_dec)] = kDecChars[d.sa & 31];
     t.text[size_t(Piece::rd_dec)] = kDecChars[d.rd & 31];
     uint16_t pair;
@@ -494,9 +494,9 @@ void piece_Texts(const Disasm& d, uint8_t needs, PieceTexts& t) {
 }
 
 // The lengths, for line programs.
-void piece_Lengths(const Disasm& d, PieceTexts& t) {
+void piece_lengths(const Disasm& d, PieceTexts& t) {
     t.len = kPieceLengths;
-    const uint32_t target = d.branch_Target();
+    const uint32_t target = d.branch_target();
     t.len[size_t(Piece::branch)] = static_cast<uint8_t>(target ? (32 - std::countl_zero(target) + 3) / 4 : 1);
     t.len[size_t(Piece::sa_dec)] = d.sa < 10 ? 1 : 2;
     t.len[size_t(Piece::rd_dec)] = d.rd < 10 ? 1 : 2;
@@ -528,7 +528,7 @@ struct Layout {
 //   lui $v0 #8C01 (facts: rs = 0) -> form 0 -> "lui " rt " #" imm4 "\t\t| " rt " = #" imm4 ".0000"
 struct LineKind {
     uint32_t flag_bits = 0, flag_value = 0;
-    // by flagged * 32 + facts: whether the form's program gives the line put_Line gives (nothing
+    // by flagged * 32 + facts: whether the form's program gives the line put_line gives (nothing
     // to trim, nothing that could spell "reg" or "hex") and the word does not halt
     uint64_t direct = 0;
     std::array<uint8_t, 2 * kFactCombos> form{};  // the form, by flagged * 32 + facts
@@ -543,7 +543,7 @@ struct LineKinds {
 };
 
 // The layout of a line program, when it has one.
-std::optional<Layout> layout_Of(const TemplateText& t) {
+std::optional<Layout> layout_of(const TemplateText& t) {
     Layout l;
     size_t n = 0, holes = 0;
     for (const Step& s : t.steps) {
@@ -567,7 +567,7 @@ std::optional<Layout> layout_Of(const TemplateText& t) {
 }
 
 // A program's steps and texts added to the pools.
-Program add_Program(LineKinds& pools, const TemplateText& t) {
+Program add_program(LineKinds& pools, const TemplateText& t) {
     Program pr;
     pr.first = static_cast<uint16_t>(pools.steps.size());
     pr.count = static_cast<uint16_t>(t.steps.size());
@@ -580,18 +580,18 @@ Program add_Program(LineKinds& pools, const TemplateText& t) {
     }
     pools.src.append(t.src, 0, t.src.size() - kRunMove);
     if (pools.src.size() > 0xFFFF || pools.steps.size() > 0xFFFF) throw std::logic_error("line programs too long");
-    if (std::optional<Layout> l = layout_Of(t)) {
+    if (std::optional<Layout> l = layout_of(t)) {
         pr.layout = static_cast<int16_t>(pools.layouts.size());
         pools.layouts.push_back(*l);
     }
     return pr;
 }
 
-// Every template's line kind, built once from read_Templates().
-const LineKinds& line_Kinds() {
+// Every template's line kind, built once from read_templates().
+const LineKinds& line_kinds() {
     static const LineKinds all = [] {
         LineKinds pools;
-        const auto& read = read_Templates();
+        const auto& read = read_templates();
         for (size_t i = 0; i < read.size(); ++i) {
             const Template& t = templates()[i];
             const ReadTemplate& r = read[i];
@@ -603,13 +603,13 @@ const LineKinds& line_Kinds() {
             const TemplateText* codes[3] = {&r.code, &r.alt1, &r.alt2};
             std::array<bool, kForms> made{}, direct{};
             for (unsigned c = 0; c < 2 * kFactCombos; ++c) {
-                const int form = line_Form(t, c % kFactCombos, c >= kFactCombos);
+                const int form = line_form(t, c % kFactCombos, c >= kFactCombos);
                 k.form[c] = static_cast<uint8_t>(form);
                 if (!made[size_t(form)]) {
                     made[size_t(form)] = true;
                     const TemplateText* l = listings[form / 3];
                     const TemplateText& code = *codes[form % 3];
-                    k.program[size_t(form)] = add_Program(pools, line_Program(l, flagged, code));
+                    k.program[size_t(form)] = add_program(pools, line_program(l, flagged, code));
                     const bool listing_ok =
                         l ? !l->may_spell && !l->spaced
                           : !has_placeholder_word(flagged.data(), flagged.size()) && trim_view(flagged) == flagged;
@@ -626,7 +626,7 @@ const LineKinds& line_Kinds() {
 }
 
 // Writes a layout from listing on; gives the end.
-char* put_Layout(char* const listing, const Layout& l, const PieceTexts& pieces) {
+char* put_layout(char* const listing, const Layout& l, const PieceTexts& pieces) {
     std::memcpy(listing, l.text.data(), kLayoutText);
     for (size_t h = 0; h < kHoles; ++h) {
         uint64_t v;
@@ -639,7 +639,7 @@ char* put_Layout(char* const listing, const Layout& l, const PieceTexts& pieces)
 
 // Writes a line program from listing on; gives the end. Every piece is moved as eight
 // characters: the next run or the line's end overwrites what is past its length.
-char* put_Program(char* const listing, const LineKinds& pools, const Program& pr, const PieceTexts& pieces) {
+char* put_program(char* const listing, const LineKinds& pools, const Program& pr, const PieceTexts& pieces) {
     char* p = listing;
     const char* const src = pools.src.data();
     const Step* const steps = pools.steps.data() + pr.first;
@@ -650,7 +650,7 @@ char* put_Program(char* const listing, const LineKinds& pools, const Program& pr
             std::memcpy(p, src + s.at, s.len);
         p += s.len;
         if (s.piece == Piece::separator) [[unlikely]] {
-            const int sep = separator_Of(size_t(p - listing));
+            const int sep = separator_of(size_t(p - listing));
             std::memcpy(p, kSeparators[sep], 8);
             p += 5 - sep;
             continue;
@@ -663,7 +663,7 @@ char* put_Program(char* const listing, const LineKinds& pools, const Program& pr
 
 // The stretches of data in the boot half, by word index from 8C000000.
 enum class DataWord { none, hex, hex_and_chars };
-DataWord data_Word(int32_t address) {
+DataWord data_word(int32_t address) {
     int32_t n = static_cast<int32_t>(static_cast<uint32_t>(address) - kImageBase) / 4;
     if ((n >= 32 && n <= 38) || (n >= 2609 && n <= 2663)) return DataWord::hex_and_chars;
     if (n >= 2428 && n <= 2608) return DataWord::hex;
@@ -689,13 +689,13 @@ Disasm::Disasm(Messenger& m) : m_(m) {
     line_.reserve(line_buf_.size());
 }
 
-const Template* Disasm::find_Template(std::string_view mnemonic) const {
+const Template* Disasm::find_template(std::string_view mnemonic) const {
     for (const Template& t : templates())
         if (t.mnemonic == mnemonic) return &t;
     return nullptr;
 }
 
-char* Disasm::put_Line(char* const line, std::string_view text) {
+char* Disasm::put_line(char* const line, std::string_view text) {
     // "8C000A40 " and the listing part; the separator and the code part follow once the
     // listing's length is known.
     put_hex8(line, static_cast<uint32_t>(address));
@@ -706,7 +706,7 @@ char* Disasm::put_Line(char* const line, std::string_view text) {
     const TemplateText* code_text = nullptr;
     bool recognised = false;
 
-    const DataWord data = data_Word(address);
+    const DataWord data = data_word(address);
     if (data != DataWord::none) {
         const bool chars = data == DataWord::hex_and_chars;
         // data in the boot half: "746F6F42 Boot" or "3C1C8C01"
@@ -724,17 +724,17 @@ char* Disasm::put_Line(char* const line, std::string_view text) {
         if (last_entry_ >= 0 && text.data() == entries_[size_t(last_entry_)].mnemonic.data()) {
             if (const int k = entry_template_[size_t(last_entry_)]; k >= 0) t = &templates()[size_t(k)];
         } else {
-            t = find_Template(text);
+            t = find_template(text);
         }
         if (!t) {
             m_.message("непонятно=" + std::string(text));
             *listing_end++ = '?';
         } else {
-            const unsigned facts = word_Facts(rs, rt, word);
-            if (halts(*t, facts)) halt(halt_Text(*t));
-            const ReadTemplate& forms = read_Templates()[size_t(t - templates().data())];
+            const unsigned facts = word_facts(rs, rt, word);
+            if (halts(*t, facts)) halt(halt_text(*t));
+            const ReadTemplate& forms = read_templates()[size_t(t - templates().data())];
             const int form =
-                line_Form(*t, facts, (static_cast<uint32_t>(word) & forms.flag_bits) != forms.flag_value);
+                line_form(*t, facts, (static_cast<uint32_t>(word) & forms.flag_bits) != forms.flag_value);
             const TemplateText* listings[3] = {&forms.listing, &forms.listing_alt, nullptr};
             const TemplateText* codes[3] = {&forms.code, &forms.alt1, &forms.alt2};
             listing_text = listings[form / 3];
@@ -743,7 +743,7 @@ char* Disasm::put_Line(char* const line, std::string_view text) {
                 listing_end = std::copy(t->mnemonic.begin(), t->mnemonic.end(), listing);
                 *listing_end++ = '?';
             } else {
-                listing_end = put_Template(listing, *listing_text, *this, m_);
+                listing_end = put_template(listing, *listing_text, *this, m_);
             }
             recognised = true;
         }
@@ -760,10 +760,10 @@ char* Disasm::put_Line(char* const line, std::string_view text) {
     const size_t lead = size_t(l.data() - listing), trail = size_t(listing_end - l.data()) - l.size();
     if (lead) std::memmove(listing, l.data(), l.size());
     char* p = listing + l.size();
-    const std::string_view sep = separator_Text(l.size());
+    const std::string_view sep = separator_text(l.size());
     std::memcpy(p, sep.data(), sep.size());
     char* const code = p + sep.size();
-    char* const code_end = code_text ? put_Template(code, *code_text, *this, m_) : code;
+    char* const code_end = code_text ? put_template(code, *code_text, *this, m_) : code;
 
     if (bad_listing ||
         (code_text && (code_text->may_spell || odd_fields) && has_placeholder_word(code, size_t(code_end - code))))
@@ -776,16 +776,16 @@ char* Disasm::put_Line(char* const line, std::string_view text) {
     return code + c.size();
 }
 
-uint32_t Disasm::branch_Target() const {
+uint32_t Disasm::branch_target() const {
     // next word + 4 * signed offset, in 32 bits
     const int32_t offset = static_cast<int16_t>(static_cast<uint32_t>(word) & 0xFFFF);
     return static_cast<uint32_t>(address) + 4u + 4u * static_cast<uint32_t>(offset);
 }
 
-char* Disasm::put_Word(char* const out, int32_t addr) {
-    read_Word(addr);
-    if (first_.empty() || data_Word(addr) != DataWord::none) return put_Line(out, find_Instr());
-    last_entry_ = match_Entry();
+char* Disasm::put_word(char* const out, int32_t addr) {
+    read_word(addr);
+    if (first_.empty() || data_word(addr) != DataWord::none) return put_line(out, find_instr());
+    last_entry_ = match_entry();
     put_hex8(out, static_cast<uint32_t>(addr));
     out[8] = ' ';
     if (word == 0) {  // an empty listing and no code
@@ -794,26 +794,26 @@ char* Disasm::put_Word(char* const out, int32_t addr) {
     }
     if (last_entry_ >= 0) {
         if (const int k = entry_template_[size_t(last_entry_)]; k >= 0) {
-            const LineKinds& pools = line_Kinds();
+            const LineKinds& pools = line_kinds();
             const LineKind& kind = pools.kinds[size_t(k)];
             const bool flagged = (static_cast<uint32_t>(word) & kind.flag_bits) != kind.flag_value;
-            const unsigned c = unsigned(flagged) * kFactCombos + word_Facts(rs, rt, word);
+            const unsigned c = unsigned(flagged) * kFactCombos + word_facts(rs, rt, word);
             if (kind.direct >> c & 1) {
                 const Program& pr = kind.program[kind.form[c]];
                 PieceTexts pieces;
-                piece_Texts(*this, pr.needs, pieces);
-                if (pr.layout >= 0 && (!(pr.needs & kNeedsBranch) || branch_Target() >= 0x10000000u))
-                    return put_Layout(out + 9, pools.layouts[size_t(pr.layout)], pieces);
-                piece_Lengths(*this, pieces);
-                return put_Program(out + 9, pools, pr, pieces);
+                piece_texts(*this, pr.needs, pieces);
+                if (pr.layout >= 0 && (!(pr.needs & kNeedsBranch) || branch_target() >= 0x10000000u))
+                    return put_layout(out + 9, pools.layouts[size_t(pr.layout)], pieces);
+                piece_lengths(*this, pieces);
+                return put_program(out + 9, pools, pr, pieces);
             }
         }
     }
-    return put_Line(out, last_entry_ >= 0 ? std::string_view(entries_[size_t(last_entry_)].mnemonic) : hex_Text());
+    return put_line(out, last_entry_ >= 0 ? std::string_view(entries_[size_t(last_entry_)].mnemonic) : hex_text());
 }
 
 const std::string& Disasm::exe_Bin(std::string_view text) {
-    line_.assign(line_buf_.data(), put_Line(line_buf_.data(), text));
+    line_.assign(line_buf_.data(), put_line(line_buf_.data(), text));
     return line_;
 }
 

@@ -9,7 +9,7 @@
 
 namespace w4 {
 
-std::vector<uint8_t> build_Image(const std::vector<uint8_t>& fw) {
+std::vector<uint8_t> build_image(const std::vector<uint8_t>& fw) {
     // boot half | zero gap | main half | CR LF; a firmware shorter than its size leaves
     // zeros where its bytes would be, bytes beyond the size are not used.
     std::vector<uint8_t> img(kImageSize, 0);
@@ -38,7 +38,7 @@ bool cmd_to_mem(Host& host, const CommandFiles& f) {
         host.message(fw_path.string() + ": " + std::to_string(got) + " bytes, shorter than " +
                      std::to_string(kFirmwareSize) + "; the rest of the image is zero");
 
-    std::vector<uint8_t> img = build_Image(fw);
+    std::vector<uint8_t> img = build_image(fw);
     const std::filesystem::path& img_path = f.writes.at(0).path;
     // Written beside the image and put in place once complete.
     files.open_Path(img_path, 3, "output");

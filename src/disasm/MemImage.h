@@ -19,7 +19,7 @@ inline constexpr size_t kGapSize = 0xC000;
 inline constexpr size_t kImageSize = kFirmwareSize + kGapSize + 2;  // 1,653,106
 
 // The image of a firmware: kFirmwareSize bytes are used, a shorter one is padded with zeros.
-std::vector<uint8_t> build_Image(const std::vector<uint8_t>& firmware);
+std::vector<uint8_t> build_image(const std::vector<uint8_t>& firmware);
 
 struct CommandFiles;  // in toolkit/Command.h
 bool cmd_to_mem(Host& host, const CommandFiles& files);

@@ -25,11 +25,11 @@ struct FrameScratch {
 
 // Rewrites line k of the first sweep. The line changes only once nothing can stop any more,
 // so that a stop names it as it was read.
-void rewrite_line(Lines12& lines, size_t k, const Sweep12& sw, FrameScratch& f) {
-    Line12& l = lines.line(k);
+void rewrite_line(EditableLines& lines, size_t k, const SweepContext& sw, FrameScratch& f) {
+    EditableLine& l = lines.line(k);
     const size_t bar = l.view().find('|');
     if (bar == std::string_view::npos) return;
-    uint8_t& has = lines.has(k);
+    uint8_t& has = lines.holds(k);
     const std::string_view code = l.view().substr(bar);
     const bool plus = code.find('+') != std::string_view::npos;
     const bool gp = k > 10 && find_by(code, "$gp", 0, 1) != std::string_view::npos;
@@ -46,7 +46,7 @@ void rewrite_line(Lines12& lines, size_t k, const Sweep12& sw, FrameScratch& f) 
             // «$v0 = load_wd32($gp + #8010)» -> «$v0 = load_wd32(#8C189C80)»; then
             // «CALL #8C001234 + NextInstr» -> «CALL #8C001234». Each of them is looked for
             // through a character rare in a code: its "+" or its "g".
-            if (replace_all(f.code, "$sp + #00", "Stek", 4)) has |= kHasK;
+            if (replace_all(f.code, "$sp + #00", "Stek", 4)) has |= kHoldsK;
             replace_all(f.code, " + #0000)", ")", 1);
             if (gp) {
                 replace_all(f.code, "$gp", sw.half.gp(), 1);
@@ -54,10 +54,10 @@ void rewrite_line(Lines12& lines, size_t k, const Sweep12& sw, FrameScratch& f) 
             }
             replace_all(f.code, " + NextInstr", "", 1);
         }
-        lines.set_From(k, bar, f.code);
+        lines.set_from(k, bar, f.code);
         // The rewriting may make or break a "JUMP" ("JU + NextInstrMP").
-        has &= ~kHasJump;
-        if ((has & kHasJ) && contains(l.view(), "JUMP")) has |= kHasJump;
+        has &= ~kHoldsJump;
+        if ((has & kHoldsJ) && contains(l.view(), "JUMP")) has |= kHoldsJump;
     }
     // Label slot: "8C000A40 ..." -> "::000A40 ..."; and the code without trailing spaces
     // (it starts with "|", so nothing leads).
@@ -85,7 +85,7 @@ TextLines read_stage(Files& files, const std::string& name) {
 //   8C000A48 jal #8C001234→→| CALL #8C001234 + NextInstr   ->  ::000A48 jal #8C001234→→| CALL #8C001234
 // The first eleven lines keep their $sp adjustments and $gp registers. Text1 shows every
 // hundredth line.
-void rewrite_Frame(Lines12& lines, const Sweep12& s) {
+void rewrite_frame(EditableLines& lines, const SweepContext& s) {
     FrameScratch f;
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
@@ -97,13 +97,13 @@ void rewrite_Frame(Lines12& lines, const Sweep12& s) {
 //   «::000150 lw $sp $ra #0014→| $ra = load_wd32(Stek14)»  ->  «::000150 lw $sp $ra #0014→| $ra = L(s14)»
 //   «::000154 sw $sp $ra #0010→| save_wd32(Stek10),$ra»    ->  «::000154 sw $sp $ra #0010→| S(s10),$ra»
 // Other widths keep "Stek": «load_byte(Stek10)».
-std::string_view finish_Line(Line12& line, uint8_t has) {
+std::string_view finish_line(EditableLine& line, uint8_t has) {
     while (line.n > 0 && line.p[line.n - 1] == ' ') --line.n;
     while (line.n > 0 && line.p[0] == ' ') {
         ++line.p;
         --line.n;
     }
-    if (!(has & kHasK)) return line.view();  // no "Stek"
+    if (!(has & kHoldsK)) return line.view();  // no "Stek"
     // Each shorter than what it replaces: in place, through a copy of the line.
     std::string s(line.view());
     if (replace_all(s, "load_wd32(Stek", "L(s", 13) | replace_all(s, "save_wd32(Stek", "S(s", 13)) {
@@ -119,33 +119,33 @@ bool cmd_dop_obr_1_2(Host& host, const CommandFiles& f) {
 
     const std::string& in_name = f.reads.at(0).name;
     files.open_File(in_name, 1, "input");
-    Lines12 lines(read_stage(files, in_name));
+    EditableLines lines(read_stage(files, in_name));
     files.close(1);
 
-    Sweep12 s{half, host, in_name, [&host](long k) { host.progress(k); }};
+    SweepContext s{half, host, in_name, [&host](long k) { host.progress(k); }};
 
     host.set_text2("zamena");
-    rewrite_Frame(lines, s);
+    rewrite_frame(lines, s);
 
     const std::string& tabl = f.reads.at(1).name;
     files.open_File(tabl, 3, "input");
     const std::vector<std::string> table = files.read_Lines(3, kTablAdrLines);
     files.close(3);
-    mark_TablAdr(lines, table, s);
-    mark_AfterJump(lines, s);
+    mark_tabl_adr(lines, table, s);
+    mark_after_jump(lines, s);
 
     host.set_text2("перестановка JMP");
-    swap_DelaySlots(lines, s);
+    swap_delay_slots(lines, s);
 
     host.set_text2("set adres");
-    set_LabelKinds(lines, s);
+    set_label_kinds(lines, s);
 
     host.set_text1("saving..");
     const std::string& out_name = f.writes.at(0).name;
     files.open_File(out_name, 2, "output");
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0) host.progress(static_cast<long>(k));
-        files.write_Line(2, finish_Line(lines.line(k), lines.has(k)));
+        files.write_Line(2, finish_line(lines.line(k), lines.holds(k)));
     }
     files.close(2);
     files.close_All();
@@ -157,7 +157,7 @@ bool cmd_dop_obr_1_2(Host& host, const CommandFiles& f) {
 namespace {
 template <class Sweep>
 void on_strings(std::vector<std::string>& lines, Sweep&& sweep) {
-    Lines12 l(lines);
+    EditableLines l(lines);
     try {
         sweep(l);
     } catch (...) {
@@ -168,24 +168,24 @@ void on_strings(std::vector<std::string>& lines, Sweep&& sweep) {
 }
 }  // namespace
 
-void rewrite_Frame(std::vector<std::string>& lines, const Sweep12& s) {
-    on_strings(lines, [&](Lines12& l) { rewrite_Frame(l, s); });
+void rewrite_frame(std::vector<std::string>& lines, const SweepContext& s) {
+    on_strings(lines, [&](EditableLines& l) { rewrite_frame(l, s); });
 }
-void mark_TablAdr(std::vector<std::string>& lines, const std::vector<std::string>& table, const Sweep12& s) {
-    on_strings(lines, [&](Lines12& l) { mark_TablAdr(l, table, s); });
+void mark_tabl_adr(std::vector<std::string>& lines, const std::vector<std::string>& table, const SweepContext& s) {
+    on_strings(lines, [&](EditableLines& l) { mark_tabl_adr(l, table, s); });
 }
-void mark_AfterJump(std::vector<std::string>& lines, const Sweep12& s) {
-    on_strings(lines, [&](Lines12& l) { mark_AfterJump(l, s); });
+void mark_after_jump(std::vector<std::string>& lines, const SweepContext& s) {
+    on_strings(lines, [&](EditableLines& l) { mark_after_jump(l, s); });
 }
-void swap_DelaySlots(std::vector<std::string>& lines, const Sweep12& s) {
-    on_strings(lines, [&](Lines12& l) { swap_DelaySlots(l, s); });
+void swap_delay_slots(std::vector<std::string>& lines, const SweepContext& s) {
+    on_strings(lines, [&](EditableLines& l) { swap_delay_slots(l, s); });
 }
-void set_LabelKinds(std::vector<std::string>& lines, const Sweep12& s) {
-    on_strings(lines, [&](Lines12& l) { set_LabelKinds(l, s); });
+void set_label_kinds(std::vector<std::string>& lines, const SweepContext& s) {
+    on_strings(lines, [&](EditableLines& l) { set_label_kinds(l, s); });
 }
-void finish_Line(std::string& line) {
-    Line12 l{line.data(), line.size()};
-    std::string_view out = finish_Line(l, line_Has(line));
+void finish_line(std::string& line) {
+    EditableLine l{line.data(), line.size()};
+    std::string_view out = finish_line(l, line_holds(line));
     line = std::string(out);
 }
 

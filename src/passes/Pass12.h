@@ -33,7 +33,7 @@ constexpr size_t kLines12 = 240001;
 constexpr size_t kTablAdrLines = 1000000;
 
 // What every sweep needs besides the lines.
-struct Sweep12 {
+struct SweepContext {
     Half half;
     Messenger& m;                        // "err hex_to_dec2", "не hex"
     std::string file;                    // the stage file named in stop reports
@@ -46,55 +46,55 @@ inline std::string tabl_adr_name(const Half& h) { return h.boot ? "tabl_adr.boot
 // Index of the line of address 0x8CHHHHHH (hhhhhh = its low 24 bits): HHHHHH / 4, less
 // 16384 in the main half; a non-word address is rounded to the nearest line, a half to the
 // even one. An address outside the line array is a run-time stop.
-size_t line_Index(int32_t hhhhhh, const Half& half);
+size_t line_index(int32_t hhhhhh, const Half& half);
 
 // One line of the array. Its characters belong to the array, so that a sweep may change
 // them in place (the label kind in column 1, a shorter code).
-struct Line12 {
+struct EditableLine {
     char* p;
     size_t n;
     std::string_view view() const { return {p, n}; }
 };
 
-// What a sweep looks for first, one bit each in Lines12::has: "JUMP"/"JMP" hold a "J",
+// What a sweep looks for first, one bit each in EditableLines::has: "JUMP"/"JMP" hold a "J",
 // "CALL" an "L", references "L #" or "P #", stack slots "Stek" a "k"; and whether the line
 // holds "JUMP" itself.
-enum : uint8_t { kHasJ = 1, kHasL = 2, kHasP = 4, kHasK = 8, kHasJump = 16 };
-uint8_t line_Has(std::string_view line);
+enum LineHolds : uint8_t { kHoldsJ = 1, kHoldsL = 2, kHoldsP = 4, kHoldsK = 8, kHoldsJump = 16 };
+uint8_t line_holds(std::string_view line);
 
 // The line array of the pass: the lines' characters in one block of its own, a copy of what
-// was read, so that a sweep may change a line in place; a line that grows is given new room
-// in the arena. has(k) holds the bits of line_Has of line k, maybe more (a bit may stay set
-// after its character has gone), and kHasJump exactly: rewrite_Pair renews it, a sweep that
+// was read, so that a sweep may change a line in place; a line that grows gets new storage
+// in the arena. holds(k) has the bits of line_holds of line k, maybe more (a bit may stay set
+// after its character has gone), and kHoldsJump exactly: rewrite_pair renews it, a sweep that
 // changes a line otherwise adds the bits of what it puts in. The label kinds the sweeps put
 // in column 1 hold none of these characters and make or break no "JUMP".
-class Lines12 {
+class EditableLines {
 public:
-    explicit Lines12(const TextLines& read);
-    explicit Lines12(const std::vector<std::string>& lines);
-    Lines12(const Lines12&) = delete;
-    Lines12& operator=(const Lines12&) = delete;
+    explicit EditableLines(const TextLines& read);
+    explicit EditableLines(const std::vector<std::string>& lines);
+    EditableLines(const EditableLines&) = delete;
+    EditableLines& operator=(const EditableLines&) = delete;
 
     size_t size() const { return v_.size(); }
     std::string_view operator[](size_t k) const { return v_[k].view(); }
     // Line k, to be changed in place.
-    Line12& line(size_t k) { return v_[k]; }
-    uint8_t& has(size_t k) { return has_[k]; }
-    // The characters of line k from at on become text: in the line's own room when they fit;
-    // has(k) stays as it is.
-    void set_From(size_t k, size_t at, std::string_view text);
+    EditableLine& line(size_t k) { return v_[k]; }
+    uint8_t& holds(size_t k) { return holds_[k]; }
+    // The characters of line k from at on become text: in the line's own storage when they
+    // fit; holds(k) stays as it is.
+    void set_from(size_t k, size_t at, std::string_view text);
     // Lines k and k + 1 become the pieces of a and those of b, which may come from either
-    // line; in the room the two had, when it holds them.
-    void rewrite_Pair(size_t k, std::initializer_list<std::string_view> a, std::initializer_list<std::string_view> b);
+    // line; where the two stood, when they fit there.
+    void rewrite_pair(size_t k, std::initializer_list<std::string_view> a, std::initializer_list<std::string_view> b);
     std::vector<std::string> strings() const;
 
 private:
     // has of every line of text (views into it, in their order), a search over it for each
     // character.
-    void find_Has(std::string_view text, const std::vector<std::string_view>& lines);
+    void find_has(std::string_view text, const std::vector<std::string_view>& lines);
 
-    std::vector<Line12> v_;
-    std::vector<uint8_t> has_;
+    std::vector<EditableLine> v_;
+    std::vector<uint8_t> holds_;
     std::unique_ptr<char[]> text_;  // the characters of the lines, in their order
     char* end_ = nullptr;           // the end of text_
     TextArena arena_;
@@ -102,26 +102,26 @@ private:
 };
 
 // The sweeps, each over the whole array.
-void rewrite_Frame(Lines12& lines, const Sweep12& s);
-void mark_TablAdr(Lines12& lines, const std::vector<std::string>& table, const Sweep12& s);
-void mark_AfterJump(Lines12& lines, const Sweep12& s);
-void swap_DelaySlots(Lines12& lines, const Sweep12& s);
-void set_LabelKinds(Lines12& lines, const Sweep12& s);
+void rewrite_frame(EditableLines& lines, const SweepContext& s);
+void mark_tabl_adr(EditableLines& lines, const std::vector<std::string>& table, const SweepContext& s);
+void mark_after_jump(EditableLines& lines, const SweepContext& s);
+void swap_delay_slots(EditableLines& lines, const SweepContext& s);
+void set_label_kinds(EditableLines& lines, const SweepContext& s);
 // The line as written to .asm.2: trimmed, 32-bit stack accesses as L(sNN) / S(sNN), in
-// place. has: line_Has of the line, or more bits.
-std::string_view finish_Line(Line12& line, uint8_t has);
+// place. holds: line_holds of the line, or more bits.
+std::string_view finish_line(EditableLine& line, uint8_t has);
 
 // The same sweeps over lines held one string each (the array is copied in and back, also
 // when a sweep stops).
-void rewrite_Frame(std::vector<std::string>& lines, const Sweep12& s);
-void mark_TablAdr(std::vector<std::string>& lines, const std::vector<std::string>& table,
-                  const Sweep12& s);
-void mark_AfterJump(std::vector<std::string>& lines, const Sweep12& s);
-void swap_DelaySlots(std::vector<std::string>& lines, const Sweep12& s);
-void set_LabelKinds(std::vector<std::string>& lines, const Sweep12& s);
-void finish_Line(std::string& line);
+void rewrite_frame(std::vector<std::string>& lines, const SweepContext& s);
+void mark_tabl_adr(std::vector<std::string>& lines, const std::vector<std::string>& table,
+                  const SweepContext& s);
+void mark_after_jump(std::vector<std::string>& lines, const SweepContext& s);
+void swap_delay_slots(std::vector<std::string>& lines, const SweepContext& s);
+void set_label_kinds(std::vector<std::string>& lines, const SweepContext& s);
+void finish_line(std::string& line);
 
 // The kind a line gets when it is referenced, from the kind it has: 0 for a halt.
-char next_Kind(char before, bool is_call);
+char next_kind(char before, bool is_call);
 
 }  // namespace w4

@@ -33,7 +33,7 @@ std::string address_text(int32_t hhhhhh) {
 
 // Line idx of the array, an empty text beyond the last line read; beyond the capacity of
 // the array a run-time stop.
-std::string_view line_at(const Lines12& lines, size_t idx) {
+std::string_view line_at(const EditableLines& lines, size_t idx) {
     if (idx >= kLines12)
         runtime_stop("index error: line " + std::to_string(idx + 1) + " lies beyond the line array (" +
                      std::to_string(kLines12) + " lines)");
@@ -57,9 +57,9 @@ int32_t target_value(std::string_view target, Messenger& m) {
 }
 
 // One direct reference from a line to the address whose six digits begin target.
-void reference(Lines12& lines, std::string_view target, bool is_call, const Sweep12& s) {
+void reference(EditableLines& lines, std::string_view target, bool is_call, const SweepContext& s) {
     int32_t v = target_value(target, s.m);
-    size_t idx = line_Index(v, s.half);
+    size_t idx = line_index(v, s.half);
     const std::string_view t = line_at(lines, idx);
     const char* what = is_call ? "call" : "jump";
     if (t.empty())
@@ -72,7 +72,7 @@ void reference(Lines12& lines, std::string_view target, bool is_call, const Swee
              std::to_string(idx + 1) + " (\"" + std::string(mid(t, 3, 6)) + "\")");
     }
     char before = t[0];
-    char after = next_Kind(before, is_call);
+    char after = next_kind(before, is_call);
     if (!after) {
         if (before == 't')
             halt("a call to " + address_text(v) + ", which the address table lists as a local label");
@@ -113,13 +113,13 @@ References references(std::string_view line) {
 
 }  // namespace
 
-char next_Kind(char before, bool is_call) {
+char next_kind(char before, bool is_call) {
     for (const KindStep& r : kKindSteps)
         if (r.before == before) return is_call ? r.after_call : r.after_jump;
     return 0;
 }
 
-size_t line_Index(int32_t hhhhhh, const Half& half) {
+size_t line_index(int32_t hhhhhh, const Half& half) {
     // Nearest line, a half to the even one: 2 -> 0, 6 -> 2, 10 -> 2, 3 -> 1.
     long long v = hhhhhh;
     long long q = v >= 0 ? v / 4 : -((-v + 3) / 4);  // floor
@@ -135,13 +135,13 @@ size_t line_Index(int32_t hhhhhh, const Half& half) {
 // Address-table sweep: the listed address becomes a local label "t":
 //   table «#8C010000»:  ::010000 addiu $sp $sp #FFE8→| $sp -= 24  ->  t:010000 addiu ...
 // A repeated address, or one whose line is already labelled or missing, halts.
-void mark_TablAdr(Lines12& lines, const std::vector<std::string>& table, const Sweep12& s) {
+void mark_tabl_adr(EditableLines& lines, const std::vector<std::string>& table, const SweepContext& s) {
     const std::string tabl = tabl_adr_name(s.half);
     for (size_t i = 0; i < table.size() && i < kTablAdrLines; ++i) {
         const std::string& entry = table[i];
         try {
             int32_t v = hex6_to_dec(entry, 4, s.m);
-            size_t idx = line_Index(v, s.half);
+            size_t idx = line_index(v, s.half);
             char kind = kind_of(line_at(lines, idx));
             if (kind == '\0')
                 halt("the address " + address_text(v) + " lies beyond the last line of the half");
@@ -160,9 +160,9 @@ void mark_TablAdr(Lines12& lines, const std::vector<std::string>& table, const S
 //   ::000300 jr $ra→→| JUMP (return)
 //   ::000304 ...       (delay slot)
 //   ::000308 ...   ->  T:000308 ...
-void mark_AfterJump(Lines12& lines, const Sweep12& s) {
+void mark_after_jump(EditableLines& lines, const SweepContext& s) {
     for (size_t k = 0; k < lines.size(); ++k) {
-        if (!(lines.has(k) & kHasJump)) continue;
+        if (!(lines.holds(k) & kHoldsJump)) continue;
         try {
             char kind = kind_of(line_at(lines, k + 2));
             if (kind == ':')
@@ -181,10 +181,10 @@ void mark_AfterJump(Lines12& lines, const Sweep12& s) {
 // Label-kind sweep ("set adres"), after the exchange (the call stands on the slot's line):
 //   ::000124 addiu $a0 $00 #0005→| CALL #8C001234   makes   ::001234 ...  ->  c:001234 ...
 //   a second call makes it "C", a jump or branch to it then "S".
-void set_LabelKinds(Lines12& lines, const Sweep12& s) {
+void set_label_kinds(EditableLines& lines, const SweepContext& s) {
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
-        if (!(lines.has(k) & (kHasL | kHasP))) continue;
+        if (!(lines.holds(k) & (kHoldsL | kHoldsP))) continue;
         std::string_view line = lines[k];
         const References r = references(line);
         if (!r.any()) continue;

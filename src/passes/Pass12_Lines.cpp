@@ -10,26 +10,26 @@
 namespace w4 {
 
 namespace {
-// The characters of line_Has.
-constexpr std::pair<char, uint8_t> kHasChars[] = {{'J', kHasJ}, {'L', kHasL}, {'P', kHasP}, {'k', kHasK}};
+// The characters of line_holds.
+constexpr std::pair<char, uint8_t> kHeldChars[] = {{'J', kHoldsJ}, {'L', kHoldsL}, {'P', kHoldsP}, {'k', kHoldsK}};
 }  // namespace
 
-uint8_t line_Has(std::string_view line) {
+uint8_t line_holds(std::string_view line) {
     uint8_t has = 0;
-    for (const auto& [c, bit] : kHasChars)
+    for (const auto& [c, bit] : kHeldChars)
         if (line.find(c) != std::string_view::npos) has |= bit;
-    if ((has & kHasJ) && contains(line, "JUMP")) has |= kHasJump;
+    if ((has & kHoldsJ) && contains(line, "JUMP")) has |= kHoldsJump;
     return has;
 }
 
-void Lines12::find_Has(std::string_view text, const std::vector<std::string_view>& lines) {
-    has_.assign(lines.size(), 0);
-    for (const auto& [c, bit] : kHasChars) mark_Lines(text, lines, std::string_view(&c, 1), bit, has_);
+void EditableLines::find_has(std::string_view text, const std::vector<std::string_view>& lines) {
+    holds_.assign(lines.size(), 0);
+    for (const auto& [c, bit] : kHeldChars) mark_lines(text, lines, std::string_view(&c, 1), bit, holds_);
     for (size_t k = 0; k < lines.size(); ++k)
-        if ((has_[k] & kHasJ) && contains(lines[k], "JUMP")) has_[k] |= kHasJump;
+        if ((holds_[k] & kHoldsJ) && contains(lines[k], "JUMP")) holds_[k] |= kHoldsJump;
 }
 
-Lines12::Lines12(const TextLines& read) {
+EditableLines::EditableLines(const TextLines& read) {
     // The text read is copied whole: every line stays in its place in it.
     const std::string_view text = read.text ? std::string_view(*read.text) : std::string_view();
     text_ = std::make_unique_for_overwrite<char[]>(text.size() + 1);
@@ -37,10 +37,10 @@ Lines12::Lines12(const TextLines& read) {
     if (!text.empty()) std::memcpy(text_.get(), text.data(), text.size());
     v_.reserve(read.lines.size());
     for (const std::string_view l : read.lines) v_.push_back({text_.get() + (l.data() - text.data()), l.size()});
-    find_Has(text, read.lines);
+    find_has(text, read.lines);
 }
 
-Lines12::Lines12(const std::vector<std::string>& lines) {
+EditableLines::EditableLines(const std::vector<std::string>& lines) {
     size_t chars = 0;
     for (const auto& l : lines) chars += l.size();
     text_ = std::make_unique_for_overwrite<char[]>(chars + 1);
@@ -53,11 +53,11 @@ Lines12::Lines12(const std::vector<std::string>& lines) {
         views.push_back(v_.back().view());
         w += l.size();
     }
-    find_Has({text_.get(), chars}, views);
+    find_has({text_.get(), chars}, views);
 }
 
-void Lines12::set_From(size_t k, size_t at, std::string_view text) {
-    Line12& l = v_[k];
+void EditableLines::set_from(size_t k, size_t at, std::string_view text) {
+    EditableLine& l = v_[k];
     if (at + text.size() <= l.n) {
         if (!text.empty()) std::memmove(l.p + at, text.data(), text.size());
     } else {
@@ -69,7 +69,7 @@ void Lines12::set_From(size_t k, size_t at, std::string_view text) {
     l.n = at + text.size();
 }
 
-void Lines12::rewrite_Pair(size_t k, std::initializer_list<std::string_view> a,
+void EditableLines::rewrite_pair(size_t k, std::initializer_list<std::string_view> a,
                            std::initializer_list<std::string_view> b) {
     pair_.clear();
     for (std::string_view q : a) pair_.append(q);
@@ -77,11 +77,11 @@ void Lines12::rewrite_Pair(size_t k, std::initializer_list<std::string_view> a,
     for (std::string_view q : b) pair_.append(q);
     const size_t nb = pair_.size() - na;
 
-    // The room of the two: from the first one's start to the second one's end, when both
+    // Where the two stand: from the first one's start to the second one's end, when both
     // lie in the block in their order. Lines in the block never overlap and stand in the
     // order of their lines, so nothing of another line is there.
-    Line12& x = v_[k];
-    Line12& y = v_[k + 1];
+    EditableLine& x = v_[k];
+    EditableLine& y = v_[k + 1];
     const bool in_block = x.p >= text_.get() && x.p < y.p && y.p + y.n <= end_;
     char* w = in_block && static_cast<size_t>(y.p + y.n - x.p) >= na + nb ? x.p
               : na + nb                                                 ? arena_.take(na + nb)
@@ -90,13 +90,13 @@ void Lines12::rewrite_Pair(size_t k, std::initializer_list<std::string_view> a,
     x = {w, na};
     y = {w + na, nb};
     // The pieces come from the two lines: their bits hold those of both new ones.
-    const uint8_t both = (has_[k] | has_[k + 1]) & ~kHasJump;
-    auto jump = [&](std::string_view t) { return (both & kHasJ) && contains(t, "JUMP") ? kHasJump : 0; };
-    has_[k] = both | jump(x.view());
-    has_[k + 1] = both | jump(y.view());
+    const uint8_t both = (holds_[k] | holds_[k + 1]) & ~kHoldsJump;
+    auto jump = [&](std::string_view t) { return (both & kHoldsJ) && contains(t, "JUMP") ? kHoldsJump : 0; };
+    holds_[k] = both | jump(x.view());
+    holds_[k + 1] = both | jump(y.view());
 }
 
-std::vector<std::string> Lines12::strings() const {
+std::vector<std::string> EditableLines::strings() const {
     std::vector<std::string> out;
     out.reserve(size());
     for (size_t k = 0; k < size(); ++k) out.emplace_back((*this)[k]);

@@ -42,10 +42,10 @@ bool assigns(std::string_view slot, std::string_view reg) {
 //   ::000200 bne $v0 $00 #0010→| JMP #8C000244 if($v0 <> 0)  ->  ::000200 bne $v0 $00 #0010→|
 //   ::000204 addiu $v0 $v0 #0001→| $v0 = $v0 + #00000001      ->  ::000204 ...→|{JMP #8C000244 if($v0 <> 0) ; $v0 = $v0 + #00000001
 // A branch in a delay slot goes with the slot; a slot that is exactly "." is left alone.
-void swap_DelaySlots(Lines12& lines, const Sweep12& s) {
+void swap_delay_slots(EditableLines& lines, const SweepContext& s) {
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
-        if (!(lines.has(k) & (kHasJ | kHasL))) continue;
+        if (!(lines.holds(k) & (kHoldsJ | kHoldsL))) continue;
         const std::string_view p = lines[k];
         if (!is_branch(p)) continue;
         if (k + 1 >= kLines12) {
@@ -84,9 +84,9 @@ void swap_DelaySlots(Lines12& lines, const Sweep12& s) {
 
         // A slot beyond the last line never gets here.
         if (!conflict)
-            lines.rewrite_Pair(k, {p.substr(0, bp), r.substr(br)}, {r.substr(0, br), p.substr(bp)});
+            lines.rewrite_pair(k, {p.substr(0, bp), r.substr(br)}, {r.substr(0, br), p.substr(bp)});
         else
-            lines.rewrite_Pair(k, {p.substr(0, bp + 1)}, {r.substr(0, br + 1), "{", mid(p, bp + 3), " ; ", mid(r, br + 3)});
+            lines.rewrite_pair(k, {p.substr(0, bp + 1)}, {r.substr(0, br + 1), "{", mid(p, bp + 3), " ; ", mid(r, br + 3)});
         ++k;
     }
 }

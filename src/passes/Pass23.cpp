@@ -29,7 +29,7 @@ struct BarScan {
     bool zeros = false;
 };
 
-BarScan scan_Line(std::string_view line) {
+BarScan scan_line(std::string_view line) {
     BarScan r;
     r.bar = line.find('|');
     if (r.bar == std::string_view::npos) return r;
@@ -40,7 +40,7 @@ BarScan scan_Line(std::string_view line) {
 }
 
 // What writing must still do to a line made here (a label or a piece of a brace form).
-Finish finish_Of(std::string_view s) {
+Finish finish_of(std::string_view s) {
     if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) return Finish::full;
     if (contains(s, "\t|")) return Finish::full;
     return contains(s, "$00") ? Finish::zeros : Finish::none;
@@ -53,7 +53,7 @@ Finish finish_Of(std::string_view s) {
 //   ->  $at = $v0
 //       $v0 = $v0 + #00000001
 //       JMP #8C000244 if($at <> 0)
-Brace resolve_Brace(std::string_view code) {
+Brace resolve_brace(std::string_view code) {
     if (contains(code, "$at"))
         halt("a branch joined with its delay slot already uses $at, which must hold the tested value");
     size_t i = code.find("if");
@@ -84,23 +84,23 @@ Brace resolve_Brace(std::string_view code) {
 //   c:001234 addiu $sp $sp #FFE8 TAB | $sp -= 24   ->  c:001234 -----  /  $sp -= 24
 //   ::001238 sw $sp $ra #0014 TAB | S(s14),$ra     ->  S(s14),$ra
 // A "T" zero word hands its label on to the next unlabelled line that has code.
-void label_Lines(Lines23& l, const std::vector<std::string_view>& in, std::string_view file,
+void label_lines(Lines23& l, const std::vector<std::string_view>& in, std::string_view file,
                  const ProgressFn& progress) {
     std::vector<std::string_view>& out = l.out;
-    const size_t room = std::min(kPass23Capacity, in.size() + in.size() / 8 + 16);
+    const size_t expected = std::min(kPass23Capacity, in.size() + in.size() / 8 + 16);
     out.clear();
-    out.reserve(room);
+    out.reserve(expected);
     l.from.clear();
-    l.from.reserve(room);
+    l.from.reserve(expected);
     l.finish.clear();
-    l.finish.reserve(room);
-    auto make_room = [&] {
+    l.finish.reserve(expected);
+    auto check_capacity = [&] {
         if (out.size() >= kPass23Capacity)
             runtime_stop("index beyond the output lines: more than " + std::to_string(kPass23Capacity) +
                          " lines to write");
     };
     auto append = [&](std::string_view line, size_t src, Finish f) {
-        make_room();
+        check_capacity();
         out.push_back(line);
         l.from.push_back(static_cast<uint32_t>(src));
         l.finish.push_back(f);
@@ -112,7 +112,7 @@ void label_Lines(Lines23& l, const std::vector<std::string_view>& in, std::strin
         if (progress && i % 500 == 0) progress(static_cast<long>(i));
         const std::string_view line = in[i];
         at_line(file, static_cast<long>(i + 1), line, [&] {
-            const BarScan scan = scan_Line(line);
+            const BarScan scan = scan_line(line);
             if (scan.bar == std::string_view::npos) halt("a line without \"|\" between listing and code");
             std::string_view head = line.substr(0, scan.bar + 1);
             std::string_view code = line.substr(scan.bar + 1);
@@ -132,10 +132,10 @@ void label_Lines(Lines23& l, const std::vector<std::string_view>& in, std::strin
 
             if (kind != ':') {
                 const std::string_view label = l.arena.join({std::string_view(&kind, 1), head.substr(1, 8), "-----"});
-                append(label, i + 1, finish_Of(label));
+                append(label, i + 1, finish_of(label));
             }
             if (starts_with(code, "{JMP")) {
-                Brace br = resolve_Brace(code);
+                Brace br = resolve_brace(code);
                 append(keep(br.save), i + 1, Finish::full);
                 append(keep(br.slot), i + 1, Finish::full);
                 append(keep(trim_view(br.branch)), i + 1, Finish::full);
@@ -147,10 +147,10 @@ void label_Lines(Lines23& l, const std::vector<std::string_view>& in, std::strin
     }
 }
 
-std::vector<std::string> label_Lines(std::vector<std::string> in, std::string_view file,
+std::vector<std::string> label_lines(std::vector<std::string> in, std::string_view file,
                                      const ProgressFn& progress, std::vector<uint32_t>* from) {
     Lines23 l;
-    label_Lines(l, std::vector<std::string_view>(in.begin(), in.end()), file, progress);
+    label_lines(l, std::vector<std::string_view>(in.begin(), in.end()), file, progress);
     if (from) *from = std::move(l.from);
     return std::vector<std::string>(l.out.begin(), l.out.end());
 }
@@ -158,22 +158,22 @@ std::vector<std::string> label_Lines(std::vector<std::string> in, std::string_vi
 // A line as it is written:  JMP #8C000244 if($v0 = $00)  ->  JMP #8C000244 if($v0 = 0)
 // Trimming and the "0" cannot make or break a TAB before "|", so the halt looks at the line
 // as it came and the line is changed only once it passed.
-void finish_In_Place(std::string& line) {
+void finish_in_place(std::string& line) {
     if (contains(line, "\t|")) halt("a line to be written still holds a TAB before \"|\"");
     trim_in_place(line);
     if (line.find("$00") != std::string::npos) replace_all(line, "$00", "0");
 }
 
-std::string finish_Line(std::string_view line) {
+std::string finish_line(std::string_view line) {
     std::string s(line);
-    finish_In_Place(s);
+    finish_in_place(s);
     return s;
 }
 
-std::vector<std::string> pass23_Lines(const std::vector<std::string>& in) {
+std::vector<std::string> pass23_lines(const std::vector<std::string>& in) {
     std::vector<std::string> out;
-    for (const std::string& l : label_Lines(in)) {
-        std::string s = finish_Line(l);
+    for (const std::string& l : label_lines(in)) {
+        std::string s = finish_line(l);
         if (!s.empty()) out.push_back(std::move(s));
     }
     return out;
@@ -192,7 +192,7 @@ bool cmd_dop_obr_2_3(Host& host, const CommandFiles& f) {
     std::vector<std::string_view> in = std::move(t.lines);
     files.close(1);
 
-    label_Lines(l, in, in_name, [&](long n) { host.progress(n); });
+    label_lines(l, in, in_name, [&](long n) { host.progress(n); });
 
     host.set_text1("saving..");
     files.open_File(out_name, 2, "output");
@@ -213,7 +213,7 @@ bool cmd_dop_obr_2_3(Host& host, const CommandFiles& f) {
                 break;
             case Finish::full:
                 s.assign(line);
-                at_line(in_name, static_cast<long>(l.from[i]), s, [&] { finish_In_Place(s); });
+                at_line(in_name, static_cast<long>(l.from[i]), s, [&] { finish_in_place(s); });
                 if (!s.empty()) files.write_Line(2, s);
                 break;
             }

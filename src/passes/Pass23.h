@@ -26,11 +26,11 @@ using ProgressFn = std::function<void(long)>;
 
 // Turns .asm.2 lines into statements and label lines, resolving the brace form of a
 // branch whose delay slot overwrites the register it tests. The result still holds the
-// empty lines of zero words and untrimmed text; finish_Line makes each one ready for
+// empty lines of zero words and untrimmed text; finish_line makes each one ready for
 // writing. Each output line is a string of its own. Stops are tagged with file and the
 // 1-based input line. When from is given it receives, for every output line, the input
 // line it came from.
-std::vector<std::string> label_Lines(std::vector<std::string> in, std::string_view file = {},
+std::vector<std::string> label_lines(std::vector<std::string> in, std::string_view file = {},
                                      const ProgressFn& progress = {},
                                      std::vector<uint32_t>* from = nullptr);
 
@@ -38,7 +38,7 @@ std::vector<std::string> label_Lines(std::vector<std::string> in, std::string_vi
 enum class Finish : uint8_t {
     none,   // ready as it stands
     zeros,  // trimmed, no TAB before "|": only each "$00" written as "0"
-    full,   // finish_In_Place (which may halt)
+    full,   // finish_in_place (which may halt)
 };
 
 // The labelled lines as views: into the stage text (kept alive by text) or into the arena.
@@ -50,8 +50,8 @@ struct Lines23 {
     std::vector<uint32_t> from;
     std::vector<Finish> finish;
 };
-// label_Lines on lines as read (which must stay valid while l lives).
-void label_Lines(Lines23& l, const std::vector<std::string_view>& in, std::string_view file = {},
+// label_lines on lines as read (which must stay valid while l lives).
+void label_lines(Lines23& l, const std::vector<std::string_view>& in, std::string_view file = {},
                  const ProgressFn& progress = {});
 
 // The three statements a brace-form code stands for, in the order they are written:
@@ -60,14 +60,14 @@ void label_Lines(Lines23& l, const std::vector<std::string_view>& in, std::strin
 struct Brace {
     std::string save, slot, branch;
 };
-Brace resolve_Brace(std::string_view code);
+Brace resolve_brace(std::string_view code);
 
 // A line as it is written: trimmed, "$00" as "0"; a TAB before "|" halts.
-std::string finish_Line(std::string_view line);
+std::string finish_line(std::string_view line);
 // The same on the line itself; a halt leaves it as it was.
-void finish_In_Place(std::string& line);
+void finish_in_place(std::string& line);
 
 // The whole pass without files: the lines of .asm.3 as written.
-std::vector<std::string> pass23_Lines(const std::vector<std::string>& in);
+std::vector<std::string> pass23_lines(const std::vector<std::string>& in);
 
 }  // namespace w4

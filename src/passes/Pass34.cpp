@@ -26,19 +26,19 @@ using namespace pass34;
 constexpr uint8_t kUnknown = 128;
 
 // True when the line holds "if" (a branch with a condition).
-bool has_If(std::string_view t) {
+bool has_if(std::string_view t) {
     for (size_t p = 0; p + 1 < t.size(); ++p)
         if (t[p] == 'i' && t[p + 1] == 'f') return true;
     return false;
 }
 
 // A plain "JMP" (no condition) is a jump.
-bool plain_Jmp(std::string_view line) {
-    return line.size() >= 3 && line[0] == 'J' && line[1] == 'M' && line[2] == 'P' && !has_If(line);
+bool plain_jmp(std::string_view line) {
+    return line.size() >= 3 && line[0] == 'J' && line[1] == 'M' && line[2] == 'P' && !has_if(line);
 }
 
-// The triggers of norm_Line's rules that the walk does not see, but for a plain "JMP".
-bool rule_Starts(std::string_view line) {
+// The triggers of norm_line's rules that the walk does not see, but for a plain "JMP".
+bool rule_starts(std::string_view line) {
     return (line.size() == kRegCallRa.size() && match_Mask(line, kRegCallRa)) ||
            (line.size() == kZeroAssign.size() && match_Mask(line, kZeroAssign)) ||
            (line.size() >= 2 && line[0] == 'S' && line[1] == ':');
@@ -52,7 +52,7 @@ bool is_arg_reg(std::string_view r) { return r == "$a0" || r == "$a1" || r == "$
 //   $a0 = Stek000010  ->  $a0 = Stek0010        CALL $t9,$ra  ->  CALL $t9
 //   $v0 = #8C19.0000  ->  $v0 = #8C190000       $v0 = 0       ->  $v0 = #00000000
 //   JMP #8C000244     ->  JUMP #8C000244        $c0[12] = $a0 ->  save_c0(12), $a0
-std::string norm_Line(std::string line) {
+std::string norm_line(std::string line) {
     if (contains(line, "Stek")) {
         bool frame = contains(line, "Stek00");
         if (!frame && !contains(line, "save_") && !contains(line, "load_"))
@@ -79,16 +79,16 @@ std::string norm_Line(std::string line) {
     return line;
 }
 
-// The triggers of the rules of norm_Line, each looked for once.
-bool norm_Untouched(std::string_view line) {
-    return !rule_Starts(line) && !plain_Jmp(line) && !(walk_Line(line) & (kHigh | kTrigger));
+// The triggers of the rules of norm_line, each looked for once.
+bool norm_untouched(std::string_view line) {
+    return !rule_starts(line) && !plain_jmp(line) && !(walk_line(line) & (kHigh | kTrigger));
 }
 
 // The lines as read become the line array, each normalised:
 //   $v0 = 0            ->  $v0 = #00000000
 //   CALL $t9,$ra       ->  CALL $t9
 // Text1 shows every hundredth line.
-void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view file,
+void load_lines(Lines34& l, std::vector<std::string_view> in, std::string_view file,
                 const std::function<void(long)>& progress) {
     if (in.size() > kPass34MaxRead) in.resize(kPass34MaxRead);
     std::vector<std::string_view>& a = l.a;
@@ -97,10 +97,10 @@ void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view f
         const size_t i = k + 1;  // the line number
         if (k % 100 == 0 && progress) progress(static_cast<long>(k));
         std::string_view& line = a[k];
-        if (i <= kPass34LastIndex && norm_Untouched(line)) continue;
+        if (i <= kPass34LastIndex && norm_untouched(line)) continue;
         at_line(file, static_cast<long>(i), line, [&] {
             // A stop names the line as read: a rule may halt before the capacity is checked.
-            const std::string s = norm_Line(std::string(line));
+            const std::string s = norm_line(std::string(line));
             if (i > kPass34LastIndex)
                 runtime_stop("index beyond the line array: more than " + std::to_string(kPass34LastIndex) +
                              " lines");
@@ -109,10 +109,10 @@ void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view f
     }
 }
 
-std::vector<std::string> load_Lines(std::vector<std::string> in, std::string_view file,
+std::vector<std::string> load_lines(std::vector<std::string> in, std::string_view file,
                                     const std::function<void(long)>& progress) {
     Lines34 l;
-    load_Lines(l, std::vector<std::string_view>(in.begin(), in.end()), file, progress);
+    load_lines(l, std::vector<std::string_view>(in.begin(), in.end()), file, progress);
     std::vector<std::string> a(1);  // index 0 stays empty
     a.insert(a.end(), l.a.begin(), l.a.end());
     return a;
@@ -123,7 +123,7 @@ namespace {
 // The constants set on lines first..last followed forward (line j at lines[j - 1], marks[j]
 // its marks once known); a scan goes on to the end of the lines when nothing stops it first.
 // Text1 shows every thousandth line.
-void propagate_Lines(std::vector<std::string_view>& lines, std::vector<uint8_t>& marks, size_t first, size_t last,
+void propagate_lines(std::vector<std::string_view>& lines, std::vector<uint8_t>& marks, size_t first, size_t last,
                      TextArena& arena, Messenger& m, std::string_view file,
                      const std::function<void(long)>& progress) {
     const size_t n = lines.size();
@@ -153,7 +153,7 @@ void propagate_Lines(std::vector<std::string_view>& lines, std::vector<uint8_t>&
         auto add_braces = [&](std::string_view& t, uint8_t& f) {
             if (braces.empty()) {
                 braces = keep({" {", s, "}"});
-                braces_marks = marks_Line(braces);
+                braces_marks = marks_line(braces);
             }
             t = keep({t, braces});
             f |= braces_marks;
@@ -164,22 +164,22 @@ void propagate_Lines(std::vector<std::string_view>& lines, std::vector<uint8_t>&
                 break;
             }
             std::string_view& t = a(k);
-            if (has_Reg(t, reg)) {
+            if (has_reg(t, reg)) {
                 at_line(file, static_cast<long>(k), t, [&] { t = keep({subst_Reg(t, reg, value, m)}); });
-                marks[k] = marks_Line(t);
+                marks[k] = marks_line(t);
                 if (contains(t, assign)) {  // set anew: the constant ends here
                     s = {};
                     break;
                 }
             }
-            if (marks[k] == kUnknown) marks[k] = marks_Line(t);
+            if (marks[k] == kUnknown) marks[k] = marks_line(t);
             const uint8_t f = marks[k];
             if (f & kLabel) break;  // reachable from elsewhere: the assignment stays
             if (f & kReturn) {
                 if (reg[1] == 'v') {
                     const std::string_view piece = keep({" [", s, "]"});
                     t = keep({t, piece});
-                    marks[k] |= marks_Line(piece);
+                    marks[k] |= marks_line(piece);
                 }
                 s = {};
                 break;
@@ -215,15 +215,15 @@ void propagate_Lines(std::vector<std::string_view>& lines, std::vector<uint8_t>&
 //   $v0 = load_wd32($a0 + #0010)    ->  $v0 = load_wd32(#8C191C80)
 //   CALL #8C001234                  ->  CALL #8C001234 {$a0 = #8C191C70}
 // A $v constant before a return is written onto it: JUMP (return) [$v0 = #00000001].
-void propagate_Const(Lines34& l, Messenger& m, std::string_view file, const std::function<void(long)>& progress) {
+void propagate_const(Lines34& l, Messenger& m, std::string_view file, const std::function<void(long)>& progress) {
     // Line j at a[j - 1]: the index is the line number throughout.
     std::vector<std::string_view>& lines = l.a;
     if (lines.size() < kPass34FirstStart) return;
     std::vector<uint8_t> marks(lines.size() + 1, kUnknown);
-    propagate_Lines(lines, marks, kPass34FirstStart, lines.size(), l.arena, m, file, progress);
+    propagate_lines(lines, marks, kPass34FirstStart, lines.size(), l.arena, m, file, progress);
 }
 
-void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view file,
+void propagate_const(std::vector<std::string>& a, Messenger& m, std::string_view file,
                      const std::function<void(long)>& progress) {
     if (a.empty()) return;
     Lines34 l;
@@ -235,7 +235,7 @@ void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view
         a = std::move(out);
     };
     try {
-        propagate_Const(l, m, file, progress);
+        propagate_const(l, m, file, progress);
     } catch (...) {
         take_back();
         throw;
@@ -243,10 +243,10 @@ void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view
     take_back();
 }
 
-std::vector<std::string> pass34_Lines(const std::vector<std::string>& in, Messenger& m) {
+std::vector<std::string> pass34_lines(const std::vector<std::string>& in, Messenger& m) {
     Lines34 l;
-    load_Lines(l, std::vector<std::string_view>(in.begin(), in.end()));
-    propagate_Const(l, m);
+    load_lines(l, std::vector<std::string_view>(in.begin(), in.end()));
+    propagate_const(l, m);
     std::vector<std::string> out;
     for (std::string_view s : l.a) {
         s = trim_view(s);
@@ -269,8 +269,8 @@ bool cmd_dop_obr_3_4(Host& host, const CommandFiles& f) {
     files.close(1);
 
     auto progress = [&](long n) { host.progress(n); };
-    load_Lines(l, std::move(in), in_name, progress);
-    propagate_Const(l, host, in_name, progress);
+    load_lines(l, std::move(in), in_name, progress);
+    propagate_const(l, host, in_name, progress);
     const std::vector<std::string_view>& a = l.a;
 
     host.set_text1("saving..");

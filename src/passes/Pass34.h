@@ -26,10 +26,10 @@ inline constexpr size_t kPass34FirstStart = 7;
 // Brings one .asm.3 line into the shape the later sweeps expect (stack forms, register
 // calls, high halves, zero, unconditional branches, coprocessor 0); halts on forms that
 // are not supported from here on.
-std::string norm_Line(std::string line);
+std::string norm_line(std::string line);
 // True when no loading rule changes the line and none halts on it (it may say false for a
 // line that would come through unchanged).
-bool norm_Untouched(std::string_view line);
+bool norm_untouched(std::string_view line);
 
 // The line array of the pass: input line i at a[i - 1]. The lines are views into the stage
 // text (kept alive by text) or, once rewritten, into the arena.
@@ -41,21 +41,21 @@ struct Lines34 {
 
 // Makes the lines as read (which must stay valid while l lives) the line array, normalising
 // each one. Stops are tagged with file and line.
-void load_Lines(Lines34& l, std::vector<std::string_view> in, std::string_view file = {},
+void load_lines(Lines34& l, std::vector<std::string_view> in, std::string_view file = {},
                 const std::function<void(long)>& progress = {});
 // The same on owned lines: the line array as strings, index 0 empty.
-std::vector<std::string> load_Lines(std::vector<std::string> in, std::string_view file = {},
+std::vector<std::string> load_lines(std::vector<std::string> in, std::string_view file = {},
                                     const std::function<void(long)>& progress = {});
 
 // Follows every constant register assignment from line 7 on forward through the
 // straight-line code after it, in place (line j is l.a[j - 1]).
-void propagate_Const(Lines34& l, Messenger& m, std::string_view file = {},
+void propagate_const(Lines34& l, Messenger& m, std::string_view file = {},
                      const std::function<void(long)>& progress = {});
 // The same on a line array of strings, index 0 empty (line j is a[j]).
-void propagate_Const(std::vector<std::string>& a, Messenger& m, std::string_view file = {},
+void propagate_const(std::vector<std::string>& a, Messenger& m, std::string_view file = {},
                      const std::function<void(long)>& progress = {});
 
 // The whole pass without files: the lines of .asm.4 as written.
-std::vector<std::string> pass34_Lines(const std::vector<std::string>& in, Messenger& m);
+std::vector<std::string> pass34_lines(const std::vector<std::string>& in, Messenger& m);
 
 }  // namespace w4

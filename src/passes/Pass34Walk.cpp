@@ -31,7 +31,7 @@ constexpr auto kCharKind = [] {
 
 // True when w stands in s at p.
 template <size_t N>
-bool word_At(std::string_view s, size_t p, const char (&w)[N]) {
+bool word_at(std::string_view s, size_t p, const char (&w)[N]) {
     if (s.size() - p < N - 1) return false;
     for (size_t i = 0; i + 1 < N; ++i)
         if (s[p + i] != w[i]) return false;
@@ -47,31 +47,31 @@ inline void note(std::string_view t, size_t p, CharKind k, uint8_t& w) {
         w |= kLabel;
         break;
     case kJ:
-        if (word_At(t, p, "JUMP")) {
+        if (word_at(t, p, "JUMP")) {
             w |= kJump;
-            if (word_At(t, p, "JUMP (return)")) w |= kReturn;
-        } else if (word_At(t, p, "JMP")) {
+            if (word_at(t, p, "JUMP (return)")) w |= kReturn;
+        } else if (word_at(t, p, "JMP")) {
             w |= kBranch;
         }
         break;
     case kC:
-        if (word_At(t, p, "CALL")) w |= kCall;
+        if (word_at(t, p, "CALL")) w |= kCall;
         break;
     case kDot:
-        if (word_At(t, p, ".0000")) w |= kHigh;
+        if (word_at(t, p, ".0000")) w |= kHigh;
         break;
     case kBracket:
         w |= kTrigger;
         break;
     case kS:
-        if (word_At(t, p, "Stek")) w |= kTrigger;
+        if (word_at(t, p, "Stek")) w |= kTrigger;
         break;
     }
 }
 
 }  // namespace
 
-uint8_t walk_Line(std::string_view t) {
+uint8_t walk_line(std::string_view t) {
     uint8_t w = 0;
     for (size_t p = 0; p < t.size(); ++p) {
         const CharKind k = kCharKind[static_cast<unsigned char>(t[p])];
@@ -81,12 +81,12 @@ uint8_t walk_Line(std::string_view t) {
     return w;
 }
 
-bool has_Reg(std::string_view t, std::string_view reg) {
+bool has_reg(std::string_view t, std::string_view reg) {
     for (size_t p = 0; p + 3 <= t.size(); ++p)
         if (t[p + 1] == reg[1] && t[p + 2] == reg[2] && t[p] == '$') return true;
     return false;
 }
 
-uint8_t marks_Line(std::string_view t) { return walk_Line(t) & (kLabel | kReturn | kJump | kBranch | kCall); }
+uint8_t marks_line(std::string_view t) { return walk_line(t) & (kLabel | kReturn | kJump | kBranch | kCall); }
 
 }  // namespace w4::pass34

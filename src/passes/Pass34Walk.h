@@ -22,12 +22,12 @@ enum : uint8_t {
 
 // One walk over the characters of a line: its marks, kHigh and kTrigger.
 //   JUMP (return)   ->  kJump | kReturn      $v0 = #8C19.0000  ->  kHigh
-uint8_t walk_Line(std::string_view t);
+uint8_t walk_line(std::string_view t);
 
 // The marks alone.
-uint8_t marks_Line(std::string_view t);
+uint8_t marks_line(std::string_view t);
 
 // True when reg ("$" and two characters) occurs in t.
-bool has_Reg(std::string_view t, std::string_view reg);
+bool has_reg(std::string_view t, std::string_view reg);
 
 }  // namespace w4::pass34

@@ -13,11 +13,11 @@ namespace w4 {
 namespace {
 
 // Line k of the array; every index above N reads as the empty text.
-std::string_view at(const Text45& a, long k) {
+std::string_view at(const MarkedLines& a, long k) {
     return k >= 0 && static_cast<size_t>(k) < a.line.size() ? a.line[static_cast<size_t>(k)] : std::string_view();
 }
 
-[[noreturn]] void stop_At(StopKind kind, std::string condition, const Pass45Env& env, long k,
+[[noreturn]] void stop_at(StopKind kind, std::string condition, const Pass45Env& env, long k,
                           std::string_view line) {
     Stop s(kind, std::move(condition));
     s.at(env.file, k, line);
@@ -34,13 +34,13 @@ constexpr std::string_view kInnerLabels[] = {
 constexpr size_t kMaxList = 500;   // label lines / distinct jump targets per routine
 constexpr long kMaxSpan = 2000;    // lines of a routine after its entry label
 
-bool entry_Label(Kind45 k) {
-    return k == Kind45::label_C || k == Kind45::label_c || k == Kind45::label_T || k == Kind45::label_S;
+bool entry_label(LineStart k) {
+    return k == LineStart::call_many || k == LineStart::call_once || k == LineStart::after_jump || k == LineStart::calls_and_jumps;
 }
 
 // Up to six characters as one key: the characters in memory order, and the length above
 // them to keep short texts apart.
-uint64_t key_Of(std::string_view six) {
+uint64_t key_of(std::string_view six) {
     uint64_t v = 0;
     if (six.size() == 6) {
         uint32_t lo = 0;
@@ -70,13 +70,13 @@ struct Routine {
     }
     bool resolved() const { return unresolved == 0; }
     // false: the list is full
-    bool add_Label(uint64_t x) {
+    bool add_label(uint64_t x) {
         if (labels.size() == kMaxList) return false;
         if (!has(labels, x) && has(targets, x)) --unresolved;
         labels.push_back(x);
         return true;
     }
-    bool add_Target(uint64_t x) {
+    bool add_target(uint64_t x) {
         if (has(targets, x)) return true;
         if (targets.size() == kMaxList) return false;
         targets.push_back(x);
@@ -95,7 +95,7 @@ struct Routine {
 //   c:001020 -----                     c:001020 -----
 // A routine that must close in front of the next one with a jump still leaving it gets
 // " //???001000" before the end mark.
-void find_Bounds(Text45& a, const Pass45Env& env) {
+void find_bounds(MarkedLines& a, const Pass45Env& env) {
     if (env.host) env.host->set_text2("определение границ");
     a.classify();
     const long n = a.last();
@@ -106,7 +106,7 @@ void find_Bounds(Text45& a, const Pass45Env& env) {
     scan45::Progress45 progress(env.host, 100);
 
     for (long i = 0; i <= n; ++i) {
-        while (i <= n && !entry_Label(a.kind[static_cast<size_t>(i)])) ++i;
+        while (i <= n && !entry_label(a.kind[static_cast<size_t>(i)])) ++i;
         progress.upto(std::min(i, n));
         if (i > n) break;
 
@@ -114,37 +114,37 @@ void find_Bounds(Text45& a, const Pass45Env& env) {
         r.clear();
         bool ends = false;
         // Only labels and jumps matter inside a routine: the other lines are passed over.
-        long k = scan45::next_Marked(a.kind, i + 1, n);
-        for (; k <= n; k = scan45::next_Marked(a.kind, k + 1, n)) {
+        long k = scan45::next_marked(a.kind, i + 1, n);
+        for (; k <= n; k = scan45::next_marked(a.kind, k + 1, n)) {
             const std::string_view s = a.line[static_cast<size_t>(k)];
-            const Kind45 kind = a.kind[static_cast<size_t>(k)];
+            const LineStart kind = a.kind[static_cast<size_t>(k)];
             switch (kind) {
-                case Kind45::label_c:
-                case Kind45::label_C:
-                case Kind45::label_S:
-                    stop_At(StopKind::halt, "routine " + name + " has not ended where another routine begins",
+                case LineStart::call_once:
+                case LineStart::call_many:
+                case LineStart::calls_and_jumps:
+                    stop_at(StopKind::halt, "routine " + name + " has not ended where another routine begins",
                             env, k, s);
-                case Kind45::label_T:
+                case LineStart::after_jump:
                     if (std::find(std::begin(kInnerLabels), std::end(kInnerLabels), s) == std::end(kInnerLabels))
-                        stop_At(StopKind::halt, "a T: label inside routine " + name, env, k, s);
-                    a.put_Char(k, 1, '_');  // an ordinary line now: no label of the routine
+                        stop_at(StopKind::halt, "a T: label inside routine " + name, env, k, s);
+                    a.put_char(k, 1, '_');  // an ordinary line now: no label of the routine
                     break;
-                case Kind45::label:
-                case Kind45::label_t:
-                case Kind45::label_m:
-                case Kind45::label_M:
-                case Kind45::label_n:
-                    if (mid(s, 10) == "-----" && !r.add_Label(key_Of(mid(s, 3, 6))))
-                        stop_At(StopKind::runtime,
+                case LineStart::label:
+                case LineStart::table:
+                case LineStart::jump_once:
+                case LineStart::jump_many:
+                case LineStart::local_n:
+                    if (mid(s, 10) == "-----" && !r.add_label(key_of(mid(s, 3, 6))))
+                        stop_at(StopKind::runtime,
                                 "index out of range: routine " + name + " has more than 500 label lines", env,
                                 k, s);
                     break;
-                case Kind45::jump:
-                case Kind45::jump_addr: {
+                case LineStart::jump:
+                case LineStart::jump_addr: {
                     std::string_view x = at(a, k + 1);
                     if (x.empty()) x = at(a, k + 2);
                     if (x.empty() && k < n)
-                        stop_At(StopKind::halt, "the two lines after a jump are both empty", env, k, s);
+                        stop_at(StopKind::halt, "the two lines after a jump are both empty", env, k, s);
                     const std::string_view next = left(x, 2);
                     if (next == "C:" || next == "c:") {
                         ends = true;
@@ -157,20 +157,20 @@ void find_Bounds(Text45& a, const Pass45Env& env) {
                     if (k == n) ends = true;
                     break;
                 }
-                case Kind45::jmp_addr:
-                    if (!r.add_Target(key_Of(mid(s, 8, 6))))
-                        stop_At(StopKind::runtime,
+                case LineStart::jmp_addr:
+                    if (!r.add_target(key_of(mid(s, 8, 6))))
+                        stop_at(StopKind::runtime,
                                 "index out of range: routine " + name +
                                     " has more than 500 distinct conditional jump targets",
                                 env, k, s);
                     break;
-                case Kind45::plain: break;
+                case LineStart::plain: break;
             }
             if (ends) break;
         }
         // k is the closing line, or N + 1 when the routine runs to the end of the file.
         if (k - i > kMaxSpan)
-            stop_At(StopKind::halt,
+            stop_at(StopKind::halt,
                     "routine " + name + " spans " + std::to_string(k - i) +
                         " lines after its entry label (at most 2000)",
                     env, i, a.line[static_cast<size_t>(i)]);
@@ -180,7 +180,7 @@ void find_Bounds(Text45& a, const Pass45Env& env) {
         const std::string_view next = left(at(a, i + 1), 2);
         if (next.empty() && i > n) break;
         if (!contains("c:C:T:t:S:", next))
-            stop_At(StopKind::halt, "after the end of routine " + name +
+            stop_at(StopKind::halt, "after the end of routine " + name +
                                         " comes a line that starts neither a routine nor a t: block",
                     env, i + 1, at(a, i + 1));
         // the loop goes on with i + 1

@@ -47,11 +47,11 @@ struct LabelRefs {
 
 // One pass over the flagged lines for every T: label at once: each six characters that
 // follow an "8C" and name a T: label count that line once, however often it holds them.
-LabelRefs index_Refs(const Text45& a) {
+LabelRefs index_refs(const MarkedLines& a) {
     LabelRefs refs;
     const long n = a.last();
-    for (long k = scan45::next_Of(a.kind, Kind45::label_T, 0, n); k <= n;
-         k = scan45::next_Of(a.kind, Kind45::label_T, k + 1, n))
+    for (long k = scan45::next_of(a.kind, LineStart::after_jump, 0, n); k <= n;
+         k = scan45::next_of(a.kind, LineStart::after_jump, k + 1, n))
         refs.lines.push_back(k);
     if (refs.lines.empty()) return refs;
     for (long k : refs.lines) {
@@ -77,7 +77,7 @@ LabelRefs index_Refs(const Text45& a) {
 
 // The counts of one label by a scan of the flagged lines: only for a "T:" line too short
 // to hold six digits, which the index does not key.
-RefCount scan_Refs(const Text45& a, std::string_view digits) {
+RefCount scan_refs(const MarkedLines& a, std::string_view digits) {
     const std::string target = "8C" + std::string(digits);
     const std::string call = "CALL #" + target;
     RefCount c;
@@ -98,10 +98,10 @@ RefCount scan_Refs(const Text45& a, std::string_view digits) {
 //   T:0025D4 -----      ->  c:0025D4 -----      (its one reference is CALL #8C0025D4)
 //   T:0025E0 -----      ->  S:0025E0 -----      (only $a0 = #8C0025E0 and such refer to it)
 //   T:0025F0 -----          stays               (no reference, or a call and another one)
-void restore_Labels(Text45& a, const Pass45Env& env) {
+void restore_labels(MarkedLines& a, const Pass45Env& env) {
     status(env, "восстановление потерных меток");
     a.classify();
-    LabelRefs refs = index_Refs(a);
+    LabelRefs refs = index_refs(a);
     scan45::Progress45 progress(env.host, 100);
     for (long k : refs.lines) {
         progress.upto(k);
@@ -110,12 +110,12 @@ void restore_Labels(Text45& a, const Pass45Env& env) {
         if (s.size() >= 8) {
             if (const LabelRefs::Entry* e = refs.find(s.substr(2, 6))) c = e->c;  // (always found)
         } else {
-            c = scan_Refs(a, mid(s, 3, 6));
+            c = scan_refs(a, mid(s, 3, 6));
         }
         if (c.refs == 1 && c.calls == 1)
-            a.put_Char(k, 0, 'c');
+            a.put_char(k, 0, 'c');
         else if (c.refs >= 1 && c.calls == 0)
-            a.put_Char(k, 0, 'S');
+            a.put_char(k, 0, 'S');
     }
     progress.upto(a.last());
 }
@@ -124,15 +124,15 @@ void restore_Labels(Text45& a, const Pass45Env& env) {
 //   t:010000 -----  ->  C:010000 -----
 //   T:001000 -----  ->  (emptied)          when the next line begins c: C: m: t: T: S:
 //   m:001000 -----
-void delete_Labels(Text45& a, const Pass45Env& env) {
+void delete_labels(MarkedLines& a, const Pass45Env& env) {
     status(env, "удаление лишних меток");
     a.classify();
     scan45::Progress45 progress(env.host, 300);
     const long n = a.last();
     // The lines to look at from k on: line 1 and the T: lines.
     auto next = [&](long k) {
-        if (k <= 1 && n >= 1) return k == 0 && a.kind[0] == Kind45::label_T ? 0L : 1L;
-        return scan45::next_Of(a.kind, Kind45::label_T, std::max(k, 2L), n);
+        if (k <= 1 && n >= 1) return k == 0 && a.kind[0] == LineStart::after_jump ? 0L : 1L;
+        return scan45::next_of(a.kind, LineStart::after_jump, std::max(k, 2L), n);
     };
     for (long k = next(0); k <= n; k = next(k + 1)) {
         progress.upto(k);
@@ -144,17 +144,17 @@ void delete_Labels(Text45& a, const Pass45Env& env) {
                 st.at(env.file, k, s);
                 throw st;
             }
-            a.put_Char(k, 0, 'C');
+            a.put_char(k, 0, 'C');
             continue;  // a t: line is no T: label
         }
         // the next line as it stands: c: C: m: t: T: S:
-        switch (k < n ? a.kind[static_cast<size_t>(k + 1)] : Kind45::plain) {
-            case Kind45::label_c:
-            case Kind45::label_C:
-            case Kind45::label_m:
-            case Kind45::label_t:
-            case Kind45::label_T:
-            case Kind45::label_S: a.set(k, {}); break;
+        switch (k < n ? a.kind[static_cast<size_t>(k + 1)] : LineStart::plain) {
+            case LineStart::call_once:
+            case LineStart::call_many:
+            case LineStart::jump_once:
+            case LineStart::table:
+            case LineStart::after_jump:
+            case LineStart::calls_and_jumps: a.set(k, {}); break;
             default: break;
         }
     }
@@ -166,27 +166,27 @@ void delete_Labels(Text45& a, const Pass45Env& env) {
 //   $v0 = $v0 + 1                   ->  $v0 = $v0 + 1
 //   JMP #8C001040 if($v0 <> 0)          JMP #8C001040 if($v0 <> 0) //LOOP?
 // (an unconditional JUMP #8C001040 gets " //STOP?").
-void mark_Loops(Text45& a, const Pass45Env& env) {
+void mark_loops(MarkedLines& a, const Pass45Env& env) {
     status(env, "обнаружение зацикливания");
     a.classify();
     scan45::Progress45 progress(env.host, 500);
     std::string_view label;  // the local label that opened the current block; empty: none
     const long n = a.last();
-    for (long i = scan45::next_Marked(a.kind, 0, n); i <= n; i = scan45::next_Marked(a.kind, i + 1, n)) {
+    for (long i = scan45::next_marked(a.kind, 0, n); i <= n; i = scan45::next_marked(a.kind, i + 1, n)) {
         progress.upto(i);
         const std::string_view s = a.line[static_cast<size_t>(i)];
         switch (a.kind[static_cast<size_t>(i)]) {
-            case Kind45::label_M:
-            case Kind45::label_m:
-            case Kind45::label_t:
-            case Kind45::label_n:
+            case LineStart::jump_many:
+            case LineStart::jump_once:
+            case LineStart::table:
+            case LineStart::local_n:
                 label = mid(s, 3, 6);  // the line stays as it is while it is the label
                 break;
-            case Kind45::jump_addr:
+            case LineStart::jump_addr:
                 if (mid(s, 9, 6) == label) a.set(i, {s, " //STOP?"});
                 label = {};
                 break;
-            case Kind45::jmp_addr:
+            case LineStart::jmp_addr:
                 if (mid(s, 8, 6) == label) {
                     // Whatever follows the condition's ")" is dropped. A line with no ")"
                     // there keeps its whole text.

@@ -9,13 +9,13 @@
 namespace w4::scan45 {
 
 // The first line from k on whose code is not plain; n + 1 when there is none.
-inline long next_Marked(const std::vector<Kind45>& kind, long k, long n) {
-    while (k <= n && kind[static_cast<size_t>(k)] == Kind45::plain) ++k;
+inline long next_marked(const std::vector<LineStart>& kind, long k, long n) {
+    while (k <= n && kind[static_cast<size_t>(k)] == LineStart::plain) ++k;
     return k;
 }
 
 // The first line from k on whose code is `code`; n + 1 when there is none.
-inline long next_Of(const std::vector<Kind45>& kind, Kind45 code, long k, long n) {
+inline long next_of(const std::vector<LineStart>& kind, LineStart code, long k, long n) {
     while (k <= n && kind[static_cast<size_t>(k)] != code) ++k;
     return k > n ? n + 1 : k;
 }

@@ -61,7 +61,7 @@ private:
 };
 
 // True when exactly eight hex digits stand at from (the common constant), with their value.
-bool eight_Digits(const char* d, size_t from, size_t size, uint32_t& u) {
+bool eight_digits(const char* d, size_t from, size_t size, uint32_t& u) {
     if (from + 8 > size) return false;
     int bad = 0;
     uint32_t v = 0;
@@ -92,7 +92,7 @@ void dec_Const(std::string_view in, std::string& w) {
         const size_t start = i;
         size_t end = start + 1;
         uint32_t u = 0;  // the digits' value, exact for the four- and eight-digit forms
-        if (!eight_Digits(d, start + 1, size, u)) {
+        if (!eight_digits(d, start + 1, size, u)) {
             for (int8_t v; end < size && (v = kHexValue[static_cast<unsigned char>(d[end])]) >= 0; ++end)
                 u = (u << 4) | static_cast<uint32_t>(v);
         } else {

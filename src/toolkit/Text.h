@@ -33,7 +33,7 @@ inline std::string_view left(std::string_view s, size_t n) { return s.substr(0, 
 
 // The count characters at d + at of the n at d give way to to (no longer than they), in
 // place: the rest moves down and n becomes the new length.
-inline void shrink_At(char* d, size_t& n, size_t at, size_t count, std::string_view to) {
+inline void shrink_at(char* d, size_t& n, size_t at, size_t count, std::string_view to) {
     std::memcpy(d + at, to.data(), to.size());
     std::memmove(d + at + to.size(), d + at + count, n - (at + count));
     n -= count - to.size();
@@ -88,7 +88,7 @@ inline bool replace_all(std::string& s, std::string_view from, std::string_view 
 }
 // Sets bit in marks[k] for every line k that holds what: lines are views, in their order, into
 // text, and what is found by one search over the whole text (quick where what is rare).
-inline void mark_Lines(std::string_view text, const std::vector<std::string_view>& lines, std::string_view what,
+inline void mark_lines(std::string_view text, const std::vector<std::string_view>& lines, std::string_view what,
                        uint8_t bit, std::vector<uint8_t>& marks) {
     size_t k = 0;  // the first line that may hold the next one found
     for (size_t p = text.find(what); p != std::string_view::npos; p = text.find(what, p + 1)) {

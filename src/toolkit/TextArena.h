@@ -13,21 +13,17 @@ namespace w4 {
 
 class TextArena {
 public:
-    // With pad, every block ends in pad spare characters and is zeroed, the pad too: a walk
-    // may then read any piece up to pad characters past its end, and finds no unwritten
-    // memory there.
-    explicit TextArena(size_t block = 1 << 20, size_t pad = 0) : block_(block), pad_(pad) {}
+    explicit TextArena(size_t block = 1 << 20) : block_(block) {}
     TextArena(const TextArena&) = delete;
     TextArena& operator=(const TextArena&) = delete;
     TextArena(TextArena&&) = default;
     TextArena& operator=(TextArena&&) = default;
 
-    // Room for n characters that stay where they are while the arena lives.
+    // Space for n characters that stay where they are while the arena lives.
     char* take(size_t n) {
         if (n > left_) {
             const size_t size = n > block_ ? n : block_;
-            blocks_.push_back(pad_ ? std::make_unique<char[]>(size + pad_)
-                                   : std::make_unique_for_overwrite<char[]>(size));
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
             cur_ = blocks_.back().get();
             left_ = size;
         }
@@ -59,7 +55,6 @@ public:
 
 private:
     size_t block_;
-    size_t pad_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* cur_ = nullptr;
     size_t left_ = 0;

@@ -46,7 +46,7 @@ constexpr std::array<ControlRow, 18> kControls{{
 }};
 
 // A caption wider than its button gets a smaller face, down to 6 points, so that it reads whole.
-void fit_Caption(QPushButton* b) {
+void fit_caption(QPushButton* b) {
     const int room = b->width() - b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) - 2;
     QFont f = b->font();
     while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(b->text()) > room) {
@@ -145,7 +145,7 @@ Form1::Form1(Folders folders, std::span<const CommandRow> commands, QWidget* par
         b->setText(QString::fromUtf8(commands_[i].caption));
         connect(b, &QPushButton::clicked, this, [this, i] { start(commands_[i]); });
     }
-    for (const auto& nb : buttons_) fit_Caption(nb.second);
+    for (const auto& nb : buttons_) fit_caption(nb.second);
 }
 
 Form1::~Form1() = default;

@@ -24,7 +24,7 @@ constexpr const char* kPrint = ".Print_string st(10)-adrStr,a0-x,a1-y,a2-adrFont
 
 std::string annotate_one(const std::string& line) {
     Lines e{"", line};
-    annotate_Sweep(e, "t.asm.5");
+    annotate_sweep(e, "t.asm.5");
     return e[1];
 }
 
@@ -110,7 +110,7 @@ TEST(AnalizAnnotate, HaltsNameFileAndLine) {
     for (const char* line : rows) {
         SCOPED_TRACE(line);
         Lines e{"", "$t0 = 1", line, "$t1 = 2"};
-        Stop s = stop_from([&] { annotate_Sweep(e, "00000.asm.5"); });
+        Stop s = stop_from([&] { annotate_sweep(e, "00000.asm.5"); });
         EXPECT_EQ(s.kind(), StopKind::halt) << s.what();
         EXPECT_EQ(s.file(), "00000.asm.5");
         EXPECT_EQ(s.line(), 2);
@@ -157,11 +157,11 @@ TEST(AnalizPrint, LookBack) {
         for (const auto& [back, text] : c.before) e[call - back] = text;
         e[call] = "CALL #8C020344";
         if (c.halts) {
-            Stop s = stop_from([&] { annotate_Sweep(e, "10000.asm.5"); });
+            Stop s = stop_from([&] { annotate_sweep(e, "10000.asm.5"); });
             EXPECT_EQ(s.kind(), StopKind::halt) << s.what();
             EXPECT_EQ(s.line(), static_cast<long>(call));
         } else {
-            annotate_Sweep(e, "10000.asm.5");
+            annotate_sweep(e, "10000.asm.5");
             EXPECT_EQ(e[call], kPrint);
         }
     }
@@ -187,11 +187,11 @@ TEST(AnalizPrint, NearTheStartTheLookBackStopsCleanly) {
         if (!r.set_before.empty()) e[r.call - 1] = r.set_before;
         e[r.call] = "CALL #8C020344 {$a1 = 5}";
         if (!r.stops && !r.halts) {
-            annotate_Sweep(e, "00000.asm.5");
+            annotate_sweep(e, "00000.asm.5");
             EXPECT_EQ(e[r.call], std::string(kPrint) + " {$a1 = 5}");
             continue;
         }
-        Stop s = stop_from([&] { annotate_Sweep(e, "00000.asm.5"); });
+        Stop s = stop_from([&] { annotate_sweep(e, "00000.asm.5"); });
         EXPECT_EQ(s.kind(), r.halts ? StopKind::halt : StopKind::runtime) << s.what();
         EXPECT_EQ(s.file(), "00000.asm.5");
         EXPECT_EQ(s.line(), static_cast<long>(r.call));
@@ -221,7 +221,7 @@ TEST(AnalizStack, Joins) {
         SCOPED_TRACE(r.name);
         Lines e{""};
         e.insert(e.end(), r.before.begin(), r.before.end());
-        stack_Sweep(e);
+        stack_sweep(e);
         Lines want{""};
         want.insert(want.end(), r.after.begin(), r.after.end());
         EXPECT_EQ(e, want);
@@ -242,7 +242,7 @@ TEST(AnalizStack, FreePlacesOfTheShortForms) {
             save[place] = c;
             SCOPED_TRACE(save);
             Lines e{"", save, "S(s14),$s0", save};
-            stack_Sweep(e);
+            stack_sweep(e);
             EXPECT_EQ(e, (Lines{"", plain_save(save) + "; (s14)$s0; " + plain_save(save), "", ""}));
         }
     }
@@ -251,7 +251,7 @@ TEST(AnalizStack, FreePlacesOfTheShortForms) {
         load[place] = 'S';
         SCOPED_TRACE(load);
         Lines e{"", load, load};
-        stack_Sweep(e);
+        stack_sweep(e);
         const std::string short_load = load.substr(0, 3) + load.substr(7);
         EXPECT_EQ(e, (Lines{"", short_load + "; " + short_load, ""}));
     }
@@ -267,7 +267,7 @@ TEST(AnalizStack, LongRunAndProgress) {
         e[0].clear();
         for (size_t k = 498; k <= 502; ++k) e[k] = "S(s1" + std::to_string(k - 498) + "),$ra";
         e[size - 1] = "$ra = L(s10)";
-        stack_Sweep(e, &host);
+        stack_sweep(e, &host);
         EXPECT_EQ(e[497], "$v0 = 1");
         EXPECT_EQ(e[498], "(s10)$ra; (s11)$ra; (s12)$ra; (s13)$ra; (s14)$ra");
         for (size_t k = 499; k <= 502; ++k) EXPECT_EQ(e[k], "");
@@ -379,8 +379,8 @@ TEST(AnalizCommand, ALongStageFileAsTheSweepsMakeIt) {
         Lines e = lines;
         e.insert(e.begin(), "");
         const auto want_stop = test::stop_of([&] {
-            annotate_Sweep(e, "00000.asm.5");
-            stack_Sweep(e);
+            annotate_sweep(e, "00000.asm.5");
+            stack_sweep(e);
         });
         EXPECT_EQ(want_stop.has_value(), halt_at != 0);
         Lines want;
@@ -414,7 +414,7 @@ TEST(StackSweep, StackKinds) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.line);
-        EXPECT_EQ(stack_Kind(r.line), r.kind);
+        EXPECT_EQ(stack_kind(r.line), r.kind);
     }
 }
 

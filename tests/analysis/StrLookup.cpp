@@ -72,7 +72,7 @@ TEST(StrLookup, BytesToText) {
         EXPECT_TRUE(call_command(cmd_str_po_adr, host));
         EXPECT_EQ(host.text1, c.text);
         EXPECT_TRUE(host.messages.empty());
-        EXPECT_EQ(str_From_Bytes(c.bytes.data(), c.bytes.size()), c.text);
+        EXPECT_EQ(str_from_bytes(c.bytes.data(), c.bytes.size()), c.text);
     }
 }
 

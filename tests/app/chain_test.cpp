@@ -132,7 +132,7 @@ TEST(Chain, EachCommandReadsWhatAnEarlierOneWrites) {
     // What the user supplies.
     const std::string fw = road_firmware();
     write_file(host.w4(kFirmwareName), fw);
-    const std::vector<uint8_t> image = build_Image(std::vector<uint8_t>(fw.begin(), fw.end()));
+    const std::vector<uint8_t> image = build_image(std::vector<uint8_t>(fw.begin(), fw.end()));
     write_file(host.w4(kTestImageName), std::string(image.begin(), image.end()));
     fs::copy_file(src / "data" / "instr.out", host.program("instr.out"));
     write_file(host.program("tabl_adr.boot"), "#8C000000\r\n");

@@ -82,13 +82,13 @@ TEST(ConvBin32, HaltsOnShapesItWasNotBuiltFor) {
 
 // The table applied rule by rule, as the walk must give it, and the rare characters of the
 // line as the emitter asks about them.
-std::string by_Rules(std::string_view in) {
+std::string by_rules(std::string_view in) {
     std::string want = trim(std::string(in));
-    for (const auto& [from, to] : bas_Tokens()) replace_all(want, from, to);
+    for (const auto& [from, to] : bas_tokens()) replace_all(want, from, to);
     trim_in_place(want);
     return want;
 }
-uint8_t rare_In(std::string_view in) {
+uint8_t rare_in(std::string_view in) {
     const std::string_view t = trim_view(in);
     uint8_t chars = 0;
     for (auto [c, bit] : {std::pair<std::string_view, uint8_t>{"~", kCharTilde}, {"/", kCharSlash}, {"x", kCharX},
@@ -149,10 +149,10 @@ TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
     for (int n = 0; n < 100000; ++n) {
         std::string in;
         for (size_t k = count(rng); k > 0; --k) in += pieces[pick(rng)];
-        const std::string want = by_Rules(in);
+        const std::string want = by_rules(in);
         ASSERT_EQ(asm_to_Bas(in), want) << "input \"" << in << "\"";
         // the rare characters come with the translation, for lines that take the walk or not
-        const uint8_t chars = rare_In(in);
+        const uint8_t chars = rare_in(in);
         std::string out = "kept ", scratch;
         uint8_t got = 0xFF;
         asm_to_Bas_append(in, out, scratch, &got);
@@ -171,8 +171,8 @@ TEST(AsmToBas, AgreesWithTheTableAtEveryColumn) {
         for (const char* p : pieces)
             for (const char* after : {"", "y", "#0"}) {
                 const std::string in = std::string(pad, 'a') + p + after;
-                const std::string want = by_Rules(in);
-                const uint8_t chars = rare_In(in);
+                const std::string want = by_rules(in);
+                const uint8_t chars = rare_in(in);
                 std::string out, scratch;
                 uint8_t got = 0xFF;
                 asm_to_Bas_append(in, out, scratch, &got);
@@ -208,13 +208,13 @@ TEST(AsmToBas, LabelLinesAndTheirNeighbours) {
         std::string out, scratch;
         uint8_t got = 0xFF;
         const uint32_t fired = asm_to_Bas_append(r, out, scratch, &got);
-        EXPECT_EQ(out, by_Rules(r));
-        EXPECT_EQ(got, rare_In(r));
+        EXPECT_EQ(out, by_rules(r));
+        EXPECT_EQ(got, rare_in(r));
         // the word rows told are those of the line (every row, for a line taken rule by rule)
         const std::string line = trim(std::string(r));
         if (fired != ~uint32_t{0}) {
             for (size_t k = 0; k < 16; ++k)
-                EXPECT_EQ((fired >> k & 1) != 0, contains(line, bas_Tokens()[k].first)) << "row " << k;
+                EXPECT_EQ((fired >> k & 1) != 0, contains(line, bas_tokens()[k].first)) << "row " << k;
         }
     }
 }

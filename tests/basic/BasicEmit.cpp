@@ -26,7 +26,7 @@ using test::stop_of;
 
 // Output lines between "Option Explicit" and the final "end sub", checked to be there.
 Lines body(const Lines& stage) {
-    Lines out = to_Basic(stage);
+    Lines out = to_basic(stage);
     EXPECT_GE(out.size(), 2u);
     if (out.size() < 2) return {};
     EXPECT_EQ(out.front(), "Option Explicit");
@@ -52,7 +52,7 @@ TEST(SplitLine, BracePartGoesFirstWithItsCommentMoved) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.in);
         BasEntries e;
-        split_Line(e, r.in, 7);
+        split_line(e, r.in, 7);
         Lines got(e.text.begin() + 1, e.text.end());
         EXPECT_EQ(got, r.entries);
         for (size_t i = 1; i < e.from.size(); ++i) EXPECT_EQ(e.from[i], 7);
@@ -184,11 +184,11 @@ TEST(ToBasic, HaltPointsNameTheStageLine) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        BasEntries e = split_Braces(r.stage);
+        BasEntries e = split_braces(r.stage);
         Lines out;
         auto s = stop_of([&] {
-            rewrite_Bin32(e, nullptr, "10000.asm.5");
-            write_Basic(e, out, nullptr, "10000.asm.5");
+            rewrite_bin32(e, nullptr, "10000.asm.5");
+            write_basic(e, out, nullptr, "10000.asm.5");
         });
         ASSERT_TRUE(s.has_value());
         EXPECT_EQ(s->kind(), r.kind);
@@ -199,17 +199,17 @@ TEST(ToBasic, HaltPointsNameTheStageLine) {
 
 TEST(ToBasic, LineArrayHasItsCapacity) {
     BasEntries e;
-    for (size_t i = 1; i < kBasEntriesMax; ++i) split_Line(e, "", static_cast<long>(i));
+    for (size_t i = 1; i < kBasEntriesMax; ++i) split_line(e, "", static_cast<long>(i));
     // one entry left: a line with a brace part needs two, and stays as it was read
     std::string line = "CALL #8C001234 {$a0 = 5}";
-    auto s = stop_of([&] { split_Line(e, line, 250000); });
+    auto s = stop_of([&] { split_line(e, line, 250000); });
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->kind(), StopKind::runtime);
     EXPECT_EQ(line, "CALL #8C001234 {$a0 = 5}");
     EXPECT_EQ(e.text.size(), kBasEntriesMax);
-    split_Line(e, "$v0 = 1", 250000);  // entry 250000: the last one
+    split_line(e, "$v0 = 1", 250000);  // entry 250000: the last one
     EXPECT_EQ(e.text.back(), "$v0 = 1");
-    s = stop_of([&] { split_Line(e, "$v0 = 1", 250001); });
+    s = stop_of([&] { split_line(e, "$v0 = 1", 250001); });
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->kind(), StopKind::runtime);
 }
@@ -226,9 +226,9 @@ TEST(BasText, KeepsLinesAsTheBytesOfTheFile) {
 }
 
 TEST(PlainFileName, RefusesEverythingThatCouldLeaveTheFolder) {
-    for (const char* ok : {"10000.asm.5", "my.asm", "a..b"}) EXPECT_TRUE(plain_File_Name(ok)) << ok;
+    for (const char* ok : {"10000.asm.5", "my.asm", "a..b"}) EXPECT_TRUE(plain_file_name(ok)) << ok;
     for (const char* bad : {"", ".", "..", "../10000.asm.5", "/etc/passwd", "sub/x.asm", "..\\x", "c:x", "d:\\w4\\x"})
-        EXPECT_FALSE(plain_File_Name(bad)) << bad;
+        EXPECT_FALSE(plain_file_name(bad)) << bad;
 }
 
 class ToBasicCommand : public ::testing::Test {
@@ -285,7 +285,7 @@ TEST_F(ToBasicCommand, FindsBracePartsAndBitOperationsAnywhereInTheText) {
     text.erase(text.size() - 2);  // the last line without its end
     write_file(host.program("00000.asm.5"), text);
     EXPECT_TRUE(call_command(cmd_to_basic_5, host));
-    EXPECT_EQ(read_lines(host.cwd("all_out.bas")), to_Basic(stage));
+    EXPECT_EQ(read_lines(host.cwd("all_out.bas")), to_basic(stage));
 }
 
 // The command reads its lines inside the stage text, looking past their ends a chunk at a
@@ -309,7 +309,7 @@ TEST_F(ToBasicCommand, ReadingInsideTheTextChangesNoLine) {
         text.erase(text.size() - 2);
         write_file(host.program("00000.asm.5"), text);
         ASSERT_TRUE(call_command(cmd_to_basic_5, host));
-        EXPECT_EQ(read_lines(host.cwd("all_out.bas")), to_Basic(stage));
+        EXPECT_EQ(read_lines(host.cwd("all_out.bas")), to_basic(stage));
     }
 }
 
@@ -359,10 +359,10 @@ TEST_F(ToBasicCommand, ALongTextComesOutAsASingleSweepWritesIt) {
         }
         // a single sweep over the stored line array
         RecordingHost single;
-        BasEntries e = split_Braces(stage);
-        rewrite_Bin32(e, nullptr, "00000.asm.5");
+        BasEntries e = split_braces(stage);
+        rewrite_bin32(e, nullptr, "00000.asm.5");
         Lines want;
-        const auto want_stop = stop_of([&] { write_Basic(e, want, &single, "00000.asm.5"); });
+        const auto want_stop = stop_of([&] { write_basic(e, want, &single, "00000.asm.5"); });
         EXPECT_EQ(want_stop.has_value(), r.change.size() > 0);
         write_file(host.program("00000.asm.5"), crlf(stage));
         {

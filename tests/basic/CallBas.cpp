@@ -53,12 +53,12 @@ const Lines kSource = {
 };
 
 TEST(StartAddress, AcceptsOnlyAnUpperCaseFirmwareAddress) {
-    EXPECT_EQ(start_Address("8C020344"), "8C020344");
-    EXPECT_EQ(start_Address("#8C0203AF"), "8C0203AF");
+    EXPECT_EQ(start_address("8C020344"), "8C020344");
+    EXPECT_EQ(start_address("#8C0203AF"), "8C0203AF");
     for (const char* bad : {"", "#", "8C02034", "8C0203445", "8c020344", "8C0203af", "9C020344", "##8C020344",
                             " 8C020344", "8C02034/", "../8C0203", "8C020344.bas", "8C\\..\\.."}) {
         SCOPED_TRACE(bad);
-        auto s = stop_of([&] { start_Address(bad); });
+        auto s = stop_of([&] { start_address(bad); });
         ASSERT_TRUE(s.has_value());
         EXPECT_EQ(s->kind(), StopKind::halt);
     }
@@ -66,7 +66,7 @@ TEST(StartAddress, AcceptsOnlyAnUpperCaseFirmwareAddress) {
 
 TEST(BuildModule, CopiesReachedRoutinesBreadthFirstOnce) {
     Lines out;
-    build_Module({"8C001860"}, kSource, "8C020344", out, nullptr);
+    build_module({"8C001860"}, kSource, "8C020344", out, nullptr);
     const Lines want = {
         "Option Explicit",
         kRule,
@@ -93,7 +93,7 @@ TEST(BuildModule, CopiesReachedRoutinesBreadthFirstOnce) {
 TEST(BuildModule, AnUnlistedCalleeIsFollowed) {
     // Without list.sub entries 001860 is copied and its callee 001200 is missing.
     Lines out;
-    auto s = stop_of([&] { build_Module({}, kSource, "8C020344", out, nullptr); });
+    auto s = stop_of([&] { build_module({}, kSource, "8C020344", out, nullptr); });
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->kind(), StopKind::halt);
     EXPECT_NE(s->condition().find("8C001200"), std::string::npos);
@@ -110,7 +110,7 @@ TEST(BuildModule, AMissingClosingLineRunsToTheEndAndFollowsTheTail) {
         "end sub '030100", "sub s8C030200()", "Rv1 = 2",            "end sub '030200",
     };
     Lines out;
-    build_Module({}, source, "8C030000", out, nullptr);
+    build_module({}, source, "8C030000", out, nullptr);
     const Lines want = {
         "Option Explicit", kRule, "sub s8C030000()", "Rv0 = 1", "'------------------", "sub s8C030100()",
         "call s8C030200", "end sub '030100", "sub s8C030200()", "Rv1 = 2", "end sub '030200",
@@ -132,7 +132,7 @@ TEST(BuildModule, HaltPoints) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         Lines out;
-        auto s = stop_of([&] { build_Module({}, r.source, "8C020344", out, nullptr); });
+        auto s = stop_of([&] { build_module({}, r.source, "8C020344", out, nullptr); });
         ASSERT_TRUE(s.has_value());
         EXPECT_EQ(s->kind(), StopKind::halt);
         EXPECT_EQ(s->file(), "10000.bas");
@@ -145,11 +145,11 @@ TEST(BuildModule, TheAddressListHoldsNineHundred) {
     for (int i = 0; i < 899; ++i) listed.push_back("8C1" + std::to_string(100000 + i).substr(1));
     for (int i = 0; i < 500; ++i) listed.push_back("8C100000");  // repeats count once
     Lines out;
-    build_Module(listed, {"sub s8C020344()", "end sub '020344"}, "8C020344", out, nullptr);
+    build_module(listed, {"sub s8C020344()", "end sub '020344"}, "8C020344", out, nullptr);
     EXPECT_EQ(out.size(), 4u);
 
     listed.push_back("8C1FFFFF");
-    auto s = stop_of([&] { build_Module(listed, {"sub s8C020344()", "end sub '020344"}, "8C020344", out, nullptr); });
+    auto s = stop_of([&] { build_module(listed, {"sub s8C020344()", "end sub '020344"}, "8C020344", out, nullptr); });
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->kind(), StopKind::runtime);
 }
@@ -174,7 +174,7 @@ TEST(BuildModule, AFullAddressListNamesTheLineThatDidNotFit) {
         SCOPED_TRACE(r.file);
         Lines out;
         const Lines excluded(listed.begin(), listed.begin() + r.listed);
-        auto s = stop_of([&] { build_Module(excluded, source, "8C020344", out, nullptr); });
+        auto s = stop_of([&] { build_module(excluded, source, "8C020344", out, nullptr); });
         ASSERT_TRUE(s.has_value());
         EXPECT_EQ(s->kind(), StopKind::runtime);
         EXPECT_EQ(s->file(), r.file);

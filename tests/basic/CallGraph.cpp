@@ -85,7 +85,7 @@ TEST(CallGraph, TakesWhatTheModuleHolds) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         Lines module;
-        build_Module(r.listed, r.source, r.start, module, nullptr);
+        build_module(r.listed, r.source, r.start, module, nullptr);
         // The module's routines: each "sub s" line and the lines up to the next rule.
         std::vector<std::pair<std::string, size_t>> want;
         for (const auto& l : module) {

@@ -62,13 +62,13 @@ struct Bench {
     Disasm d{msgs};
     std::vector<uint8_t> image;
 
-    explicit Bench(const std::vector<std::string>& table = shipped_table()) { d.load_Table(table); }
+    explicit Bench(const std::vector<std::string>& table = shipped_table()) { d.load_table(table); }
 
     void put(uint32_t addr, uint32_t word) {
         size_t off = addr - kImageBase;
         if (image.size() < off + 4) image.resize(off + 4, 0);
         for (int i = 0; i < 4; ++i) image[off + i] = uint8_t(word >> (8 * i));
-        d.set_Image(image, "test.img");
+        d.set_image(image, "test.img");
     }
     // decode + format one word at an address
     std::string line(uint32_t addr, uint32_t word) {

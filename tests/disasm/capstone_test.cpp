@@ -199,7 +199,7 @@ TEST(Capstone, ListingsAgree) {
     std::mt19937 rng(2024);
     std::vector<uint32_t> words;
     for (const auto& l : shipped_table()) {
-        ParsedMask p = parse_Mask(l.substr(42, 12));
+        ParsedMask p = parse_mask(l.substr(42, 12));
         const int shift[6] = {26, 21, 16, 11, 6, 0}, width[6] = {6, 5, 5, 5, 5, 6};
         for (int v = 0; v < 64; ++v) {
             uint32_t w = 0;

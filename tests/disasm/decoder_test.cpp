@@ -21,7 +21,7 @@ std::vector<std::string> table_of(std::vector<std::string> lines) {
 TEST(Decoder, SplitsLittleEndianWordIntoFields) {
     Bench b;
     b.image = {0, 0, 0, 0, 0xE8, 0xFF, 0xBD, 0x27};
-    b.d.set_Image(b.image, "t");
+    b.d.set_image(b.image, "t");
     EXPECT_EQ(b.d.decode_Instr(int32_t(0x8C000004u)), "addiu");
     EXPECT_EQ(b.d.word, 0x27BDFFE8);
     EXPECT_EQ(b.d.address, int32_t(0x8C000004u));
@@ -53,7 +53,7 @@ TEST(Decoder, MaskPairsAndTheirReading) {
     Disasm d(r);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
-        d.set_Word(0, int32_t(c.word));
+        d.set_word(0, int32_t(c.word));
         EXPECT_EQ(d.srav_Instr(c.mask), c.match);
     }
 }
@@ -61,7 +61,7 @@ TEST(Decoder, MaskPairsAndTheirReading) {
 TEST(Decoder, UnreadableMasksHaltWhenCompared) {
     Recorder r;
     Disasm d(r);
-    d.set_Word(0, 0);
+    d.set_word(0, 0);
     for (const char* m : {"", "0", "0G??????????", "09??????  ??"}) {
         SCOPED_TRACE(m);
         auto s = stop_of([&] { d.srav_Instr(m); });
@@ -120,7 +120,7 @@ TEST(Decoder, ShortTableLineHaltsWithItsLineNumber) {
 TEST(Decoder, TableWithTooFewLinesStops) {
     Recorder r;
     Disasm d(r);
-    auto s = stop_of([&] { d.load_Table(std::vector<std::string>(290, table_line("j", "02??????????"))); });
+    auto s = stop_of([&] { d.load_table(std::vector<std::string>(290, table_line("j", "02??????????"))); });
     ASSERT_TRUE(s);
     EXPECT_EQ(s->kind(), StopKind::runtime);
     EXPECT_EQ(s->file(), "instr.out");
@@ -131,7 +131,7 @@ TEST(Decoder, AddressOutsideTheImage) {
     Bench b;
     b.put(0x8C000000, 0x27BDFFE8);
     b.image.resize(6);  // one full word, then two bytes
-    b.d.set_Image(b.image, "8C000000.ram");
+    b.d.set_image(b.image, "8C000000.ram");
     auto below = stop_of([&] { b.d.decode_Instr(int32_t(0x8BFFFFFCu)); });
     ASSERT_TRUE(below);
     EXPECT_EQ(below->kind(), StopKind::halt);
@@ -149,7 +149,7 @@ TEST(Decoder, IndexAgreesWithPlainScan) {
     std::mt19937 rng(7);
     std::vector<uint32_t> words;
     for (const auto& l : shipped_table()) {
-        ParsedMask p = parse_Mask(l.substr(42, 12));
+        ParsedMask p = parse_mask(l.substr(42, 12));
         uint32_t base = uint32_t(p.pair[0]) << 26;
         const int shift[6] = {26, 21, 16, 11, 6, 0};
         for (int k = 1; k < 6; ++k)
@@ -193,7 +193,7 @@ TEST(ShippedTable, LayoutAndOrder) {
     for (size_t i = 0; i < kInstrTableLines; ++i) {
         SCOPED_TRACE(lines[i]);
         ASSERT_EQ(lines[i].size(), 54u);
-        masks.push_back(parse_Mask(lines[i].substr(42)));
+        masks.push_back(parse_mask(lines[i].substr(42)));
         ASSERT_TRUE(masks.back().bad.empty());
         ASSERT_LT(masks.back().pair[0], 64);
         for (size_t j = 0; j < i; ++j) {

@@ -172,7 +172,7 @@ TEST(Formatter, ByMnemonicOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mnemonic);
         Bench b;
-        b.d.set_Word(int32_t(A), int32_t(c.word));
+        b.d.set_word(int32_t(A), int32_t(c.word));
         EXPECT_EQ(b.d.exe_Bin(c.mnemonic), tabs(c.line));
         EXPECT_TRUE(b.msgs.got.empty());
     }
@@ -252,7 +252,7 @@ TEST(Formatter, HaltPoints) {
     }
     // rfe: only the one encoding
     Bench b;
-    b.d.set_Word(int32_t(A), 0x42000410);
+    b.d.set_word(int32_t(A), 0x42000410);
     auto s = stop_of([&] { b.d.exe_Bin("rfe"); });
     ASSERT_TRUE(s);
     EXPECT_EQ(s->kind(), StopKind::halt);
@@ -321,7 +321,7 @@ TEST(Formatter, RegisterNames) {
 }
 
 // The template table holds each mnemonic once, in the order the formatter tests them.
-// The line put_Word writes for a word is the line put_Line makes of it: words laid out again
+// The line put_word writes for a word is the line put_line makes of it: words laid out again
 // and again over the boot half with its data stretches and over the start of the main half,
 // through one decoder that puts words and one that formats every decoded word anew. The words:
 // the rows above, every encoding of the shipped table with its free fields filled at random
@@ -332,7 +332,7 @@ TEST(Formatter, WordLinesAreTheLinesMadeAfresh) {
     std::vector<uint32_t> pool;
     for (const Row& r : kRows) pool.push_back(r.word);
     for (const auto& l : shipped_table()) {
-        ParsedMask p = parse_Mask(l.substr(42, 12));
+        ParsedMask p = parse_mask(l.substr(42, 12));
         uint32_t base = uint32_t(p.pair[0]) << 26, fixed = 0xFC000000u;
         const int shift[6] = {26, 21, 16, 11, 6, 0}, top[6] = {63, 31, 31, 31, 31, 63};
         for (int k = 1; k < 6; ++k)
@@ -356,7 +356,7 @@ TEST(Formatter, WordLinesAreTheLinesMadeAfresh) {
         by_word.put(addr, w);
         std::string a, b;
         auto sa = stop_of([&] { a = fresh.d.exe_Bin(fresh.d.decode_Instr(int32_t(addr))); });
-        auto sb = stop_of([&] { b.assign(buf.data(), by_word.d.put_Word(buf.data(), int32_t(addr))); });
+        auto sb = stop_of([&] { b.assign(buf.data(), by_word.d.put_word(buf.data(), int32_t(addr))); });
         ASSERT_EQ(bool(sa), bool(sb)) << std::hex << addr << " " << w;
         if (sa) {
             ASSERT_EQ(sb->condition(), sa->condition()) << std::hex << addr << " " << w;
@@ -374,7 +374,7 @@ TEST(Formatter, TemplatesThatCouldSpellAPlaceholder) {
     for (const Template& t : templates())
         for (std::string_view text : {t.listing, t.code, t.alt1, t.alt2, t.listing_alt}) {
             SCOPED_TRACE(std::string(t.mnemonic) + ": " + std::string(text));
-            EXPECT_FALSE(may_Spell_Reg_Hex(text));
+            EXPECT_FALSE(may_spell_reg_hex(text));
         }
     struct Case {
         const char* tmpl;
@@ -390,6 +390,6 @@ TEST(Formatter, TemplatesThatCouldSpellAPlaceholder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tmpl);
-        EXPECT_EQ(may_Spell_Reg_Hex(c.tmpl), c.may);
+        EXPECT_EQ(may_spell_reg_hex(c.tmpl), c.may);
     }
 }

@@ -59,7 +59,7 @@ TEST(ToMem, BuildImageOfAnyLengthIsZeroPaddedOrCut) {
         SCOPED_TRACE(r.n);
         std::vector<uint8_t> fw(r.n);
         for (size_t i = 0; i < r.n; ++i) fw[i] = static_cast<uint8_t>(i * 13 + 1) | 1;  // never zero
-        std::vector<uint8_t> img = build_Image(fw);
+        std::vector<uint8_t> img = build_image(fw);
         ASSERT_EQ(img.size(), kImageSize);
         std::vector<uint8_t> want(kImageSize, 0);
         for (size_t i = 0; i < std::min(r.n, kFirmwareSize); ++i) want[i < kBootSize ? i : i + kGapSize] = fw[i];

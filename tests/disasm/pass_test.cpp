@@ -159,8 +159,8 @@ TEST_F(DisasmRun, HaltInTheSweepNamesTheStageLine) {
 }
 
 TEST(DisasmRange, Ends) {
-    EXPECT_EQ(disasm_Range(true, false).end, int32_t(0x8C002999u));
-    EXPECT_EQ(disasm_Range(false, false).start, int32_t(0x8C010000u));
-    EXPECT_EQ(disasm_Range(false, false).end, int32_t(0x8C0F90BFu));
-    EXPECT_EQ(disasm_Range(false, true).end, int32_t(0x8C003299u));
+    EXPECT_EQ(disasm_range(true, false).end, int32_t(0x8C002999u));
+    EXPECT_EQ(disasm_range(false, false).start, int32_t(0x8C010000u));
+    EXPECT_EQ(disasm_range(false, false).end, int32_t(0x8C0F90BFu));
+    EXPECT_EQ(disasm_range(false, true).end, int32_t(0x8C003299u));
 }

@@ -249,7 +249,7 @@ TEST(DopObr12, ShippedTables) {
         ASSERT_FALSE(table.empty());
         std::vector<std::string> lines(boot ? 2663 : 238640, "::000000 \t\t\t|");
         RecordingHost m;
-        mark_TablAdr(lines, table, Sweep12{h, m, h.stage(1), {}});
+        mark_tabl_adr(lines, table, SweepContext{h, m, h.stage(1), {}});
         EXPECT_EQ(lines[0][0], 't');
         EXPECT_TRUE(m.messages.empty());
     }
@@ -292,14 +292,14 @@ TEST(DopObr12, SameAsTheSweepsOneByOne) {
 
     // The sweeps one by one.
     RecordingHost m;
-    Sweep12 s{Half{true}, m, "00000.asm.1", {}};
+    SweepContext s{Half{true}, m, "00000.asm.1", {}};
     std::vector<std::string> want = in;
-    rewrite_Frame(want, s);
-    mark_TablAdr(want, {"#8C000040"}, s);
-    mark_AfterJump(want, s);
-    swap_DelaySlots(want, s);
-    set_LabelKinds(want, s);
-    for (std::string& l : want) finish_Line(l);
+    rewrite_frame(want, s);
+    mark_tabl_adr(want, {"#8C000040"}, s);
+    mark_after_jump(want, s);
+    swap_delay_slots(want, s);
+    set_label_kinds(want, s);
+    for (std::string& l : want) finish_line(l);
 
     ASSERT_EQ(got.size(), want.size());
     for (size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k], want[k]) << "line " << k + 1;
@@ -334,16 +334,16 @@ TEST(DopObr12, ALongStageFileAsTheSweepsOneByOneMakeIt) {
         // the sweeps one by one
         RecordingHost single;
         std::vector<std::string> want = in;
-        Sweep12 s{Half{true}, single, "00000.asm.1", [&](long k) { single.progress(k); }};
+        SweepContext s{Half{true}, single, "00000.asm.1", [&](long k) { single.progress(k); }};
         Outcome w;
         try {
-            rewrite_Frame(want, s);
+            rewrite_frame(want, s);
             s.progress = {};
-            mark_TablAdr(want, {}, s);
-            mark_AfterJump(want, s);
-            swap_DelaySlots(want, s);
-            set_LabelKinds(want, s);
-            for (std::string& l : want) finish_Line(l);
+            mark_tabl_adr(want, {}, s);
+            mark_after_jump(want, s);
+            swap_delay_slots(want, s);
+            set_label_kinds(want, s);
+            for (std::string& l : want) finish_line(l);
             w.finished = true;
         } catch (const Stop& st) {
             w.line = st.line();

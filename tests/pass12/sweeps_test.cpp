@@ -86,7 +86,7 @@ TEST(RewriteFrame, Lines) {
         std::vector<std::string> v(r.k, "8C000000 \t\t\t| ");
         v.push_back(r.in);
         Boxes b;
-        rewrite_Frame(v, Sweep12{h, b, "t.asm.1", {}});
+        rewrite_frame(v, SweepContext{h, b, "t.asm.1", {}});
         EXPECT_EQ(v[r.k], r.out);
         EXPECT_EQ(v[0], "::000000 \t\t\t|");
         EXPECT_TRUE(b.shown.empty());
@@ -108,7 +108,7 @@ TEST(RewriteFrame, StopsNameTheLineAsRead) {
         v.push_back(line);
         v.push_back("8C000030 \t\t\t| ");
         Boxes b;
-        Raised x = raised([&] { rewrite_Frame(v, Sweep12{kBoot, b, "00000.asm.1", {}}); });
+        Raised x = raised([&] { rewrite_frame(v, SweepContext{kBoot, b, "00000.asm.1", {}}); });
         EXPECT_EQ(x.kind, r.kind);
         if (r.kind == "none") continue;
         EXPECT_EQ(x.file, "00000.asm.1");
@@ -120,7 +120,7 @@ TEST(RewriteFrame, ProgressEveryHundredLines) {
     std::vector<std::string> v(250, "8C000000 \t\t\t| ");
     Boxes b;
     std::vector<long> seen;
-    rewrite_Frame(v, Sweep12{kBoot, b, "f", [&](long k) { seen.push_back(k); }});
+    rewrite_frame(v, SweepContext{kBoot, b, "f", [&](long k) { seen.push_back(k); }});
     EXPECT_EQ(seen, (std::vector<long>{0, 100, 200}));
 }
 
@@ -137,7 +137,7 @@ TEST(FinishLine, TrimsAndShortensStackSlots) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.in);
         std::string s = r.in;
-        finish_Line(s);
+        finish_line(s);
         EXPECT_EQ(s, r.out);
     }
 }
@@ -180,7 +180,7 @@ TEST(SwapDelaySlots, ExchangeOrBraceForm) {
         SCOPED_TRACE(r.p + " / " + r.r);
         std::vector<std::string> v{r.p, r.r, "::000400 \t\t\t|"};
         Boxes b;
-        swap_DelaySlots(v, Sweep12{kBoot, b, "f", {}});
+        swap_delay_slots(v, SweepContext{kBoot, b, "f", {}});
         EXPECT_EQ(v[0], r.p2);
         EXPECT_EQ(v[1], r.r2);
         EXPECT_EQ(v[2], "::000400 \t\t\t|");
@@ -195,7 +195,7 @@ TEST(SwapDelaySlots, ABranchInTheSlotGoesWithIt) {
         "::00000C x\t\t\t| $a0 = #00000001",
     };
     Boxes b;
-    swap_DelaySlots(v, Sweep12{kBoot, b, "f", {}});
+    swap_delay_slots(v, SweepContext{kBoot, b, "f", {}});
     EXPECT_EQ(v, (std::vector<std::string>{
                      "::000000 jal #8C000100\t\t| CALL #8C000200",
                      "::000004 jal #8C000200\t\t| CALL #8C000100",
@@ -207,13 +207,13 @@ TEST(SwapDelaySlots, ABranchInTheSlotGoesWithIt) {
 TEST(SwapDelaySlots, Halts) {
     Boxes b;
     std::vector<std::string> last{"::000000 x\t\t\t|", "::000004 jr $ra\t\t\t| JUMP (return)"};
-    Raised r = raised([&] { swap_DelaySlots(last, Sweep12{kBoot, b, "00000.asm.1", {}}); });
+    Raised r = raised([&] { swap_delay_slots(last, SweepContext{kBoot, b, "00000.asm.1", {}}); });
     EXPECT_EQ(r.kind, "halt");
     EXPECT_EQ(r.line, 2);  // the branch, the last line of the half
     EXPECT_EQ(r.file, "00000.asm.1");
 
     std::vector<std::string> bare{"::000000 j\t\t\t| JUMP #8C000010", "::000004 no separator", "x|"};
-    r = raised([&] { swap_DelaySlots(bare, Sweep12{kBoot, b, "00000.asm.1", {}}); });
+    r = raised([&] { swap_delay_slots(bare, SweepContext{kBoot, b, "00000.asm.1", {}}); });
     EXPECT_EQ(r.kind, "halt");
     EXPECT_EQ(r.line, 2);  // the slot
 }
@@ -236,16 +236,16 @@ TEST(LineIndex, HalvesRoundingAndRange) {
         SCOPED_TRACE(std::to_string(r.hhhhhh) + (r.boot ? " boot" : " main"));
         Half h{r.boot};
         if (r.index < 0)
-            EXPECT_EQ(raised([&] { line_Index(r.hhhhhh, h); }).kind, "runtime");
+            EXPECT_EQ(raised([&] { line_index(r.hhhhhh, h); }).kind, "runtime");
         else
-            EXPECT_EQ(line_Index(r.hhhhhh, h), static_cast<size_t>(r.index));
+            EXPECT_EQ(line_index(r.hhhhhh, h), static_cast<size_t>(r.index));
     }
 }
 
 TEST(MarkTablAdr, ListedLinesBecomeLocalLabels) {
     auto v = zero_lines(8);
     Boxes b;
-    mark_TablAdr(v, {"#8C000000", "#8C000008 the second routine", "xxx00001C"}, Sweep12{kBoot, b, "f", {}});
+    mark_tabl_adr(v, {"#8C000000", "#8C000008 the second routine", "xxx00001C"}, SweepContext{kBoot, b, "f", {}});
     EXPECT_EQ(v[0], "t:000000 \t\t\t|");
     EXPECT_EQ(v[2], "t:000008 \t\t\t|");
     EXPECT_EQ(v[7], "t:00001C \t\t\t|");  // columns 1 to 3 are not read
@@ -254,7 +254,7 @@ TEST(MarkTablAdr, ListedLinesBecomeLocalLabels) {
 
     // Six to eight characters hold fewer than six digits: "err hex_to_dec2", address 0.
     v = zero_lines(2);
-    mark_TablAdr(v, {"#8C0000"}, Sweep12{kBoot, b, "f", {}});
+    mark_tabl_adr(v, {"#8C0000"}, SweepContext{kBoot, b, "f", {}});
     EXPECT_EQ(b.shown, std::vector<std::string>{"err hex_to_dec2"});
     EXPECT_EQ(v[0][0], 't');
 }
@@ -274,7 +274,7 @@ TEST(MarkTablAdr, Stops) {
         Half h{r.boot};
         auto v = zero_lines(8, h);
         Boxes b;
-        Raised x = raised([&] { mark_TablAdr(v, r.table, Sweep12{h, b, "f", {}}); });
+        Raised x = raised([&] { mark_tabl_adr(v, r.table, SweepContext{h, b, "f", {}}); });
         EXPECT_EQ(x.kind, r.kind);
         EXPECT_EQ(x.file, r.boot ? "tabl_adr.boot" : "tabl_adr.main");
         EXPECT_EQ(x.line, r.line);
@@ -283,7 +283,7 @@ TEST(MarkTablAdr, Stops) {
     auto v = zero_lines(4);
     v[1][0] = 'T';
     Boxes b;
-    EXPECT_EQ(raised([&] { mark_TablAdr(v, {"#8C000004"}, Sweep12{kBoot, b, "f", {}}); }).kind, "halt");
+    EXPECT_EQ(raised([&] { mark_tabl_adr(v, {"#8C000004"}, SweepContext{kBoot, b, "f", {}}); }).kind, "halt");
 }
 
 TEST(MarkAfterJump, MarksTheLineAfterTheDelaySlot) {
@@ -294,7 +294,7 @@ TEST(MarkAfterJump, MarksTheLineAfterTheDelaySlot) {
     put(v, 8, "jal #8C000010\t\t| CALL #8C000010");  // a call is no jump
     v[9][0] = 't';                                    // a local label stays one
     Boxes b;
-    mark_AfterJump(v, Sweep12{kBoot, b, "f", {}});
+    mark_after_jump(v, SweepContext{kBoot, b, "f", {}});
     std::string kinds;
     for (const auto& l : v) kinds += l[0];
     EXPECT_EQ(kinds, "::T::T:::t::");
@@ -305,13 +305,13 @@ TEST(MarkAfterJump, Halts) {
     auto v = zero_lines(4);
     put(v, 0, "jr $ra\t\t\t| JUMP (return)");
     v[2][0] = 'T';
-    Raised r = raised([&] { mark_AfterJump(v, Sweep12{kBoot, b, "00000.asm.1", {}}); });
+    Raised r = raised([&] { mark_after_jump(v, SweepContext{kBoot, b, "00000.asm.1", {}}); });
     EXPECT_EQ(r.kind, "halt");
     EXPECT_EQ(r.line, 1);
 
     v = zero_lines(4);
     put(v, 2, "jr $ra\t\t\t| JUMP (return)");  // among the last two lines
-    r = raised([&] { mark_AfterJump(v, Sweep12{kBoot, b, "00000.asm.1", {}}); });
+    r = raised([&] { mark_after_jump(v, SweepContext{kBoot, b, "00000.asm.1", {}}); });
     EXPECT_EQ(r.kind, "halt");
     EXPECT_EQ(r.line, 3);
 }
@@ -341,7 +341,7 @@ TEST(SetLabelKinds, KindTable) {
             put(v, 4 + i, code);
         }
         Boxes b;
-        Raised x = raised([&] { set_LabelKinds(v, Sweep12{kBoot, b, "f", {}}); });
+        Raised x = raised([&] { set_label_kinds(v, SweepContext{kBoot, b, "f", {}}); });
         if (r.after == '!') {
             EXPECT_EQ(x.kind, "halt");
         } else {
@@ -360,7 +360,7 @@ TEST(SetLabelKinds, NotReferences) {
     put(v, 4, "x\t\t\t| $v0 = #8C000000");
     Boxes b;
     auto before = v;
-    set_LabelKinds(v, Sweep12{kBoot, b, "f", {}});
+    set_label_kinds(v, SweepContext{kBoot, b, "f", {}});
     EXPECT_EQ(v, before);
 }
 
@@ -381,7 +381,7 @@ TEST(SetLabelKinds, TargetsMustBeWholeAddressesOfTheirLines) {
         auto v = zero_lines(6);
         put(v, 4, "x\t\t\t" + r.code);
         Boxes b;
-        Raised x = raised([&] { set_LabelKinds(v, Sweep12{kBoot, b, "00000.asm.1", {}}); });
+        Raised x = raised([&] { set_label_kinds(v, SweepContext{kBoot, b, "00000.asm.1", {}}); });
         EXPECT_EQ(x.kind, r.kind);
         if (r.kind != "none") {
             EXPECT_EQ(x.line, 5);
@@ -394,35 +394,35 @@ TEST(SetLabelKinds, MainHalfTargets) {
     auto v = zero_lines(6, kMain);
     put(v, 1, "x\t\t\t| CALL #8C010010");
     Boxes b;
-    set_LabelKinds(v, Sweep12{kMain, b, "f", {}});
+    set_label_kinds(v, SweepContext{kMain, b, "f", {}});
     EXPECT_EQ(v[4], "c:010010 \t\t\t|");
     // A call into the boot half lies below the main half's array.
     put(v, 2, "x\t\t\t| CALL #8C001234");
-    EXPECT_EQ(raised([&] { set_LabelKinds(v, Sweep12{kMain, b, "f", {}}); }).kind, "runtime");
+    EXPECT_EQ(raised([&] { set_label_kinds(v, SweepContext{kMain, b, "f", {}}); }).kind, "runtime");
 }
 
 // Whole routines through the address table, the jump-follow, the exchange and the kinds.
 TEST(LabelKinds, TableAndBranches) {
     Boxes b;
-    Sweep12 s{kBoot, b, "f", {}};
+    SweepContext s{kBoot, b, "f", {}};
     // Listed and reached by two branches: "M"; reached by one branch, never listed: "m".
     auto v = zero_lines(12);
     put(v, 4, "beq $a0 $00 #FFFB\t| JMP #8C000000 if($a0 = 0)");
     put(v, 6, "beq $a0 $00 #FFF9\t| JMP #8C000000 if($a0 = 0)");
     put(v, 8, "beq $a0 $00 #0001\t| JMP #8C000028 if($a0 = 0)");
-    mark_TablAdr(v, {"#8C000000"}, s);
-    mark_AfterJump(v, s);
-    swap_DelaySlots(v, s);
-    set_LabelKinds(v, s);
+    mark_tabl_adr(v, {"#8C000000"}, s);
+    mark_after_jump(v, s);
+    swap_delay_slots(v, s);
+    set_label_kinds(v, s);
     EXPECT_EQ(v[0][0], 'M');
     EXPECT_EQ(v[10][0], 'm');
 
     // A jump to the line right after its own delay slot: "T", then "m".
     v = zero_lines(5);
     put(v, 1, "j #8C00000C\t\t| JUMP #8C00000C");
-    mark_AfterJump(v, s);
+    mark_after_jump(v, s);
     EXPECT_EQ(v[3][0], 'T');
-    swap_DelaySlots(v, s);
-    set_LabelKinds(v, s);
+    swap_delay_slots(v, s);
+    set_label_kinds(v, s);
     EXPECT_EQ(v[3][0], 'm');
 }

@@ -138,7 +138,7 @@ const Case kLineCases[] = {
 TEST(Pass23Lines, Fixtures) {
     for (const Case& c : kLineCases) {
         SCOPED_TRACE(c.name);
-        expect_lines(pass23_Lines(c.in), c.out);
+        expect_lines(pass23_lines(c.in), c.out);
     }
 }
 
@@ -158,7 +158,7 @@ TEST(Pass23Lines, BraceRows) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.code);
-        Brace b = resolve_Brace(r.code);
+        Brace b = resolve_brace(r.code);
         EXPECT_EQ(b.save, r.save);
         EXPECT_EQ(b.slot, r.slot);
         EXPECT_EQ(b.branch, r.branch);
@@ -181,13 +181,13 @@ TEST(Pass23Lines, Halts) {
     };
     for (const Case& c : rows) {
         SCOPED_TRACE(c.name);
-        Stop s = stop_from([&] { label_Lines(c.in, "00000.asm.2"); });
+        Stop s = stop_from([&] { label_lines(c.in, "00000.asm.2"); });
         EXPECT_EQ(s.kind(), StopKind::halt);
         EXPECT_EQ(s.file(), "00000.asm.2");
         EXPECT_EQ(std::to_string(s.line()), c.out[0]);
         EXPECT_EQ(s.text(), c.in[s.line() - 1]);  // the line as read
     }
-    EXPECT_EQ(stop_from([] { finish_Line("$v0 = $a0 ; x\t| y"); }).kind(), StopKind::halt);
+    EXPECT_EQ(stop_from([] { finish_line("$v0 = $a0 ; x\t| y"); }).kind(), StopKind::halt);
 }
 
 // Finishing trims spaces only and writes every "$00" as "0"; a halt leaves the line as it was.
@@ -198,13 +198,13 @@ TEST(Pass23Lines, FinishedLines) {
     };
     for (const auto& [in, out] : rows) {
         SCOPED_TRACE(in);
-        EXPECT_EQ(finish_Line(in), out);
+        EXPECT_EQ(finish_line(in), out);
         std::string line = in;
-        finish_In_Place(line);
+        finish_in_place(line);
         EXPECT_EQ(line, out);
     }
     std::string line = "  $v0 = $00\t| y ";
-    EXPECT_EQ(stop_from([&] { finish_In_Place(line); }).kind(), StopKind::halt);
+    EXPECT_EQ(stop_from([&] { finish_in_place(line); }).kind(), StopKind::halt);
     EXPECT_EQ(line, "  $v0 = $00\t| y ");
 }
 
@@ -212,16 +212,16 @@ TEST(Pass23Lines, FinishedLines) {
 TEST(Pass23Lines, OutputCapacity) {
     Lines in(kPass23Capacity - 2, "::000000 \t\t\t|");
     in.push_back("c:000004 x\t| $v0 = $a0");
-    EXPECT_EQ(label_Lines(in).size(), kPass23Capacity);
+    EXPECT_EQ(label_lines(in).size(), kPass23Capacity);
     in.back() = "c:000004 x\t|{JMP #8C000244 if($v0 <> 0) ; $v0 = $v1";
-    Stop s = stop_from([&] { label_Lines(in, "00000.asm.2"); });
+    Stop s = stop_from([&] { label_lines(in, "00000.asm.2"); });
     EXPECT_EQ(s.kind(), StopKind::runtime);
     EXPECT_EQ(s.line(), static_cast<long>(kPass23Capacity - 1));
 
     // A statement line beyond the output lines is named as read.
     Lines full(kPass23Capacity, "::000000 x\t| $v0 = $a0");
     full.push_back("::000004 x\t| $v0 = $a1");
-    s = stop_from([&] { label_Lines(full, "00000.asm.2"); });
+    s = stop_from([&] { label_lines(full, "00000.asm.2"); });
     EXPECT_EQ(s.kind(), StopKind::runtime);
     EXPECT_EQ(s.line(), static_cast<long>(kPass23Capacity + 1));
     EXPECT_EQ(s.text(), "::000004 x\t| $v0 = $a1");
@@ -229,7 +229,7 @@ TEST(Pass23Lines, OutputCapacity) {
 
 
 // The command finds the bar, a TAB before a later bar and "$00" sixteen characters at a
-// time in the stage text, pass23_Lines line by line: over a mixed input with these at every
+// time in the stage text, pass23_lines line by line: over a mixed input with these at every
 // offset, ending in a line without CR LF, both give the same lines.
 TEST(Pass23Command, SameLinesAsTheLineFunction) {
     const char* codes[] = {
@@ -255,7 +255,7 @@ TEST(Pass23Command, SameLinesAsTheLineFunction) {
     RecordingHost host;
     test::write_file(host.program("00000.asm.2"), text);
     ASSERT_TRUE(call_command(cmd_dop_obr_2_3, host));
-    expect_lines(test::read_lines(host.program("00000.asm.3")), pass23_Lines(in));
+    expect_lines(test::read_lines(host.program("00000.asm.3")), pass23_lines(in));
 
     // A TAB before a bar inside the code, far from the end of the file, halts at its line
     // while writing.
@@ -266,7 +266,7 @@ TEST(Pass23Command, SameLinesAsTheLineFunction) {
     EXPECT_EQ(s.kind(), StopKind::halt);
     EXPECT_EQ(s.line(), 3000);
     const Lines before(in.begin(), in.begin() + 2999);
-    expect_lines(test::read_lines(halting.program("00000.asm.3")), pass23_Lines(before));
+    expect_lines(test::read_lines(halting.program("00000.asm.3")), pass23_lines(before));
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ Lines padded(const Lines& body) {
 
 // The pass over a body that starts at line 7; the pad lines must come back unchanged.
 Lines run_body(const Lines& body, RecordingHost& host) {
-    Lines out = pass34_Lines(padded(body), host);
+    Lines out = pass34_lines(padded(body), host);
     EXPECT_GE(out.size(), kPad.size());
     if (out.size() < kPad.size()) return out;
     EXPECT_EQ(Lines(out.begin(), out.begin() + kPad.size()), kPad);
@@ -137,12 +137,12 @@ TEST(Pass34Load, NormalisedLines) {
     };
     for (const auto& [in, out] : rows) {
         SCOPED_TRACE(in);
-        EXPECT_EQ(norm_Line(in), out);
+        EXPECT_EQ(norm_line(in), out);
     }
     const char* halts[] = {"$v0 = Stek10", "$v0 = $c0[12] + $c0[13]", "$v0 = a[1]", "$v0 = [", "S:001234 -----"};
     for (const char* in : halts) {
         SCOPED_TRACE(in);
-        EXPECT_EQ(stop_from([&] { norm_Line(in); }).kind(), StopKind::halt);
+        EXPECT_EQ(stop_from([&] { norm_line(in); }).kind(), StopKind::halt);
     }
 }
 
@@ -161,28 +161,28 @@ TEST(Pass34Load, UntouchedLinesComeThroughAsTheyStand) {
     };
     for (const char* in : touched) {
         SCOPED_TRACE(in);
-        EXPECT_FALSE(norm_Untouched(in));
+        EXPECT_FALSE(norm_untouched(in));
     }
     for (const char* in : untouched) {
         SCOPED_TRACE(in);
-        EXPECT_TRUE(norm_Untouched(in));
-        EXPECT_EQ(norm_Line(in), in);
+        EXPECT_TRUE(norm_untouched(in));
+        EXPECT_EQ(norm_line(in), in);
     }
     // A NUL inside a line hides nothing after it.
     const std::string with_nul = std::string("$v0 = $a0") + '\0' + "$c0[12]";
-    EXPECT_FALSE(norm_Untouched(with_nul));
+    EXPECT_FALSE(norm_untouched(with_nul));
 }
 
 // The line array holds indices 0 to 280,000; the first line is stored at index 1.
 TEST(Pass34Load, Capacity) {
     Lines in(kPass34LastIndex, "$v0 = $a0");
     in[0] = "$v0 = 0";
-    Lines a = load_Lines(in);
+    Lines a = load_lines(in);
     ASSERT_EQ(a.size(), kPass34LastIndex + 1);
     EXPECT_EQ(a[0], "");
     EXPECT_EQ(a[1], "$v0 = #00000000");
     in.push_back("$v0 = $a1");
-    Stop s = stop_from([&] { load_Lines(in, "10000.asm.3"); });
+    Stop s = stop_from([&] { load_lines(in, "10000.asm.3"); });
     EXPECT_EQ(s.kind(), StopKind::runtime);
     EXPECT_EQ(s.line(), static_cast<long>(kPass34LastIndex + 1));
 }
@@ -258,7 +258,7 @@ TEST(Pass34Propagation, FirstSixLinesAreNoStart) {
     RecordingHost host;
     Lines in = {"$v0 = #1234", "$a0 = #00000001", "CALL #8C001234", "$s0 = #00000002", "$a1 = $s0", "$v0 = #00000003",
                 "JUMP (return)"};
-    expect_lines(pass34_Lines(in, host), in);
+    expect_lines(pass34_lines(in, host), in);
 }
 
 TEST(Pass34Propagation, Halts) {
@@ -271,8 +271,8 @@ TEST(Pass34Propagation, Halts) {
     for (const Case& c : rows) {
         SCOPED_TRACE(c.name);
         RecordingHost host;
-        std::vector<std::string> a = load_Lines(padded(c.in));
-        EXPECT_EQ(stop_from([&] { propagate_Const(a, host, "00000.asm.3"); }).kind(), StopKind::halt);
+        std::vector<std::string> a = load_lines(padded(c.in));
+        EXPECT_EQ(stop_from([&] { propagate_const(a, host, "00000.asm.3"); }).kind(), StopKind::halt);
     }
 }
 
@@ -286,14 +286,14 @@ TEST(Pass34Walk, WhatAWalkFinds) {
     };
     for (const auto& [line, code] : rows) {
         SCOPED_TRACE(line);
-        EXPECT_EQ(walk_Line(line), code);
+        EXPECT_EQ(walk_line(line), code);
     }
-    EXPECT_TRUE(has_Reg("$v0 = load_wd32($a0)", "$a0"));
-    EXPECT_FALSE(has_Reg("$v0 = load_wd32($a1)", "$a0"));
-    EXPECT_FALSE(has_Reg("$a", "$a0"));
+    EXPECT_TRUE(has_reg("$v0 = load_wd32($a0)", "$a0"));
+    EXPECT_FALSE(has_reg("$v0 = load_wd32($a1)", "$a0"));
+    EXPECT_FALSE(has_reg("$a", "$a0"));
 }
 
-// The command over the stage text and pass34_Lines over lines as strings: over a mixed input
+// The command over the stage text and pass34_lines over lines as strings: over a mixed input
 // of every form the pass rewrites, both give the same lines.
 TEST(Pass34Command, SameLinesAsTheLineFunction) {
     const char* forms[] = {
@@ -316,7 +316,7 @@ TEST(Pass34Command, SameLinesAsTheLineFunction) {
     test::write_file(host.program("00000.asm.3"), test::crlf(in));
     ASSERT_TRUE(call_command(cmd_dop_obr_3_4, host));
     RecordingHost lines_host;
-    expect_lines(test::read_lines(host.program("00000.asm.4")), pass34_Lines(in, lines_host));
+    expect_lines(test::read_lines(host.program("00000.asm.4")), pass34_lines(in, lines_host));
 }
 
 
@@ -368,8 +368,8 @@ TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
         split_Text_Lines(*l.text, kPass34MaxRead, views);
         auto shown = [&](long n) { single.progress(n); };
         const auto want_stop = test::stop_of([&] {
-            load_Lines(l, views, "00000.asm.3", shown);
-            propagate_Const(l, single, "00000.asm.3", shown);
+            load_lines(l, views, "00000.asm.3", shown);
+            propagate_const(l, single, "00000.asm.3", shown);
         });
         EXPECT_EQ(want_stop.has_value(), row.at != 0 && !row.over);
 

@@ -81,7 +81,7 @@ TEST(FindBounds, ClosingLines) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         auto t = arr(r.in);
-        find_Bounds(t, kEnv);
+        find_bounds(t, kEnv);
         EXPECT_EQ(t, arr(r.out));
     }
 }
@@ -111,7 +111,7 @@ TEST(FindBounds, HaltPointsWithTheirLines) {
         SCOPED_TRACE(r.name);
         auto t = arr(r.in);
         try {
-            find_Bounds(t, kEnv);
+            find_bounds(t, kEnv);
             ADD_FAILURE() << "no halt";
         } catch (const Stop& s) {
             EXPECT_EQ(s.kind(), StopKind::halt);
@@ -133,14 +133,14 @@ static std::vector<std::string> routine_of(int body, bool closed) {
 
 TEST(FindBounds, AtMost2000LinesAfterTheEntryLabel) {
     auto t = arr(routine_of(2000, true));
-    find_Bounds(t, kEnv);
+    find_bounds(t, kEnv);
     EXPECT_EQ(t[2001], "JUMP (return) //end_sub_001000");
 
     for (bool closed : {true, false}) {
         SCOPED_TRACE(closed ? "closed" : "running to the end of the file");
         t = arr(routine_of(closed ? 2001 : 2000, closed));
         try {
-            find_Bounds(t, kEnv);
+            find_bounds(t, kEnv);
             ADD_FAILURE() << "no halt";
         } catch (const Stop& s) {
             EXPECT_EQ(s.kind(), StopKind::halt);
@@ -150,7 +150,7 @@ TEST(FindBounds, AtMost2000LinesAfterTheEntryLabel) {
     }
     // no closing jump: the scan ends at N + 1, here 2000 lines after the entry label
     t = arr(routine_of(1999, false));
-    find_Bounds(t, kEnv);
+    find_bounds(t, kEnv);
     EXPECT_EQ(t, arr(routine_of(1999, false)));
 }
 
@@ -170,12 +170,12 @@ TEST(FindBounds, ListsHoldFiveHundredEntries) {
             in.insert(in.end(), {"JUMP (return)", "c:100000 -----", "JUMP (return)"});
             auto t = arr(in);
             if (count == 500) {
-                find_Bounds(t, kEnv);
+                find_bounds(t, kEnv);
                 EXPECT_EQ(t[in.size() - 2], "JUMP (return) //end_sub_001000");
                 continue;
             }
             try {
-                find_Bounds(t, kEnv);
+                find_bounds(t, kEnv);
                 ADD_FAILURE() << "no stop";
             } catch (const Stop& s) {
                 EXPECT_EQ(s.kind(), StopKind::runtime);
@@ -189,13 +189,13 @@ TEST(FindBounds, RepeatedTargetsAndLabelsCountOnce) {
     // the same target three times is one entry; it is met by a label, so the routine closes
     auto t = arr({"c:001000 -----", "JMP #8C001010 if(a)", "JMP #8C001010 if(b)", "t:001010 -----",
                   "JMP #8C001010 if(c)", "JUMP (return)", "T:001100 -----", "JUMP (return)"});
-    find_Bounds(t, kEnv);
+    find_bounds(t, kEnv);
     EXPECT_EQ(t[6], "JUMP (return) //end_sub_001000");
     // a label met twice and a second target still open keep it open
     t = arr({"c:001000 -----", "t:001010 -----", "JMP #8C001010 if(a)", "t:001010 -----",
              "JMP #8C001020 if(b)", "JUMP #8C001000", "T:001100 -----", "JUMP (return)"});
     try {
-        find_Bounds(t, kEnv);
+        find_bounds(t, kEnv);
         ADD_FAILURE() << "no halt";
     } catch (const Stop& s) {
         EXPECT_EQ(s.line(), 7);

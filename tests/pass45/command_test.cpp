@@ -204,8 +204,8 @@ TEST(DopObr45, OutputAsTheSweepsOverStringsGiveIt) {
         write_file(host.program("00000.asm.4"), file);
         ASSERT_TRUE(call_command(cmd_dop_obr_4_5, host));
 
-        Lines45 a = load_Lines45(lines);
-        EXPECT_EQ(read_file(host.program("00000.asm.5")), crlf(run_Sweeps45(a)));
+        MarkedStrings a = load_lines45(lines);
+        EXPECT_EQ(read_file(host.program("00000.asm.5")), crlf(run_sweeps45(a)));
     }
 }
 
@@ -239,7 +239,7 @@ TEST(DopObr45, ALongStageFileAsTheLoadOnItsOwnMakesIt) {
         ASSERT_EQ(stop.has_value(), at != 0) << (stop ? stop->what() : "");
         if (stop) {
             // the load on its own stops on the same line
-            const auto alone = stop_of([&] { load_Lines45(lines, Pass45Env{nullptr, "00000.asm.4"}); });
+            const auto alone = stop_of([&] { load_lines45(lines, Pass45Env{nullptr, "00000.asm.4"}); });
             ASSERT_TRUE(alone.has_value());
             EXPECT_EQ(stop->line(), alone->line());
             EXPECT_EQ(stop->line(), static_cast<long>(at + 1));
@@ -247,8 +247,8 @@ TEST(DopObr45, ALongStageFileAsTheLoadOnItsOwnMakesIt) {
             EXPECT_EQ(read_file(host.program("00000.asm.5")), "earlier\r\n");
             EXPECT_EQ(host.groups.front().second, steps(0, stop->line() - 1, 500));
         } else {
-            Lines45 a = load_Lines45(lines);
-            EXPECT_EQ(read_file(host.program("00000.asm.5")), crlf(run_Sweeps45(a)));
+            MarkedStrings a = load_lines45(lines);
+            EXPECT_EQ(read_file(host.program("00000.asm.5")), crlf(run_sweeps45(a)));
             EXPECT_EQ(host.groups.front().second, steps(0, static_cast<long>(lines.size()) - 1, 500));
         }
     }

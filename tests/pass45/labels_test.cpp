@@ -20,12 +20,12 @@ std::vector<std::string> arr(std::vector<std::string> lines) {
     return lines;
 }
 
-Lines45 loaded(const std::vector<std::string>& lines) { return load_Lines45(lines); }
+MarkedStrings loaded(const std::vector<std::string>& lines) { return load_lines45(lines); }
 
 // The array as the first sweep sees it, flags set by "#8C", without the load's rewriting
 // (so that odd lines reach the sweep too).
-Lines45 flagged(const std::vector<std::string>& lines) {
-    Lines45 a;
+MarkedStrings flagged(const std::vector<std::string>& lines) {
+    MarkedStrings a;
     for (const auto& l : lines) {
         a.text.push_back(l);
         a.ref.push_back(contains(l, "#8C"));
@@ -53,7 +53,7 @@ TEST(Load45, StackSlotsConstantsAndReferenceFlags) {
     };
     std::vector<std::string> in;
     for (const auto& r : rows) in.push_back(r.in);
-    Lines45 a = loaded(in);
+    MarkedStrings a = loaded(in);
     ASSERT_EQ(a.last(), static_cast<long>(in.size()));
     EXPECT_EQ(a.text[0], "");
     EXPECT_FALSE(a.ref[0]);
@@ -66,28 +66,28 @@ TEST(Load45, StackSlotsConstantsAndReferenceFlags) {
 
 TEST(Load45, StopsNameTheStageFileAndLine) {
     Pass45Env env{nullptr, "10000.asm.4"};
-    Stop s = stop_from([&] { load_Lines45({"t:010000 -----", "$v0 = $a1", "$v0 = $a0 + #FFFF"}, env); });
+    Stop s = stop_from([&] { load_lines45({"t:010000 -----", "$v0 = $a1", "$v0 = $a0 + #FFFF"}, env); });
     EXPECT_EQ(s.kind(), StopKind::halt);
     EXPECT_EQ(s.file(), "10000.asm.4");
     EXPECT_EQ(s.line(), 3);
     EXPECT_EQ(s.text(), "$v0 = $a0 + #FFFF");
 
     // the line as it was read, not as its stack slot was rewritten
-    s = stop_from([&] { load_Lines45({"t:010000 -----", "$v0 = Stek0010 + #00000001 + #FFFF"}, env); });
+    s = stop_from([&] { load_lines45({"t:010000 -----", "$v0 = Stek0010 + #00000001 + #FFFF"}, env); });
     EXPECT_EQ(s.kind(), StopKind::halt);
     EXPECT_EQ(s.line(), 2);
     EXPECT_EQ(s.text(), "$v0 = Stek0010 + #00000001 + #FFFF");
 
     std::vector<std::string> full(kLines45, "$v0 = $a1");
-    EXPECT_EQ(load_Lines45(full).last(), kLines45);
+    EXPECT_EQ(load_lines45(full).last(), kLines45);
     full.push_back("$v0 = $a2");
-    s = stop_from([&] { load_Lines45(full, env); });
+    s = stop_from([&] { load_lines45(full, env); });
     EXPECT_EQ(s.kind(), StopKind::runtime);
     EXPECT_EQ(s.line(), kLines45 + 1);
 
     // the line past the end is rewritten before it is stored: its own halt comes first
     full.back() = "$v0 = $a0 + #FFF";
-    s = stop_from([&] { load_Lines45(full, env); });
+    s = stop_from([&] { load_lines45(full, env); });
     EXPECT_EQ(s.kind(), StopKind::halt);
     EXPECT_EQ(s.line(), kLines45 + 1);
     EXPECT_EQ(s.text(), "$v0 = $a0 + #FFF");
@@ -112,15 +112,15 @@ TEST(RestoreLabels, KindFromTheReferences) {
         SCOPED_TRACE(r.refs.empty() ? "(none)" : r.refs[0]);
         std::vector<std::string> in = {"t:010000 -----", "T:0025D4 -----", "$v0 = $a0"};
         in.insert(in.end(), r.refs.begin(), r.refs.end());
-        Lines45 a = flagged(in);
-        restore_Labels(a);
+        MarkedStrings a = flagged(in);
+        restore_labels(a);
         EXPECT_EQ(a.text[2], std::string(1, r.kind) + ":0025D4 -----");
         for (size_t i = 0; i < r.refs.size(); ++i) EXPECT_EQ(a.text[4 + i], r.refs[i]);
     }
 }
 
 // The counts by a scan of all flagged lines for every T: label, as the index must give them.
-static void restore_by_rescan(Lines45& a) {
+static void restore_by_rescan(MarkedStrings& a) {
     for (long k = 0; k <= a.last(); ++k) {
         std::string& s = a.text[k];
         if (!starts_with(s, "T:")) continue;
@@ -164,8 +164,8 @@ TEST(RestoreLabels, IndexGivesTheSameKindsAsARescan) {
                 default: in.push_back("$v0 = $a0"); break;
             }
         }
-        Lines45 a = flagged(in), b = a;
-        restore_Labels(a);
+        MarkedStrings a = flagged(in), b = a;
+        restore_labels(a);
         restore_by_rescan(b);
         ASSERT_EQ(a.text, b.text) << "round " << round;
         for (const auto& l : a.text) {
@@ -190,7 +190,7 @@ TEST(DeleteLabels, TLabelBeforeAnotherLabel) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.next);
         auto t = arr({"t:010000 -----", "T:001000 -----", r.next, "JUMP (return)"});
-        delete_Labels(t);
+        delete_labels(t);
         EXPECT_EQ(t[1], "C:010000 -----");
         EXPECT_EQ(t[2], r.kept ? "T:001000 -----" : "");
         EXPECT_EQ(t[3], r.next);
@@ -200,7 +200,7 @@ TEST(DeleteLabels, TLabelBeforeAnotherLabel) {
 TEST(DeleteLabels, RunsOfTLabelsAndTheLastLine) {
     auto t = arr({"t:000000 -----", "T:001000 -----", "T:001004 -----", "T:001008 -----", "$v0 = $a0",
                   "T:00100C -----", "T:001010 -----", "c:001014 -----", "T:001018 -----"});
-    delete_Labels(t);
+    delete_labels(t);
     EXPECT_EQ(t, arr({"C:000000 -----", "", "", "T:001008 -----", "$v0 = $a0", "", "", "c:001014 -----",
                       "T:001018 -----"}));
 }
@@ -208,19 +208,19 @@ TEST(DeleteLabels, RunsOfTLabelsAndTheLastLine) {
 TEST(DeleteLabels, LineOneMustOpenAHalf) {
     for (const char* first : {"t:000000 -----", "t:010000 -----"}) {
         auto t = arr({first});
-        delete_Labels(t);
+        delete_labels(t);
         EXPECT_EQ(t[1], "C" + std::string(first + 1));
     }
     for (const char* first : {"C:000000 -----", "t:010004 -----", "t:000000 ----- ", "$v0 = $a0", ""}) {
         SCOPED_TRACE(first);
         auto t = arr({first, "JUMP (return)"});
-        Stop s = stop_from([&] { delete_Labels(t, Pass45Env{nullptr, "00000.asm.4"}); });
+        Stop s = stop_from([&] { delete_labels(t, Pass45Env{nullptr, "00000.asm.4"}); });
         EXPECT_EQ(s.kind(), StopKind::halt);
         EXPECT_EQ(s.line(), 1);
         EXPECT_EQ(s.file(), "00000.asm.4");
     }
     auto none = arr({});
-    delete_Labels(none);  // an empty file has no line 1 to check
+    delete_labels(none);  // an empty file has no line 1 to check
     EXPECT_EQ(none, arr({}));
 }
 
@@ -252,7 +252,7 @@ TEST(MarkLoops, FirstJumpBackToTheBlockLabel) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.in.back());
         auto t = arr(r.in);
-        mark_Loops(t);
+        mark_loops(t);
         EXPECT_EQ(t, arr(r.out));
     }
 }

@@ -26,7 +26,7 @@ struct Loaded {
     std::optional<Stop> stop;
 };
 
-Loaded full_Load(const std::string& line) {
+Loaded full_load(const std::string& line) {
     Loaded r;
     r.text = line;
     const bool constants = contains(line, "#"), stek = contains(line, "Stek");
@@ -92,7 +92,7 @@ private:
 };
 
 // Lines as the command holds them: views into one text, as the file was read.
-Text45 as_File(const std::vector<std::string>& lines) {
+MarkedLines as_file(const std::vector<std::string>& lines) {
     std::string joined;
     std::vector<std::pair<size_t, size_t>> at;
     for (const auto& l : lines) {
@@ -100,13 +100,13 @@ Text45 as_File(const std::vector<std::string>& lines) {
         joined += l;
         joined += "\r\n";
     }
-    Text45 a;
+    MarkedLines a;
     a.source = std::make_shared<const std::string>(std::move(joined));
     for (auto [p, n] : at) a.line.emplace_back(a.source->data() + p, n);
     return a;
 }
 
-void expect_Same(const std::string& in, const Loaded& want, std::string_view text, bool ref,
+void expect_same(const std::string& in, const Loaded& want, std::string_view text, bool ref,
                  const std::optional<Stop>& stop) {
     SCOPED_TRACE(in);
     ASSERT_EQ(stop.has_value(), want.stop.has_value()) << (stop ? stop->what() : want.stop->what());
@@ -127,21 +127,21 @@ TEST(Load45Quick, EveryLineAsTheFullRewritingLoadsIt) {
     int changed = 0, halted = 0;
     for (int round = 0; round < 40000; ++round) {
         const std::string in = make.line();
-        const Loaded want = full_Load(in);
+        const Loaded want = full_load(in);
         changed += want.text != in;
         halted += want.stop.has_value();
 
         // each line on its own
         std::string out;
-        std::optional<Stop> stop = stop_of([&] { out = load_Line45(in); });
-        Lines45 one;
-        if (!stop) one = load_Lines45({in});
-        expect_Same(in, want, out, !stop && one.ref[1] != 0, stop);
+        std::optional<Stop> stop = stop_of([&] { out = load_line45(in); });
+        MarkedStrings one;
+        if (!stop) one = load_lines45({in});
+        expect_same(in, want, out, !stop && one.ref[1] != 0, stop);
 
         // as a line of the file's text, with its marks
-        Text45 a = as_File({"t:010000 -----", in, "JUMP (return)"});
-        stop = stop_of([&] { load_Text45(a); });
-        expect_Same(in, want, stop ? "" : a.line[2], !stop && a.ref[2] != 0, stop);
+        MarkedLines a = as_file({"t:010000 -----", in, "JUMP (return)"});
+        stop = stop_of([&] { load_text45(a); });
+        expect_same(in, want, stop ? "" : a.line[2], !stop && a.ref[2] != 0, stop);
         if (stop) {
             EXPECT_EQ(stop->line(), 2);
         }
@@ -162,11 +162,11 @@ TEST(Load45Quick, LongLinesAndTheEndOfTheText) {
         "$v0 = $a0 + #FFFFFFF0",
         "$v0 = #00000010",
     };
-    Text45 a = as_File(lines);
-    load_Text45(a);
+    MarkedLines a = as_file(lines);
+    load_text45(a);
     for (size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
-        const Loaded want = full_Load(lines[i]);
+        const Loaded want = full_load(lines[i]);
         EXPECT_EQ(a.line[i + 1], want.text);
         EXPECT_EQ(a.ref[i + 1] != 0, want.ref);
     }
