@@ -80,7 +80,7 @@ void build_module(const std::vector<std::string>& excluded, const std::vector<st
     build_module(excluded, std::span<const std::string_view>(views), start, out, host);
 }
 
-void walk_Calls(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
+void walk_calls(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
                 const std::string& start, CallVisitor& visitor, Host* host) {
     CallList list;
     for (size_t k = 0; k < excluded.size(); ++k)
@@ -139,10 +139,10 @@ void build_module(const std::vector<std::string>& excluded, std::span<const std:
         void line(std::string_view l) override { out.emplace_back(l); }
     } copy(out);
     out.push_back("Option Explicit");
-    walk_Calls(excluded, source, start, copy, host);
+    walk_calls(excluded, source, start, copy, host);
 }
 
-CallInputs read_Call_Inputs(Host& host, const CommandFile& list_file, const CommandFile& source_file) {
+CallInputs read_call_inputs(Host& host, const CommandFile& list_file, const CommandFile& source_file) {
     Files files(host, host.folders().program);
     CallInputs in;
     try {
@@ -172,7 +172,7 @@ CallInputs read_Call_Inputs(Host& host, const CommandFile& list_file, const Comm
 bool cmd_call_bas(Host& host, const CommandFiles& f) {
     const std::string text3 = host.text3();
     const std::string start = start_address(text3);
-    const CallInputs in = read_Call_Inputs(host, f.reads.at(0), f.reads.at(1));
+    const CallInputs in = read_call_inputs(host, f.reads.at(0), f.reads.at(1));
 
     Files files(host, host.folders().program);
     files.open_Path(f.writes.at(0).path, 2, "output");

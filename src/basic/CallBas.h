@@ -45,7 +45,7 @@ public:
 // Walks the routines reached from start, breadth first, as Call-Bas copies them: excluded
 // are the lines of list.sub, whose routines are neither taken nor followed; source are the
 // lines of 10000.bas. Text1 shows each routine as it is taken (when host is given).
-void walk_Calls(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
+void walk_calls(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
                 const std::string& start, CallVisitor& visitor, Host* host);
 
 // Copies the routines reached from start into out ("Option Explicit" first). excluded are
@@ -63,7 +63,7 @@ struct CallInputs {
     std::vector<std::string> excluded;
     TextLines source;
 };
-CallInputs read_Call_Inputs(Host& host, const CommandFile& list_file, const CommandFile& source_file);
+CallInputs read_call_inputs(Host& host, const CommandFile& list_file, const CommandFile& source_file);
 
 // "Call-Bas"
 bool cmd_call_bas(Host& host, const CommandFiles& files);

@@ -34,12 +34,12 @@ std::string dot_id(std::string_view id) { return "\"" + std::string(id) + "\""; 
 
 }  // namespace
 
-CallGraph graph_Calls(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
+CallGraph graph_calls(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
                       const std::string& start, Host* host) {
     CallGraph g;
     g.start = start;
     Recorder rec(g);
-    walk_Calls(excluded, source, start, rec, host);
+    walk_calls(excluded, source, start, rec, host);
 
     // Every routine called but not taken was listed in list.sub: the walk takes all others.
     std::unordered_set<std::string> seen;
@@ -53,7 +53,7 @@ CallGraph graph_Calls(const std::vector<std::string>& excluded, std::span<const 
     return g;
 }
 
-std::string write_Dot(const CallGraph& g) {
+std::string write_dot(const CallGraph& g) {
     size_t register_calls = 0;
     for (const auto& r : g.taken) register_calls += r.register_calls;
     std::string d;
@@ -90,9 +90,9 @@ std::string write_Dot(const CallGraph& g) {
 
 bool cmd_call_graph(Host& host, const CommandFiles& f) {
     const std::string start = start_address(host.text3());
-    const CallInputs in = read_Call_Inputs(host, f.reads.at(0), f.reads.at(1));
-    const CallGraph g = graph_Calls(in.excluded, std::span<const std::string_view>(in.source.lines), start, &host);
-    const std::string dot = write_Dot(g);
+    const CallInputs in = read_call_inputs(host, f.reads.at(0), f.reads.at(1));
+    const CallGraph g = graph_calls(in.excluded, std::span<const std::string_view>(in.source.lines), start, &host);
+    const std::string dot = write_dot(g);
 
     const std::string& name = f.writes.at(0).name;
     Files files(host, host.folders().program);

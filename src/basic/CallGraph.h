@@ -32,11 +32,11 @@ struct CallGraph {
 
 // The graph of the routines reached from start; the arguments are those of build_module,
 // and it halts and stops where build_module does.
-CallGraph graph_Calls(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
+CallGraph graph_calls(const std::vector<std::string>& excluded, std::span<const std::string_view> source,
                       const std::string& start, Host* host);
 
 // The graph in Graphviz's language, lines ended by LF.
-std::string write_Dot(const CallGraph& graph);
+std::string write_dot(const CallGraph& graph);
 
 // "call-graph": reads list.sub and 10000.bas as Call-Bas does, writes <start>.dot beside
 // them. Nothing is written when the walk halts or stops.

@@ -60,11 +60,11 @@ const Lines kListed = {"8C001860"};
 
 CallGraph graph_of(const Lines& excluded, const Lines& source, const std::string& start) {
     const std::vector<std::string_view> views(source.begin(), source.end());
-    return graph_Calls(excluded, std::span<const std::string_view>(views), start, nullptr);
+    return graph_calls(excluded, std::span<const std::string_view>(views), start, nullptr);
 }
 
 TEST(CallGraph, TheFixtureAsDot) {
-    test::expect_golden(write_Dot(graph_of(kListed, kSource, "8C020000")), "call-graph/8C020000.dot");
+    test::expect_golden(write_dot(graph_of(kListed, kSource, "8C020000")), "call-graph/8C020000.dot");
 }
 
 // The graph holds the routines of the module, in its order, each of the size it has there
@@ -104,7 +104,7 @@ TEST(CallGraph, ALeftOutStartIsAGreyStart) {
     const CallGraph g = graph_of({"8C020000"}, kSource, "8C020000");
     EXPECT_TRUE(g.taken.empty());
     EXPECT_EQ(g.left_out, Lines{"8C020000"});
-    const std::string dot = write_Dot(g);
+    const std::string dot = write_dot(g);
     EXPECT_NE(dot.find("\"8C020000\" [label=\"8C020000\\nlist.sub\", style=filled, fillcolor=grey85, color=grey50, "
                        "peripheries=2];"),
               std::string::npos)
@@ -133,7 +133,7 @@ protected:
 TEST_F(CallGraphCommand, WritesTheGraphBesideTheModule) {
     host.t3 = "#8C020000";
     EXPECT_TRUE(call_command(batch_only_command("call-graph"), host));
-    EXPECT_EQ(read_file(host.cwd("8C020000.dot")), write_Dot(graph_of(kListed, kSource, "8C020000")));
+    EXPECT_EQ(read_file(host.cwd("8C020000.dot")), write_dot(graph_of(kListed, kSource, "8C020000")));
     EXPECT_EQ(host.messages, Lines{"8C020000.dot: 3 routines, 1 left out by list.sub"});
     EXPECT_FALSE(fs::exists(host.cwd("8C020000.bas")));  // Call-Bas's output is not touched
 }
