@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch root (DESTDIR, prefix /usr, as the package lays it out)
 # and runs the installed programs from there: --version, init of a work folder, then to-mem
-# and call-graph inside it. Nothing may be written where the programs are installed.
+# call-graph and run-basic inside it. Nothing may be written where the programs are installed.
 #
 #   tests/install_test.sh BUILD_DIR VERSION WITH_WINDOW(0|1)
 set -euo pipefail
@@ -19,7 +19,7 @@ fail() { echo "install test: $*" >&2; exit 1; }
 DESTDIR=$tmp/root cmake --install "$bdir" --prefix /usr >"$tmp/install.log" || { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
 usr=$tmp/root/usr
 want=(bin/w4 share/disasm-w4/instr.out share/disasm-w4/tabl_adr.boot share/disasm-w4/tabl_adr.main
-      share/disasm-w4/list.sub share/man/man1/w4.1)
+      share/disasm-w4/list.sub share/disasm-w4/support.bas share/man/man1/w4.1)
 [ "$window" = 1 ] && want+=(bin/disasm-w4 share/applications/disasm-w4.desktop)
 for f in "${want[@]}"; do [ -f "$usr/$f" ] || fail "not installed: /usr/$f"; done
 (cd "$tmp/root" && find . | sort) >"$tmp/installed.txt"
@@ -62,6 +62,10 @@ head -c 4096 /dev/zero >w4/FW-W4-V1.BIN
 printf 'sub s8C020344()\r\ncall s8C001860\r\nend sub '"'"'020344\r\n' >10000.bas
 "$usr/bin/w4" call-graph >graph.txt 2>&1 || fail "call-graph ended with $?: $(cat graph.txt)"
 grep -q '"8C020344" -> "8C001860";' 8C020344.dot || fail "call-graph wrote no graph: $(cat graph.txt)"
+# run-basic finds the shipped support module.
+printf 'Option Explicit\r\nsub s8C020350()\r\nRv0 = load_byte(&h8C000000) + 7\r\nend sub\r\n' >10000.bas
+"$usr/bin/w4" --main run-basic --sub 8C020350 >run.txt 2>&1 || fail "run-basic ended with $?: $(cat run.txt)"
+grep -q "Rv0 = &h00000007" run.txt || fail "run-basic did not run with the shipped support.bas: $(cat run.txt)"
 
 (cd "$tmp/root" && find . | sort) | cmp -s - "$tmp/installed.txt" || fail "something was written where w4 is installed"
 echo "installed into $tmp/root and ran from there: w4 $version"
