@@ -72,7 +72,7 @@ uint32_t label_Address(const std::string& s) {
         const long v = hex6_At(s, 2);
         return v < 0 ? 0 : 0x8C000000u | uint32_t(v);
     }
-    if (s.size() >= 17 && (s.compare(0, 7, "sub s8C") == 0 || s.compare(0, 7, "sub t8C") == 0) &&
+    if (s.size() >= 15 && (s.compare(0, 7, "sub s8C") == 0 || s.compare(0, 7, "sub t8C") == 0) &&
         s.compare(13, 2, "()") == 0) {
         const long v = hex6_At(s, 7);
         return v < 0 ? 0 : 0x8C000000u | uint32_t(v);
