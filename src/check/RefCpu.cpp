@@ -156,14 +156,38 @@ void RefCpu::map_On_Demand(uint32_t folded) {
     if (uc_mem_map(uc_, page, kPage, UC_PROT_ALL) == UC_ERR_OK) demand_pages_.push_back(page);
 }
 
+namespace {
+
+// Unicorn's register numbers in the order of the slots.
+struct RegIds {
+    std::array<int, kRegSlots> ids{};
+    RegIds() {
+        for (int i = 0; i < kRegSlots; ++i)
+            ids[size_t(i)] = i < 32 ? UC_MIPS_REG_0 + i : (i == kRegHi ? UC_MIPS_REG_HI : UC_MIPS_REG_LO);
+    }
+};
+const RegIds kRegIds;
+
+}  // namespace
+
+RegFile RefCpu::registers_Now() const {
+    std::array<int, kRegSlots> ids = kRegIds.ids;
+    std::array<uint32_t, kRegSlots> vals{};
+    std::array<void*, kRegSlots> ptrs{};
+    for (size_t i = 0; i < ptrs.size(); ++i) ptrs[i] = &vals[i];
+    uc_reg_read_batch(uc_, ids.data(), ptrs.data(), kRegSlots);
+    RegFile r{};
+    for (size_t i = 0; i < r.size(); ++i) r[i] = static_cast<int32_t>(vals[i]);
+    return r;
+}
+
 RefEnd RefCpu::run(uint32_t address, RegFile& regs, uint64_t step_limit, PcTrace* trace) {
     uc_engine* uc = uc_;
     check_Uc(uc_context_restore(uc, static_cast<uc_context*>(context_)), "restore the context");
-    std::array<int, kRegSlots> ids{};
+    std::array<int, kRegSlots> ids = kRegIds.ids;
     std::array<uint32_t, kRegSlots> vals{};
     std::array<void*, kRegSlots> ptrs{};
     for (int i = 0; i < kRegSlots; ++i) {
-        ids[size_t(i)] = i < 32 ? UC_MIPS_REG_0 + i : (i == kRegHi ? UC_MIPS_REG_HI : UC_MIPS_REG_LO);
         vals[size_t(i)] = static_cast<uint32_t>(regs[size_t(i)]);
         ptrs[size_t(i)] = &vals[size_t(i)];
     }

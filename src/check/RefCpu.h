@@ -70,6 +70,9 @@ public:
     // after setup at every start; memory is what restore() left.
     RefEnd run(uint32_t address, RegFile& regs, uint64_t step_limit, PcTrace* trace = nullptr);
 
+    // The registers as they stand; for a trace, from inside a run.
+    RegFile registers_Now() const;
+
     // Every byte written since the last restore: folded address -> final value.
     std::map<uint32_t, uint8_t> written() const;
     // Puts back the bytes written since the last restore, from the log.
