@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/Chain.h"
+#include "app/CliCheckBasic.h"
 #include "app/Runner.h"
 
 namespace w4 {
@@ -49,6 +50,7 @@ std::string command_list() {
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             bool progress_to_err) {
+    if (wants_Check_Basic(args)) return run_check_basic(args, out, err, progress_to_err);
     CLI::App app{"Disasm W4: firmware to BASIC, batch front end"};
     app.name("w4");
     Folders folders = default_folders();

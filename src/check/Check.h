@@ -47,6 +47,9 @@ struct RoutineResult {
     Outcome verdict = Outcome::not_comparable;
     std::array<int, kOutcomes> counts{};  // inputs per outcome
     InputFinding shown;                   // the input that shows the verdict
+    std::string aside;                    // for agrees: why some inputs were not comparable
+    // every loss its inputs show (differs, stops, overflows), each with its first input
+    std::vector<InputFinding> losses;
     long sub_line = 0;                    // its sub line in the BASIC
     long sub_length = 0;                  // lines of its sub
 };
@@ -63,6 +66,14 @@ struct HalfData {
     std::string bas_name, asm_name;     // for the report
     std::vector<std::string> bas, asm5; // the lines of both files
     std::vector<uint8_t> image;         // the memory image, from 0x8C000000
+};
+
+// What the check knows of each BASIC line (1-based; index 0 unused).
+struct BasLines {
+    std::vector<uint32_t> label_of;  // the label it is, or the one on the line above it
+    std::vector<uint8_t> is_label;   // a label or sub line itself
+    std::vector<int32_t> sub_of;     // the sub it stands in, by number; -1 outside
+    std::vector<int32_t> callee_of;  // for "call s8C...": the sub it calls; -1 otherwise
 };
 
 class Checker {
@@ -90,8 +101,7 @@ private:
     RefCpu ref_;
     run::Memory memory_;
     std::vector<uint32_t> labels_;  // sorted: addresses both sides carry as labels
-    std::vector<uint32_t> label_of_line_;   // per BASIC line: the label it is, or opens
-    std::vector<uint8_t> is_label_line_;
+    BasLines lines_;
 };
 
 // The number of BASIC statements a run may take for a firmware run of steps instructions.

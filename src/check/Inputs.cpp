@@ -27,7 +27,13 @@ InputState make_Input(const HalfLayout& half, uint64_t seed, uint32_t routine, i
     Rng rng{seed * 0x100000001B3ull ^ (uint64_t(routine) << 20) ^ uint64_t(uint32_t(number))};
     rng.next();
     InputState in;
-    for (int r = 1; r < kRegSlots; ++r) in.regs[size_t(r)] = rng.word();
+    // the other registers: word addresses in the data or the image (routines of the
+    // firmware read through registers their callers set), hi and lo any value
+    for (int r = 1; r < 32; ++r)
+        in.regs[size_t(r)] = static_cast<int32_t>(rng.below(2) ? half.gp - 0x8000u + (rng.below(0x10000) & ~3u)
+                                                               : half.image_start + (rng.below(half.image_size) & ~3u));
+    in.regs[kRegHi] = rng.word();
+    in.regs[kRegLo] = rng.word();
     in.regs[0] = 0;
     for (int k = 0; k < 4; ++k) {
         const auto kind = number == 0 ? ArgKind::small : static_cast<ArgKind>(rng.below(4));

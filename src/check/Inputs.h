@@ -3,7 +3,9 @@
 //   $a0-$a3   each one of: a small number (0-31), an address inside the image, an address in
 //             the half's data (around $gp), any 32-bit value; input 0 takes small numbers only
 //   $sp       the check's own stack; $gp as the half sets it; $ra the sentinel
-//   the rest  ($at, $v0, $v1, $t0-$t9, $s0-$s7, $k0, $k1, $fp, hi, lo) any 32-bit value
+//   the rest  ($at, $v0, $v1, $t0-$t9, $s0-$s7, $k0, $k1, $fp) a word address in the data or
+//             the image: the firmware's routines read through registers their callers set;
+//             hi and lo any 32-bit value
 //
 // Addresses are word-aligned. An input depends only on the seed, the routine's address and
 // its number, so a routine checked alone gets the inputs it gets in a whole run.

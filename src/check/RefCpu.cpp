@@ -1,5 +1,6 @@
 #include "check/RefCpu.h"
 
+#include <sys/mman.h>
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
@@ -13,9 +14,13 @@ namespace {
 
 constexpr uint32_t kImageBase = 0x8C000000u;
 constexpr uint32_t kPage = 0x1000;
-constexpr uint32_t kStackStart = 0x0E000000u, kStackSize = 0x100000;  // folded
-// Pages mapped because a run reached them are dropped when there are more than this many.
-constexpr size_t kDemandPagesMax = 1024;
+// Everything below 2 GiB is memory: kuseg (untranslated while ERL is set, as after reset)
+// and, folded, kseg0 and kseg1. One block of the host's memory stands behind it; pages that
+// nothing wrote stay the system's zero page.
+constexpr uint64_t kMemorySize = 0x80000000ull;
+// Pages written outside the image are given back to the system (they read as zero again)
+// when there are more than this many.
+constexpr size_t kWrittenPagesMax = 4096;
 
 // Unicorn's numbers of the MIPS exceptions a routine can meet.
 constexpr int kExcAdEL = 12, kExcAdES = 13, kExcIBE = 15, kExcSyscall = 17, kExcBreak = 18, kExcCpU = 19,
@@ -69,14 +74,25 @@ struct RefHooks {
             uc_emu_stop(uc);
             return;
         }
-        const uint32_t folded = fold_Address(pc);
-        uint32_t w = 0;
-        if (folded >= cpu.image_start_ && folded - cpu.image_start_ + 4 <= cpu.image_.size()) {
-            const uint8_t* p = cpu.image_.data() + (folded - cpu.image_start_);
-            w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-        } else if (uc_mem_read(uc, address, &w, 4) != UC_ERR_OK) {
+        const bool back = pc < cpu.last_pc_;
+        cpu.last_pc_ = pc;
+        if (back && end.steps > RefCpu::kLoopsFrom && ++cpu.back_jumps_ % 16 == 0 && cpu.comes_Round(pc)) {
+            end.kind = RefEndKind::endless;
+            end.why = "loops for ever at " + hex8(int32_t(pc)) + " (the same registers and memory again)";
+            uc_emu_stop(uc);
             return;
         }
+        // the firmware's code is its image: a jump out of it (through a register that holds
+        // no code address) would run whatever the memory holds there
+        const uint32_t folded = fold_Address(pc);
+        if (folded < cpu.image_start_ || folded - cpu.image_start_ + 4 > cpu.image_.size()) {
+            end.kind = RefEndKind::exception;
+            end.why = "a jump out of the firmware's code to " + hex8(int32_t(pc));
+            uc_emu_stop(uc);
+            return;
+        }
+        const uint8_t* p = cpu.image_.data() + (folded - cpu.image_start_);
+        const uint32_t w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
         if (is_Wait(w)) {
             end.kind = RefEndKind::wait;
             end.why = "wait at " + hex8(int32_t(pc));
@@ -111,15 +127,18 @@ struct RefHooks {
             cpu.log_.emplace_back(fold_Address(a + uint32_t(i)), uint8_t(uint64_t(value) >> (8 * i)));
     }
 
-    // Memory outside the image and the stack reads as zero, as in the runner: a page of
-    // zeros is mapped where a load or store first reaches. Not for a fetch (a jump into
-    // nowhere ends the run) and not in kseg2/kseg3, which only the TLB maps.
+    // Below 2 GiB all is memory; what reaches further ends the run: a fetch from nowhere, or
+    // kseg2/kseg3, which only the TLB maps.
     static bool unmapped(uc_engine*, uc_mem_type type, uint64_t address, int, int64_t, void* user) {
         auto& cpu = *static_cast<RefCpu*>(user);
         const auto a = static_cast<uint32_t>(address);
-        if (type == UC_MEM_FETCH_UNMAPPED || a >= 0xC0000000u) return false;
-        cpu.map_On_Demand(fold_Address(a));
-        return true;
+        RefEnd& end = cpu.end_;
+        end.kind = RefEndKind::exception;
+        const char* what = type == UC_MEM_FETCH_UNMAPPED ? "a fetch from "
+                           : type == UC_MEM_WRITE_UNMAPPED ? "a store to " : "a load from ";
+        end.why = std::string(what) + hex8(int32_t(a)) + (a >= 0xC0000000u ? " (kseg2/kseg3, mapped only by the TLB)" : "") +
+                  " at " + hex8(int32_t(end.pc));
+        return false;
     }
 };
 
@@ -128,10 +147,11 @@ RefCpu::RefCpu(std::span<const uint8_t> image) : image_(image.begin(), image.end
     check_Uc(uc_open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_LITTLE_ENDIAN), &uc), "open");
     uc_ = uc;
     image_start_ = fold_Address(kImageBase);
-    const size_t mapped = (image_.size() + 0xFFFF) & ~size_t{0xFFFF};
-    check_Uc(uc_mem_map(uc, image_start_, std::max<size_t>(mapped, 0x10000), UC_PROT_ALL), "map the image");
+    void* host = mmap(nullptr, kMemorySize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (host == MAP_FAILED) runtime_stop("the MIPS emulator: no room for its memory");
+    host_ = static_cast<uint8_t*>(host);
+    check_Uc(uc_mem_map_ptr(uc, 0, kMemorySize, UC_PROT_ALL, host_), "map the memory");
     if (!image_.empty()) check_Uc(uc_mem_write(uc, image_start_, image_.data(), image_.size()), "load the image");
-    check_Uc(uc_mem_map(uc, kStackStart, kStackSize, UC_PROT_ALL), "map the stack");
     uc_hook h;
     check_Uc(uc_hook_add(uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&RefHooks::code), this, 1, 0), "code hook");
     check_Uc(uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&RefHooks::interrupt), this, 1, 0),
@@ -146,14 +166,27 @@ RefCpu::RefCpu(std::span<const uint8_t> image) : image_(image.begin(), image.end
     check_Uc(uc_context_save(uc, ctx), "save the context");
 }
 
+// At an address jumped back to: whether the run stood here before with the same registers and the same memory.
+// The memory is compared only once the registers have come round.
+bool RefCpu::comes_Round(uint32_t pc) {
+    Visit& v = visits_[pc];
+    const RegFile now = registers_Now();
+    if (now != v.regs) {
+        v.regs = now;
+        v.has_memory = false;
+        return false;
+    }
+    std::map<uint32_t, uint8_t> mem = written();
+    if (v.has_memory && mem == v.memory) return true;
+    v.memory = std::move(mem);
+    v.has_memory = true;
+    return false;
+}
+
 RefCpu::~RefCpu() {
     if (context_) uc_context_free(static_cast<uc_context*>(context_));
     if (uc_) uc_close(uc_);
-}
-
-void RefCpu::map_On_Demand(uint32_t folded) {
-    const uint32_t page = folded & ~(kPage - 1);
-    if (uc_mem_map(uc_, page, kPage, UC_PROT_ALL) == UC_ERR_OK) demand_pages_.push_back(page);
+    if (host_) munmap(host_, kMemorySize);
 }
 
 namespace {
@@ -196,6 +229,9 @@ RefEnd RefCpu::run(uint32_t address, RegFile& regs, uint64_t step_limit, PcTrace
     check_Uc(uc_reg_write_batch(uc, ids.data(), ptrs.data(), kRegSlots), "set the registers");
 
     end_ = RefEnd{};
+    visits_.clear();
+    last_pc_ = 0;
+    back_jumps_ = 0;
     limit_ = step_limit;
     trace_ = trace;
     const uc_err e = uc_emu_start(uc, address, kSentinel, 0, 0);
@@ -229,15 +265,17 @@ uint8_t RefCpu::original_Byte(uint32_t folded) const {
 }
 
 void RefCpu::restore() {
+    const uint32_t image_end = image_start_ + uint32_t(image_.size());
     for (const auto& [a, v] : log_) {
         (void)v;
         const uint8_t b = original_Byte(a);
         uc_mem_write(uc_, a, &b, 1);
+        if (a < image_start_ || a >= image_end) written_pages_.insert(a & ~(kPage - 1));
     }
     log_.clear();
-    if (demand_pages_.size() > kDemandPagesMax) {
-        for (uint32_t page : demand_pages_) uc_mem_unmap(uc_, page, kPage);
-        demand_pages_.clear();
+    if (written_pages_.size() > kWrittenPagesMax) {
+        for (uint32_t page : written_pages_) madvise(host_ + page, kPage, MADV_DONTNEED);
+        written_pages_.clear();
     }
 }
 

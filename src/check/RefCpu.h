@@ -2,7 +2,8 @@
 // 0x8C000000, set up once and used for many runs.
 //
 // Unicorn folds kseg0 and kseg1 to physical addresses (0x8C000000 is 0x0C000000 in its
-// region list), and so does the log here: every address below is folded. A run starts a
+// region list), and so does the log here: every address below is folded. All memory below
+// 2 GiB reads as zero where the image does not stand, as in the BASIC runner. A run starts a
 // routine at its address with $ra at a sentinel and ends when it returns there, or at a trap,
 // an exception, `wait` or the step limit. A code hook counts the steps and keeps the address
 // of the last instruction (after an exception the PC reads 0); an interrupt hook stops the run
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -29,7 +31,10 @@ using RegFile = std::array<int32_t, kRegSlots>;
 // kseg0 and kseg1 (0x80000000-0xBFFFFFFF) to the physical address; others as they are.
 constexpr uint32_t fold_Address(uint32_t a) { return (a >> 30) == 2 ? a & 0x1FFFFFFFu : a; }
 
-enum class RefEndKind { returned, trap, exception, wait, step_limit, error };
+// endless: the run jumped back to an address where it had stood before with the same
+// registers and the same memory (a poll of a device that reads as zero): it would go round
+// for ever.
+enum class RefEndKind { returned, trap, exception, wait, step_limit, endless, error };
 
 struct RefEnd {
     RefEndKind kind = RefEndKind::returned;
@@ -60,6 +65,10 @@ public:
     RefCpu(const RefCpu&) = delete;
     RefCpu& operator=(const RefCpu&) = delete;
 
+    // Once a run has taken this many instructions, every 16th jump back to a lower address
+    // looks whether the run has come round to a state it had there before.
+    static constexpr uint64_t kLoopsFrom = 1000;
+
     // Where a routine returns to: $ra at the start of every run.
     static constexpr uint32_t kSentinel = 0x8E0FFFF0u;
     // The stack of the check: $sp starts here, in memory of its own.
@@ -82,18 +91,27 @@ public:
 
 private:
     friend struct RefHooks;
-    void map_On_Demand(uint32_t folded);
+    bool comes_Round(uint32_t pc);
 
     uc_struct* uc_ = nullptr;
     void* context_ = nullptr;  // the CPU state after setup
     std::vector<uint8_t> image_;
     uint32_t image_start_ = 0;  // folded
     std::vector<std::pair<uint32_t, uint8_t>> log_;  // folded address, value, in write order
-    std::vector<uint32_t> demand_pages_;            // pages mapped because a run reached them
+    uint8_t* host_ = nullptr;                        // the memory below 2 GiB
+    std::set<uint32_t> written_pages_;              // outside the image, since they were last cleared
     // state of the running run, for the hooks
     RefEnd end_;
     uint64_t limit_ = 0;
     PcTrace* trace_ = nullptr;
+    uint32_t last_pc_ = 0;
+    uint64_t back_jumps_ = 0;
+    struct Visit {
+        RegFile regs{};
+        bool has_memory = false;
+        std::map<uint32_t, uint8_t> memory;
+    };
+    std::map<uint32_t, Visit> visits_;  // per address jumped back to, during a run
 };
 
 }  // namespace w4::check

@@ -43,7 +43,8 @@ const std::vector<Case>& cases() {
         {"syscall", {0x0000000C, kJr, kNop}, 0, 0, RefEndKind::trap, 17, 0},
         {"unaligned lw", {I(0x23, a0, v0, 0), kJr, kNop}, int32_t(0x8C000001), 0, RefEndKind::exception, 12, 0},
         {"addi overflows", {I(8, a0, v0, 1), kJr, kNop}, 0x7FFFFFFF, 0, RefEndKind::exception, 21, 0},
-        {"lw from kseg2", {I(0x23, a0, v0, 0), kJr, kNop}, int32_t(0xC0000000), 0, RefEndKind::error, -1, 0},
+        {"lw from kseg2", {I(0x23, a0, v0, 0), kJr, kNop}, int32_t(0xC0000000), 0, RefEndKind::exception, -1, 0},
+        {"jump out of the image", {R(0, a0, 0, 0, 0, 8), kNop}, 0x00100000, 0, RefEndKind::exception, -1, 0},  // jr $a0
         {"wait", {0x42000020, I(9, 0, v0, 9), kJr, kNop}, 0, 0, RefEndKind::wait, -1, 0},
         {"endless loop", {I(4, 0, 0, 0xFFFF), kNop}, 0, 0, RefEndKind::step_limit, -1, 0},  // beq $0,$0,-1
         // lw from a low address and from far in kseg1: zeros, as in the runner
@@ -96,7 +97,7 @@ TEST(RefCpu, EachKindOfEnd) {
         } else {
             EXPECT_FALSE(end.why.empty());
         }
-        if (c.kind == RefEndKind::trap || c.kind == RefEndKind::exception) {
+        if (c.exception >= 0) {
             // the PC reads 0 after an exception; the code hook kept the address
             EXPECT_EQ(end.pc, at + (c.words[0] == 0x42000020 ? 4u : 0u));
         }
