@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kV0 = 2, kV1 = 3, kK0 = 26, kK1 = 27, kSp = 29, kRa = 31;
 constexpr int kExcOverflow = 21;
+constexpr int kVbNotDefined = 35;  // "Sub or Function not defined"
 // BASIC statements a run may take per firmware instruction, and beyond them: a support
 // routine runs several statements for one instruction. Where the firmware went on to its
 // step limit, the BASIC goes on to kBasicPerLimit times it.
@@ -18,7 +19,7 @@ constexpr uint64_t kBasicPerInstruction = 16, kBasicSlack = 10000, kBasicPerLimi
 // Statements or instructions a run takes before it looks for itself going round for ever.
 constexpr uint64_t kLoopsFrom = 1000;
 // What a trace keeps at most.
-constexpr size_t kEventsMax = 50000, kLinesMax = 4000000;
+constexpr size_t kLinesMax = 4000000;
 
 // The stack below the routine's own $sp (down to the start of the check's stack): its frame
 // and its callees', dead once it returns.
@@ -30,29 +31,6 @@ constexpr bool in_Dead_Stack(uint32_t folded) {
 uint32_t shown_Address(uint32_t folded) { return folded < 0x20000000u ? folded | 0x80000000u : folded; }
 
 std::string reg_Text(int r) { return std::string("$") + run::reg_name(r); }
-
-// Registers that must agree where both runs meet a label: all but $zero, $k0, $k1 and $ra
-// (a call in the BASIC keeps no return address).
-bool regs_Agree(const RegFile& a, const RegFile& b, std::vector<int>* differ = nullptr) {
-    bool same = true;
-    for (int r = 1; r < kRegSlots; ++r) {
-        if (r == kK0 || r == kK1 || r == kRa) continue;
-        if (a[size_t(r)] != b[size_t(r)]) {
-            same = false;
-            if (differ) differ->push_back(r);
-        }
-    }
-    return same;
-}
-
-// The register a BASIC line assigns first: ":Ra0 = 5:" -> a0, "mult64 ..." -> hi; -1 for none.
-int assigned_Reg(std::string_view line) {
-    while (!line.empty() && (line.front() == ' ' || line.front() == ':')) line.remove_prefix(1);
-    if (line.substr(0, 7) == "mult64 ") return kRegHi;
-    if (line.size() >= 5 && (line[0] == 'R' || line[0] == 'r') && line.substr(3, 2) == " =")
-        return run::reg_index(line.substr(1, 2));
-    return -1;
-}
 
 // A run of the BASIC that came back to a label with the registers and the memory it had there
 // before: thrown out of the runner by its trace, as the runner has no other way to end a run
@@ -122,38 +100,82 @@ struct LoopWatch : run::Trace {
     void on_line(int file_index, long line) override { watch_Loop(file_index, line); }
 };
 
-struct Event {
-    uint32_t address;
-    RegFile regs;
-    size_t at;  // BASIC side: how many BASIC lines had run before it
+// Registers whose values both runs should take in the same order: all but $zero, $at (the
+// translation's own temporary), $k0, $k1 and $ra (a call in the BASIC keeps no return address).
+constexpr bool followed(int r) { return r != 0 && r != 1 && r != kK0 && r != kK1 && r != kRa; }
+
+// What happens to a register during a run, in order. The firmware's: the values it changes
+// to, with the instruction that changed it. The BASIC's: every assignment (one of the value it
+// held too), with when (how many BASIC lines had run) and the line.
+struct FwChange {
+    int32_t value;
+    uint32_t pc;
+    bool constant;  // made by lui, by addiu or ori from $zero, or by the second half of a lui pair
 };
 
-// Labels the firmware passes, with its registers there.
+//   op:6 rs:5 rt:5 imm:16
+bool loads_Constant(uint32_t w, uint32_t before) {
+    const uint32_t op = w >> 26, rs = (w >> 21) & 31, rt = (w >> 16) & 31;
+    if (op == 0x0F) return true;                   // lui
+    if (op != 0x09 && op != 0x0D) return false;    // addiu, ori
+    if (rs == 0) return true;
+    return rs == rt && before >> 26 == 0x0F && ((before >> 16) & 31) == rt;  // lui rt / ori rt,rt
+}
+struct BasWrite {
+    int32_t value;
+    size_t at;
+    long line;
+};
+
+// The firmware's run: the values its registers take.
 struct RefTrace : PcTrace {
     const RefCpu& cpu;
-    const std::vector<uint32_t>& labels;
-    std::vector<Event> events;
-    RefTrace(const RefCpu& c, const std::vector<uint32_t>& l) : cpu(c), labels(l) {}
+    std::array<std::vector<FwChange>, kRegSlots> changes;
+    RegFile prev;
+    uint32_t prev_pc = 0;
+    RefTrace(const RefCpu& c, const RegFile& start) : cpu(c), prev(start) {}
+    void see(const RegFile& now) {
+        for (int r = 0; r < kRegSlots; ++r) {
+            if (!followed(r) || now[size_t(r)] == prev[size_t(r)] || changes[size_t(r)].size() >= kLinesMax) continue;
+            const bool constant = loads_Constant(cpu.word_At(prev_pc), cpu.word_At(prev_pc - 4));
+            changes[size_t(r)].push_back({now[size_t(r)], prev_pc, constant});
+        }
+        prev = now;
+    }
     void on_pc(uint32_t pc) override {
-        if (events.size() < kEventsMax && std::binary_search(labels.begin(), labels.end(), pc))
-            events.push_back({pc, cpu.registers_Now(), 0});
+        see(cpu.registers_Now());
+        prev_pc = pc;
     }
 };
 
-// The BASIC lines run, the labels passed with the registers there, and the last line that
-// changed one watched byte.
+// The BASIC's run: the lines it runs, the assignments to its registers, and the last line
+// that changed one watched byte.
+// It clears the runner's marks of registers written before each statement, to see which the
+// statement before wrote.
 struct BasTrace : LoopWatch {
+    run::Registers& live;
     bool watching = false;
     uint32_t watch = 0;
     uint8_t watch_value = 0;
     long watch_writer = 0;
     std::vector<long> ran;  // the BASIC lines run, in order
-    std::vector<Event> events;
+    std::array<std::vector<BasWrite>, kRegSlots> writes;
     long last = 0;
 
-    BasTrace(const BasLines& lines, const run::Registers& r, const run::Memory& m, uint64_t loops_from)
-        : LoopWatch(lines, r, m, loops_from) {}
+    BasTrace(const BasLines& lines, run::Registers& r, const run::Memory& m, uint64_t loops_from)
+        : LoopWatch(lines, r, m, loops_from), live(r) {
+        live.set.fill(false);
+    }
 
+    void see() {
+        check_Watch();
+        for (int r = 0; r < kRegSlots; ++r) {
+            if (!live.set[size_t(r)]) continue;
+            live.set[size_t(r)] = false;
+            if (followed(r) && writes[size_t(r)].size() < kLinesMax)
+                writes[size_t(r)].push_back({live.r[size_t(r)], ran.size(), last});
+        }
+    }
     void check_Watch() {
         if (!watching) return;
         const uint8_t v = memory.read_byte(watch);
@@ -163,20 +185,76 @@ struct BasTrace : LoopWatch {
         }
     }
     void on_line(int file_index, long line) override {
-        check_Watch();
+        see();
         watch_Loop(file_index, line);
         if (file_index != 0) return;
-        const size_t l = size_t(line);
-        if (l < bl.label_of.size() && bl.label_of[l] && (bl.is_label[l] || last != line - 1) &&
-            events.size() < kEventsMax) {
-            RegFile r;
-            std::copy(regs.r.begin(), regs.r.end(), r.begin());
-            events.push_back({bl.label_of[l], r, ran.size()});
-        }
         if (ran.size() < kLinesMax) ran.push_back(line);
         last = line;
     }
 };
+
+// Where the BASIC first leaves what the firmware does with one register. Its changes must be
+// the firmware's, in order; only a constant the firmware loads (lui, addiu or ori from $zero,
+// the second half of a lui pair) may have no change of its own in the BASIC, which folded it
+// or moved it into its use. A change the firmware does not make is a stray write; a change of
+// the firmware's that the BASIC does not make, the BASIC's next assignment that kept the old
+// value (or, without one, a write left out).
+struct Stray {
+    size_t at = SIZE_MAX;  // when (BASIC lines run); SIZE_MAX: nothing strays
+    long line = 0;         // the BASIC line; 0 with at set: a write the BASIC leaves out
+    uint32_t fw_pc = 0;    // for a write left out: the firmware's instruction
+};
+
+Stray first_Stray(const std::vector<FwChange>& fw, const std::vector<BasWrite>& bas, int32_t start, int32_t fw_end,
+                  int32_t bas_end) {
+    Stray s;
+    size_t i = 0;
+    int32_t cur = start;
+    const BasWrite* kept = nullptr;  // the first assignment of the old value since the last change
+    // past the firmware's constants from i on that are not v
+    auto past_Constants = [&](size_t k, int32_t v) {
+        while (k < fw.size() && fw[k].value != v && fw[k].constant) ++k;
+        return k;
+    };
+    for (const BasWrite& w : bas) {
+        const size_t k = past_Constants(i, w.value);
+        const bool found = k < fw.size() && fw[k].value == w.value;
+        if (w.value == cur) {
+            if (found && k > i && fw[k].constant) {
+                i = k + 1;  // constants of the firmware that come back to this value
+                kept = nullptr;
+            } else if (!kept) {
+                kept = &w;
+            }
+            continue;
+        }
+        if (!found) {
+            // the BASIC kept the old value where the firmware changed it, when it goes on with
+            // the firmware's change after that one; else this change is the stray one
+            const bool missed = kept && i + 1 < fw.size() && fw[i + 1].value == w.value;
+            const BasWrite& b = missed ? *kept : w;
+            s.at = b.at;
+            s.line = b.line;
+            return s;
+        }
+        i = k + 1;
+        cur = w.value;
+        kept = nullptr;
+    }
+    if (i < fw.size() && fw_end != bas_end) {
+        // what is left only constants: moved into their use, and not made at all
+        bool constants_left = true;
+        for (size_t k = i; k < fw.size(); ++k) constants_left = constants_left && fw[k].constant;
+        if (kept && !constants_left) {
+            s.at = kept->at;
+            s.line = kept->line;
+        } else {
+            s.at = SIZE_MAX - 1;  // left out: it counts only where nothing strays
+            s.fw_pc = fw[i].pc;
+        }
+    }
+    return s;
+}
 
 }  // namespace
 
@@ -203,8 +281,6 @@ Checker::Checker(const run::Program& program, const HalfData& half, const CheckS
     map_ = map_Lines(half.bas, half.asm5);
     memory_.load(0x8C000000u, half.image);
     const size_t n = half.bas.size();
-    lines_.label_of.assign(n + 2, 0);
-    lines_.is_label.assign(n + 2, 0);
     lines_.sub_of.assign(n + 2, -1);
     lines_.callee_of.assign(n + 2, -1);
     std::map<uint32_t, int32_t> sub_at;
@@ -217,13 +293,6 @@ Checker::Checker(const run::Program& program, const HalfData& half, const CheckS
         }
         lines_.sub_of[l] = sub;
         if (text.rfind("end sub", 0) == 0) sub = -1;
-        const uint32_t a = label_Address(text);
-        if (!a) continue;
-        labels_.push_back(a);
-        lines_.label_of[l] = a;
-        lines_.is_label[l] = 1;
-        // a runner that does not stop at label lines meets the label at the line after it
-        if (l < n && !label_Address(half.bas[l])) lines_.label_of[l + 1] = a;
     }
     for (size_t l = 1; l <= n; ++l) {
         const std::string& text = half.bas[l - 1];
@@ -232,8 +301,6 @@ Checker::Checker(const run::Program& program, const HalfData& half, const CheckS
         const auto it = sub_at.find(a);
         if (it != sub_at.end()) lines_.callee_of[l] = it->second;
     }
-    std::sort(labels_.begin(), labels_.end());
-    labels_.erase(std::unique(labels_.begin(), labels_.end()), labels_.end());
 }
 
 Checker::~Checker() = default;
@@ -251,11 +318,12 @@ RoutineResult Checker::check_Routine(uint32_t address) {
     std::array<bool, kOutcomes> have{};
     std::array<InputFinding, kOutcomes> first;
     for (int n = 0; n < settings_.inputs; ++n) {
-        InputFinding f = run_Input(address, n);
+        // where the two part is looked for on the first input that differs
+        InputFinding f = run_Input(address, n, !have[size_t(Outcome::differs)]);
         const auto k = size_t(f.outcome);
         ++res.counts[k];
         const bool loss = f.outcome == Outcome::differs || f.outcome == Outcome::stops || f.outcome == Outcome::overflows;
-        if (loss && std::none_of(res.losses.begin(), res.losses.end(), [&](const InputFinding& g) { return g.loss == f.loss; }))
+        if (loss && !f.loss.empty() && std::none_of(res.losses.begin(), res.losses.end(), [&](const InputFinding& g) { return g.loss == f.loss; }))
             res.losses.push_back(f);
         if (!have[k]) {
             have[k] = true;
@@ -277,7 +345,7 @@ RoutineResult Checker::check_Routine(uint32_t address) {
     return res;
 }
 
-InputFinding Checker::run_Input(uint32_t address, int n) {
+InputFinding Checker::run_Input(uint32_t address, int n, bool find_where) {
     const InputState in = make_Input(layout_, settings_.seed, address, n);
     InputFinding f;
     f.input = n;
@@ -319,9 +387,8 @@ InputFinding Checker::run_Input(uint32_t address, int n) {
     };
     const bool ref_fault = re.kind == RefEndKind::trap || re.kind == RefEndKind::exception || re.kind == RefEndKind::error;
 
-    // 1. a stop the translation wrote; one in the support module where the firmware also
-    //    takes an exception (an unaligned address) is the same end on both sides
-    if (be.kind == run::EndKind::stopped && (in_bas || !ref_fault)) {
+    // 1. a stop the translation wrote
+    if (be.kind == run::EndKind::stopped && in_bas) {
         f.outcome = Outcome::stops;
         f.what = "stop at " + be.file + ":" + std::to_string(be.line);
         where_Bas();
@@ -364,7 +431,18 @@ InputFinding Checker::run_Input(uint32_t address, int n) {
         f.outcome = Outcome::stops;
         f.what = run::describe(be);
         where_Bas();
-        f.loss = "the BASIC cannot go on: " + line_Shape(be.text);
+        f.loss = be.vb_error == kVbNotDefined ? "a call of a routine the BASIC file does not define (the other half, "
+                                                "or the middle of a routine)"
+                                              : "the BASIC cannot go on: " + line_Shape(be.text);
+        return f;
+    }
+    // a stop of the support module (an unaligned address) where the firmware went on: the two
+    // parted before it
+    if (be.kind == run::EndKind::stopped) {
+        f.outcome = Outcome::differs;
+        f.what = "the BASIC stops at " + be.file + ":" + std::to_string(be.line) + ", the firmware " +
+                 (re.kind == RefEndKind::endless ? re.why : "returns");
+        if (find_where) where_Parted(address, in, f, -1, false, 0);
         return f;
     }
     // 5. runs that do not return: a loop for ever (a poll of a device) is one on both sides
@@ -381,9 +459,7 @@ InputFinding Checker::run_Input(uint32_t address, int n) {
         f.what = ref_endless ? "the firmware " + re.why + ", the BASIC returns"
                              : "the BASIC loops for ever at " + half_.bas_name + ":" + std::to_string(be.line) +
                                    ", the firmware returns";
-        locate(address, in, f, 0, 0);
-        f.loss = name_Loss(Outcome::differs, f.asm_line ? half_.asm5[size_t(f.asm_line - 1)] : "",
-                           f.bas_line ? half_.bas[size_t(f.bas_line - 1)] : "");
+        if (find_where) where_Parted(address, in, f, -1, false, 0);
         return f;
     }
     if (ref_on || bas_on)
@@ -394,9 +470,11 @@ InputFinding Checker::run_Input(uint32_t address, int n) {
     // 6. both returned: what they leave
     uint32_t watch_byte = 0;
     bool watch_is_byte = false;
+    int effect_reg = -1;
     auto reg_Differs = [&](int r) {
         if (rr[size_t(r)] == br.r[size_t(r)]) return false;
         f.what = reg_Text(r) + ": firmware " + hex8(rr[size_t(r)]) + ", BASIC " + hex8(br.r[size_t(r)]);
+        effect_reg = r;
         return true;
     };
     bool differs = reg_Differs(kV0) || reg_Differs(kV1) || reg_Differs(kSp);
@@ -431,22 +509,22 @@ InputFinding Checker::run_Input(uint32_t address, int n) {
         return f;
     }
     f.outcome = Outcome::differs;
-    locate(address, in, f, watch_is_byte ? 1 : 0, watch_byte);
-    f.loss = name_Loss(Outcome::differs, f.asm_line ? half_.asm5[size_t(f.asm_line - 1)] : "",
-                       f.bas_line ? half_.bas[size_t(f.bas_line - 1)] : "");
+    if (find_where) where_Parted(address, in, f, effect_reg, watch_is_byte, watch_byte);
     return f;
 }
 
 // Runs the input once more on both sides with traces and finds where the two part: the first
-// label where they stand at different places (the BASIC line before it decided otherwise), or
-// with different registers (the first line since the label before that assigns one of them);
-// where they meet every label alike, the line since the last label that assigns a register
-// that differs at the end, or the last line that wrote the differing byte.
-void Checker::locate(uint32_t address, const InputState& in, InputFinding& f, int32_t watch_is_byte,
-                     uint32_t watch_byte) {
+// BASIC line that strays from what the firmware does with a register (first_Stray); where
+// none does, the last line that wrote the differing byte. A register the firmware sets and
+// the BASIC never does is a loss of its own.
+void Checker::where_Parted(uint32_t address, const InputState& in, InputFinding& f, int effect_reg,
+                           bool watch_is_byte, uint32_t watch_byte) {
     RegFile rr = in.regs;
-    RefTrace rt(ref_, labels_);
+    RegFile start = in.regs;
+    start[kRa] = int32_t(RefCpu::kSentinel);
+    RefTrace rt(ref_, start);
     const RefEnd re = ref_.run(address, rr, settings_.step_limit, &rt);
+    rt.see(rr);
     ref_.restore();
 
     run::Registers br;
@@ -462,55 +540,38 @@ void Checker::locate(uint32_t address, const InputState& in, InputFinding& f, in
         run::run_sub(program_, address, br, memory_, limit, &bt);
     } catch (const Endless&) {
     }
-    bt.check_Watch();
+    bt.see();
     memory_.restore();
 
-    // the first line of lines[from, to) that assigns one of regs, else the last
-    auto first_Assigning = [&](size_t from, size_t to, const std::vector<int>& regs) -> long {
-        for (size_t i = from; i < to && i < bt.ran.size(); ++i) {
-            const int r = assigned_Reg(half_.bas[size_t(bt.ran[i] - 1)]);
-            if (r >= 0 && std::find(regs.begin(), regs.end(), r) != regs.end()) return bt.ran[i];
-            if (r == kRegHi && std::find(regs.begin(), regs.end(), kRegLo) != regs.end()) return bt.ran[i];
-        }
-        return to > from && to <= bt.ran.size() ? bt.ran[to - 1] : 0;
-    };
-
+    // the earliest stray of any register
+    size_t when = SIZE_MAX;
     long line = 0;
-    const size_t common = std::min(rt.events.size(), bt.events.size());
-    size_t k = 0;
-    for (; k < common && !line; ++k) {
-        const Event& a = rt.events[k];
-        const Event& b = bt.events[k];
-        if (a.address != b.address) {
-            line = b.at > 0 && b.at <= bt.ran.size() ? bt.ran[b.at - 1] : 0;
-            break;
-        }
-        std::vector<int> differ;
-        if (!regs_Agree(a.regs, b.regs, &differ)) {
-            const size_t from = k ? bt.events[k - 1].at : 0;
-            line = first_Assigning(from, b.at, differ);
-        }
+    uint32_t left_out_pc = 0;
+    int left_out_reg = -1;
+    for (int r = 0; r < kRegSlots; ++r) {
+        if (!followed(r)) continue;
+        const Stray st = first_Stray(rt.changes[size_t(r)], bt.writes[size_t(r)], in.regs[size_t(r)], rr[size_t(r)],
+                                     br.r[size_t(r)]);
+        // a write left out counts only for the register that differs at the end
+        if (st.at >= when || (!st.line && r != effect_reg)) continue;
+        when = st.at;
+        line = st.line;
+        left_out_pc = st.line ? 0 : st.fw_pc;
+        left_out_reg = st.line ? -1 : r;
     }
-    if (!line && rt.events.size() != bt.events.size() && k == common) {
-        // one side passes a label the other does not come to
-        if (bt.events.size() > common) {
-            const size_t at = bt.events[common].at;
-            line = at > 0 && at <= bt.ran.size() ? bt.ran[at - 1] : 0;
-        } else if (!bt.ran.empty()) {
-            line = bt.ran.back();
-        }
+    if (left_out_reg >= 0) {
+        // the firmware sets a register the BASIC never sets again
+        f.what += " (the firmware sets " + reg_Text(left_out_reg) + " at " + hex8(int32_t(left_out_pc)) +
+                  ", the BASIC leaves it)";
+        f.loss = "a register the firmware sets and the BASIC leaves as it was (an assignment left out)";
+        return;
     }
-    if (!line) {
-        std::vector<int> differ;
-        RegFile b;
-        std::copy(br.r.begin(), br.r.end(), b.begin());
-        const size_t from = bt.events.empty() ? 0 : bt.events.back().at;
-        if (!regs_Agree(rr, b, &differ)) line = first_Assigning(from, bt.ran.size(), differ);
-        else if (watch_is_byte && bt.watch_writer) line = bt.watch_writer;
-        else if (!bt.ran.empty()) line = bt.ran.back();
-    }
+    if (!line && watch_is_byte) line = bt.watch_writer;
+    if (!line && !bt.ran.empty()) line = bt.ran.back();
     f.bas_line = line;
     if (line > 0 && size_t(line) < map_.asm_of.size()) f.asm_line = map_.asm_of[size_t(line)];
+    f.loss = name_Loss(Outcome::differs, f.asm_line ? half_.asm5[size_t(f.asm_line - 1)] : "",
+                       f.bas_line ? half_.bas[size_t(f.bas_line - 1)] : "");
 }
 
 }  // namespace w4::check

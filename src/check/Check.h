@@ -70,8 +70,6 @@ struct HalfData {
 
 // What the check knows of each BASIC line (1-based; index 0 unused).
 struct BasLines {
-    std::vector<uint32_t> label_of;  // the label it is, or the one on the line above it
-    std::vector<uint8_t> is_label;   // a label or sub line itself
     std::vector<int32_t> sub_of;     // the sub it stands in, by number; -1 outside
     std::vector<int32_t> callee_of;  // for "call s8C...": the sub it calls; -1 otherwise
 };
@@ -90,8 +88,9 @@ public:
 
 private:
     struct Run;
-    InputFinding run_Input(uint32_t address, int n);
-    void locate(uint32_t address, const InputState& in, InputFinding& f, int32_t watch_reg, uint32_t watch_byte);
+    InputFinding run_Input(uint32_t address, int n, bool find_where);
+    void where_Parted(uint32_t address, const InputState& in, InputFinding& f, int effect_reg, bool watch_is_byte,
+                      uint32_t watch_byte);
 
     const run::Program& program_;
     const HalfData& half_;
@@ -100,7 +99,6 @@ private:
     LineMap map_;
     RefCpu ref_;
     run::Memory memory_;
-    std::vector<uint32_t> labels_;  // sorted: addresses both sides carry as labels
     BasLines lines_;
 };
 

@@ -259,6 +259,13 @@ std::map<uint32_t, uint8_t> RefCpu::written() const {
     return m;
 }
 
+uint32_t RefCpu::word_At(uint32_t address) const {
+    const uint32_t folded = fold_Address(address);
+    if (folded < image_start_ || folded - image_start_ + 4 > image_.size()) return 0;
+    const uint8_t* p = image_.data() + (folded - image_start_);
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 uint8_t RefCpu::original_Byte(uint32_t folded) const {
     if (folded >= image_start_ && folded - image_start_ < image_.size()) return image_[folded - image_start_];
     return 0;

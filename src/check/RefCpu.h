@@ -86,6 +86,8 @@ public:
     std::map<uint32_t, uint8_t> written() const;
     // Puts back the bytes written since the last restore, from the log.
     void restore();
+    // The word of the image at an address (kseg0 or kseg1); 0 outside the image.
+    uint32_t word_At(uint32_t address) const;
     // The byte at a folded address as it stood before any run: the image, or 0.
     uint8_t original_Byte(uint32_t folded) const;
 
