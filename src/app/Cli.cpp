@@ -5,6 +5,7 @@
 
 #include "app/Chain.h"
 #include "app/CliCheckBasic.h"
+#include "app/CliRunBasic.h"
 #include "app/Runner.h"
 
 namespace w4 {
@@ -51,6 +52,7 @@ std::string command_list() {
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             bool progress_to_err) {
     if (wants_Check_Basic(args)) return run_check_basic(args, out, err, progress_to_err);
+    if (is_run_basic(args)) return run_basic_cli(args, out, err);
     CLI::App app{"Disasm W4: firmware to BASIC, batch front end"};
     app.name("w4");
     Folders folders = default_folders();

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "app/CliRunBasic.h"
 #include "app/Runner.h"
 #include "check/CheckRun.h"
 #include "toolkit/File_IO.h"
@@ -82,7 +83,7 @@ int run_check_basic(const std::vector<std::string>& args, std::ostream& out, std
     app.add_option("--seed", seed, "seed of the inputs")->default_val(1);
     app.add_option("--sub", sub_text, "check only the sub at this address (8C0100F8)");
     app.add_option("--support", support,
-                   "the support module (default: support.bas in the program folder, else in the current directory)");
+                   "the support module (default: support.bas in the program folder, then the shipped one)");
     app.add_option("--step-limit", step_limit, "firmware instructions per run")->check(CLI::Range(uint64_t{1}, uint64_t{1} << 40));
     app.add_option("COMMAND", word, "check-basic")->required();
     std::vector<std::string> rev(args.rbegin(), args.rend());
@@ -120,9 +121,7 @@ int run_check_basic(const std::vector<std::string>& args, std::ostream& out, std
     paths.bas = folders.current / (half.prefix() + ".bas");
     paths.asm5 = folders.program / half.stage(5);
     paths.image = folders.w4 / "8C000000.mem";
-    if (!support.empty()) paths.support = support;
-    else if (std::filesystem::exists(folders.program / "support.bas")) paths.support = folders.program / "support.bas";
-    else paths.support = folders.current / "support.bas";
+    paths.support = support.empty() ? find_support(folders) : std::filesystem::path(support);
     const std::filesystem::path report = folders.program / (half.prefix() + ".check");
 
     check::CheckSettings settings;
@@ -130,6 +129,8 @@ int run_check_basic(const std::vector<std::string>& args, std::ostream& out, std
     settings.seed = seed;
     settings.step_limit = step_limit;
     try {
+        if (paths.support.empty())
+            runtime_stop("no support.bas in " + folders.program.string() + " nor in the shipped data folder");
         for (const auto& p : {paths.bas, paths.support})
             if (!std::filesystem::exists(p)) runtime_stop("missing file: " + p.string());
         const run::Program program = run::Program::load(paths.bas, paths.support);

@@ -1,7 +1,8 @@
 // The batch command that checks a half's BASIC against the firmware:
 //   w4 [--dir DIR] [--w4 DIR] [--cwd DIR] [--boot | --main] check-basic
 //      [--inputs N] [--seed S] [--sub ADDR] [--support FILE] [--step-limit N]
-// It reads the half's BASIC (CWD/00000.bas or CWD/10000.bas), the support module, the stage
+// It reads the half's BASIC (CWD/00000.bas or CWD/10000.bas), the support module (as run-basic
+// finds it), the stage
 // file it came from (00000.asm.5 / 10000.asm.5) and the image (W4/8C000000.mem); it writes
 // 00000.check / 10000.check beside the stage files and the summary on standard output.
 // Exit 0 when the check ran (differences are findings), 2 for a usage error, 3 for a BASIC

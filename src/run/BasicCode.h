@@ -18,11 +18,15 @@
 
 namespace w4::run::detail {
 
-enum class Type : uint8_t { none, long_, dbl, str };
+// int_ is VB's 16-bit Integer: the type of a small literal (32767, &hFFFF). It is worked out as a
+// Long; an operation between two Integers is checked against 16 bits, as VB does.
+enum class Type : uint8_t { none, int_, long_, dbl, str };
+
+inline bool integral(Type t) { return t == Type::int_ || t == Type::long_; }
 
 enum class NodeOp : uint8_t {
     lit_long,   // a: the value
-    lit_dbl,    // d: the value
+    lit_dbl,    // a: the value's index in doubles
     lit_str,    // a, b: offset and length in the string pool
     reg,        // a: register slot
     local,      // a: slot in the frame
@@ -35,6 +39,7 @@ enum class NodeOp : uint8_t {
     cmp_long, cmp_dbl, cmp_str,                  // a, b operands, c: the comparison
     to_dbl,     // a: a Long operand
     to_long,    // a: a Double operand, rounded half to even as CLng does
+    chk16,      // a: a Long operand that must fit an Integer (Overflow otherwise)
     int_dbl,    // a: a Double operand, floored as Int does
     iif,        // a: condition (Long), b, c: the two values (both evaluated, as VB does)
     len, mid, asc, instr,  // string functions: a, b, c operands (c < 0: not given)
@@ -48,7 +53,6 @@ struct Node {
     NodeOp op;
     Type type;
     int32_t a = 0, b = 0, c = 0;
-    double d = 0;
 };
 
 enum class StmtOp : uint8_t {
@@ -56,7 +60,7 @@ enum class StmtOp : uint8_t {
     set_reg,      // a: register, b: node
     set_local,    // a: slot, b: node (type of the slot = type of the node)
     set_global,   // a: slot, b: node
-    set_element,  // a: first slot, b: node, c: index node; d: array size
+    set_element,  // a: the element node (array and index), b: the value node
     call,         // a: procedure, b: first argument in args, c: number of arguments
     write_byte,   // a: address node, b: value node
     go,           // a: target statement
@@ -70,7 +74,7 @@ struct Stmt {
     StmtOp op;
     bool counts = true;  // a statement of the source (false: a jump the parser added)
     uint8_t file = 0;
-    int32_t a = 0, b = 0, c = 0, d = 0;
+    int32_t a = 0, b = 0, c = 0;
     int32_t line = 0;
 };
 
@@ -94,10 +98,23 @@ struct Proc {
 
 struct Code {
     std::string files[2];
-    std::vector<std::string_view> lines[2];  // views into texts[]
     std::string texts[2];
+    std::vector<uint32_t> line_starts[2];  // where each line of texts[] begins, and the end
+
+    size_t line_count(int file) const { return line_starts[file].size() - 1; }
+    // Line n (from 1) of a file, without its line end.
+    std::string_view line(int file, long n) const {
+        const auto& starts = line_starts[file];
+        if (n < 1 || static_cast<size_t>(n) >= starts.size()) return {};
+        const size_t from = starts[static_cast<size_t>(n - 1)];
+        size_t to = starts[static_cast<size_t>(n)] - 1;  // at the LF (or the end of the text)
+        std::string_view line = std::string_view(texts[file]).substr(from, to - from);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
+    }
     std::string pool;  // string literals and names for messages
     std::vector<Node> nodes;
+    std::vector<double> doubles;  // the values of lit_dbl nodes
     std::vector<Stmt> stmts;
     std::vector<int32_t> args;  // argument nodes of calls
     std::vector<Proc> procs;

@@ -1,6 +1,7 @@
 // Running a sub of the compact form: statements in order, jumps by index, calls by recursion
 // with a frame of slots per call. A run-time error of the BASIC (Overflow, Division by zero,
 // a stop, the step limit) unwinds to run_sub, which reports it with its line.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,11 +31,23 @@ int reg_index(std::string_view name) {
         (name[3] | 0x20) == 'o')
         return 0;
     if (name.size() != 2) return -1;
-    const char a = static_cast<char>(name[0] >= 'A' && name[0] <= 'Z' ? name[0] + 32 : name[0]);
-    const char b = static_cast<char>(name[1] >= 'A' && name[1] <= 'Z' ? name[1] + 32 : name[1]);
-    for (int i = 0; i < kRegCount; ++i)
-        if (kRegNames[i][0] == a && kRegNames[i][1] == b) return i;
-    return -1;
+    // The two characters, lower case, as 0-9 and a-z, index a table made once.
+    static const auto table = [] {
+        std::array<int8_t, 36 * 36> t;
+        t.fill(-1);
+        auto code = [](char ch) { return ch <= '9' ? ch - '0' : ch - 'a' + 10; };
+        for (int i = 0; i < kRegCount; ++i) t[static_cast<size_t>(code(kRegNames[i][0]) * 36 + code(kRegNames[i][1]))] = static_cast<int8_t>(i);
+        return t;
+    }();
+    int k[2];
+    for (int i = 0; i < 2; ++i) {
+        const char ch = name[static_cast<size_t>(i)];
+        if (ch >= '0' && ch <= '9') k[i] = ch - '0';
+        else if (ch >= 'a' && ch <= 'z') k[i] = ch - 'a' + 10;
+        else if (ch >= 'A' && ch <= 'Z') k[i] = ch - 'A' + 10;
+        else return -1;
+    }
+    return table[static_cast<size_t>(k[0] * 36 + k[1])];
 }
 
 const char* reg_name(int index) { return index >= 0 && index < kRegCount ? kRegNames[index] : "??"; }
@@ -58,33 +71,47 @@ Memory& Memory::operator=(const Memory& other) {
     return *this;
 }
 
-uint8_t& Memory::byte_at(uint32_t a) {
+Memory::Page& Memory::page_at(uint32_t a) {
     auto& block = blocks_[a >> kBlockShift];
     if (!block) block = std::make_unique<Block>();
     auto& page = (*block)[(a >> kPageShift) & kPageMask];
-    if (!page) page = std::make_unique<Page>(Page{});
-    return (*page)[a & kByteMask];
+    if (!page) page = std::make_unique<Page>();
+    return *page;
 }
 
 void Memory::load(uint32_t address, std::span<const uint8_t> bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) byte_at(fold(address + static_cast<uint32_t>(i))) = bytes[i];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const uint32_t a = fold(address + static_cast<uint32_t>(i));
+        page_at(a).bytes[a & kByteMask] = bytes[i];
+    }
 }
 
 void Memory::write_byte(uint32_t address, uint8_t value) {
     const uint32_t a = fold(address);
-    uint8_t& b = byte_at(a);
-    log_.push_back(Undo{a, b});
-    b = value;
+    Page& page = page_at(a);
+    const uint32_t i = a & kByteMask;
+    uint64_t& bits = page.written[i >> 6];
+    const uint64_t bit = uint64_t{1} << (i & 63);
+    if (!(bits & bit)) {
+        bits |= bit;
+        log_.push_back(Undo{a, page.bytes[i]});
+    }
+    page.bytes[i] = value;
 }
 
 std::map<uint32_t, uint8_t> Memory::written() const {
     std::map<uint32_t, uint8_t> out;
-    for (const Undo& u : log_) out[u.address] = read_byte(u.address);
+    for (const Undo& u : log_) out.emplace(u.address, read_byte(u.address));
     return out;
 }
 
 void Memory::restore() {
-    for (auto it = log_.rbegin(); it != log_.rend(); ++it) byte_at(it->address) = it->old;
+    for (const Undo& u : log_) {
+        Page& page = page_at(u.address);
+        const uint32_t i = u.address & kByteMask;
+        page.bytes[i] = u.old;
+        page.written[i >> 6] &= ~(uint64_t{1} << (i & 63));
+    }
     log_.clear();
 }
 
@@ -105,7 +132,7 @@ struct Ending {
     std::string text;  // for an error: what went wrong; otherwise empty (the line's text is used)
 };
 
-constexpr int kMaxDepth = 2000;  // nested calls before "Out of stack space"
+constexpr int kMaxDepth = 1000;  // nested calls before "Out of stack space"
 
 class Machine {
 public:
@@ -114,9 +141,7 @@ public:
         stack_.reserve(4096);
     }
 
-    void run(int32_t proc) {
-        enter(proc, nullptr, 0);
-    }
+    void run(int32_t proc) { call(proc, 0, 0); }
 
     uint64_t steps = 0;
     int32_t pc = -1;        // the statement running
@@ -147,6 +172,7 @@ private:
     Slot ev(int32_t n, Type t) {
         Slot s;
         switch (t) {
+            case Type::int_:
             case Type::long_: s.l = ev_l(n); break;
             case Type::dbl: s.d = ev_d(n); break;
             case Type::str: s.s = ev_s(n); break;
@@ -155,7 +181,6 @@ private:
         return s;
     }
     Slot call(int32_t proc, int32_t first_arg, int32_t count);
-    void enter(int32_t proc, const Slot* args, int32_t count);
     void exec(const Proc& p);
 
     const Code& c_;
@@ -240,6 +265,11 @@ int32_t Machine::ev_l(int32_t index) {
             return r ? -1 : 0;
         }
         case NodeOp::to_long: return to_long(ev_d(n.a));
+        case NodeOp::chk16: {
+            const int32_t v = ev_l(n.a);
+            if (v < -32768 || v > 32767) overflow();
+            return v;
+        }
         case NodeOp::iif: {
             const int32_t cond = ev_l(n.a);
             const int32_t x = ev_l(c_.args[static_cast<size_t>(n.b)]);
@@ -270,7 +300,7 @@ int32_t Machine::ev_l(int32_t index) {
 double Machine::ev_d(int32_t index) {
     const Node& n = c_.nodes[static_cast<size_t>(index)];
     switch (n.op) {
-        case NodeOp::lit_dbl: return n.d;
+        case NodeOp::lit_dbl: return c_.doubles[static_cast<size_t>(n.a)];
         case NodeOp::local: return local(n.a).d;
         case NodeOp::global: return globals_[static_cast<size_t>(n.a)].d;
         case NodeOp::to_dbl: return ev_l(n.a);
@@ -328,33 +358,28 @@ std::string_view Machine::ev_s(int32_t index) {
 
 Slot Machine::call(int32_t proc, int32_t first_arg, int32_t count) {
     const Proc& p = c_.procs[static_cast<size_t>(proc)];
-    Slot args[16];
-    for (int32_t i = 0; i < count; ++i)
-        args[i] = ev(c_.args[static_cast<size_t>(first_arg + i)], p.params[static_cast<size_t>(i)]);
+    if (depth_ >= kMaxDepth) error(28, "Out of stack space");
+    // The new frame, made before its arguments are worked out in the caller's frame: a call
+    // among them puts its own frame above this one and takes it away again.
+    const size_t frame = stack_.size();
+    stack_.resize(frame + p.slots.size());
+    for (int32_t i = 0; i < count; ++i) {
+        const Slot v = ev(c_.args[static_cast<size_t>(first_arg + i)], p.params[static_cast<size_t>(i)]);
+        stack_[frame + static_cast<size_t>(i)] = v;
+    }
     const int32_t saved_pc = pc, saved_bas = bas_pc;
     const size_t saved_base = base_;
-    enter(proc, args, count);
+    base_ = frame;
+    ++depth_;
+    exec(p);
+    --depth_;
     Slot result;
-    if (p.result_slot >= 0) result = stack_[base_ + static_cast<size_t>(p.result_slot)];
-    stack_.resize(base_);
+    if (p.result_slot >= 0) result = stack_[frame + static_cast<size_t>(p.result_slot)];
+    stack_.resize(frame);
     base_ = saved_base;
     pc = saved_pc;
     bas_pc = saved_bas;
     return result;
-}
-
-// Runs a procedure in a new frame; the frame stays on the stack for the caller to read the
-// result from (call() pops it).
-void Machine::enter(int32_t proc, const Slot* args, int32_t count) {
-    const Proc& p = c_.procs[static_cast<size_t>(proc)];
-    if (++depth_ > kMaxDepth) error(28, "Out of stack space");
-    const size_t frame = stack_.size();
-    stack_.resize(frame + p.slots.size());
-    for (size_t i = 0; i < p.slots.size(); ++i) stack_[frame + i] = Slot{};
-    for (int32_t i = 0; i < count; ++i) stack_[frame + static_cast<size_t>(i)] = args[i];
-    base_ = frame;
-    exec(p);
-    --depth_;
 }
 
 void Machine::exec(const Proc& p) {
@@ -391,10 +416,11 @@ void Machine::exec(const Proc& p) {
                 break;
             }
             case StmtOp::set_element: {
-                const int32_t i = ev_l(s.c);
+                const Node& e = c_.nodes[static_cast<size_t>(s.a)];
+                const int32_t i = ev_l(e.c);
                 const int32_t v = ev_l(s.b);
-                if (i < 0 || i >= s.d) error(9, "Subscript out of range");
-                globals_[static_cast<size_t>(s.a + i)].l = v;
+                if (i < 0 || i >= e.b) error(9, "Subscript out of range");
+                globals_[static_cast<size_t>(e.a + i)].l = v;
                 break;
             }
             case StmtOp::call: call(s.a, s.b, s.c); break;
@@ -456,7 +482,7 @@ RunEnd run_sub(const Program& program, uint32_t address, Registers& regs, Memory
         const Stmt& s = code.stmts[static_cast<size_t>(m.pc)];
         end.file = code.files[s.file];
         end.line = s.line;
-        const std::string_view text = code.lines[s.file][static_cast<size_t>(s.line - 1)];
+        const std::string_view text = code.line(s.file, s.line);
         end.text = e.kind == EndKind::error ? e.text : std::string(text);
         end.bas_line = m.bas_pc >= 0 ? code.stmts[static_cast<size_t>(m.bas_pc)].line : 0;
     }

@@ -4,11 +4,10 @@
 // call may name a sub written further down), the second compiles the statements of each
 // procedure. Names are case-insensitive, as in VB: Load_wd32 and load_wd32 are one name.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <cstdio>
 #include <unordered_map>
 
 #include "run/BasicCode.h"
@@ -28,13 +27,27 @@ enum class Tok : uint8_t { end, ident, number, string, op };
 // Operators of one or two characters; the two-character ones get a code of their own.
 enum : char { op_le = 'l', op_ge = 'g', op_ne = 'n' };
 
+// The reserved words the runner knows, found once when a line is cut into tokens.
+enum class Kw : uint8_t {
+    none,
+    and_, as, byref, byval, call, dim, do_, else_, elseif, end, exit, for_, function, global, goto_, if_, let, loop, mod, next, not_, option, or_, private_, public_, rem, static_, step, stop, sub, then, to, xor_, return_, wend, while_
+};
+constexpr std::string_view kKeywords[] = {
+    "", "and", "as", "byref", "byval", "call", "dim", "do", "else", "elseif", "end", "exit", "for", "function", "global", "goto", "if", "let", "loop", "mod", "next", "not", "option", "or", "private", "public", "rem", "static", "step", "stop", "sub", "then", "to", "xor", "return", "wend", "while"};
+
+Kw keyword_of(std::string_view text);
+
 struct Token {
     Tok kind = Tok::end;
+    Kw kw = Kw::none;  // an identifier that is a reserved word
     char op = 0;
     bool is_dbl = false;
+    bool is_int = false;  // a number that VB types as an Integer
     std::string_view text;  // as written (for an identifier: without a type suffix $)
-    int64_t ival = 0;
-    double dval = 0;
+    union {
+        int64_t ival = 0;
+        double dval;
+    };
 };
 
 [[noreturn]] void fail(const std::string& what) { halt(what); }
@@ -52,6 +65,23 @@ void lower_into(std::string& out, std::string_view s) {
     out.resize(s.size());
     for (size_t i = 0; i < s.size(); ++i) out[i] = lower(s[i]);
 }
+
+Kw keyword_of(std::string_view text) {
+    if (text.size() < 2 || text.size() > 8) return Kw::none;
+    char low[8];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch >= 'a' && ch <= 'z') low[i] = ch;
+        else if (ch >= 'A' && ch <= 'Z') low[i] = static_cast<char>(ch + 32);
+        else return Kw::none;  // reserved words are letters only
+    }
+    const std::string_view w(low, text.size());
+    for (size_t k = 1; k < std::size(kKeywords); ++k)
+        if (kKeywords[k][0] == low[0] && kKeywords[k] == w) return static_cast<Kw>(k);
+    return Kw::none;
+}
+
+bool is_keyword(std::string_view name) { return keyword_of(name) != Kw::none; }
 
 int hex_value_of(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';
@@ -78,12 +108,13 @@ void lex_Line(std::string_view s, std::vector<Token>& out) {
             continue;
         }
         if (ch == '\'') break;
-        Token t;
+        Token& t = out.emplace_back();  // filled in place
         const size_t start = i;
         if (is_ident_start(ch)) {
             while (i < n && is_ident_char(s[i])) ++i;
             t.kind = Tok::ident;
             t.text = s.substr(start, i - start);
+            t.kw = keyword_of(t.text);
             if (i < n && s[i] == '$') ++i;  // Mid$ is Mid
         } else if (ch >= '0' && ch <= '9') {
             while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
@@ -95,19 +126,20 @@ void lex_Line(std::string_view s, std::vector<Token>& out) {
             }
             t.kind = Tok::number;
             t.text = s.substr(start, i - start);
-            const std::string digits(t.text);
             if (!dbl) {
                 uint64_t v = 0;
                 bool big = t.text.size() > 15;
-                if (!big) std::from_chars(digits.data(), digits.data() + digits.size(), v);
+                if (!big) std::from_chars(t.text.data(), t.text.data() + t.text.size(), v);
                 if (big || v > 0x7FFFFFFFull) {
                     dbl = true;  // beyond Long: VB makes it a Double
                 } else {
                     t.ival = static_cast<int64_t>(v);
+                    t.is_int = v <= 32767;
                 }
             }
             if (i < n && s[i] == '&') {
-                if (dbl) fail("number too large for a Long: " + digits);
+                if (dbl) fail("number too large for a Long: " + std::string(t.text));
+                t.is_int = false;
                 ++i;
             } else if (i < n && (s[i] == '#' || s[i] == '!')) {
                 dbl = true;
@@ -115,7 +147,7 @@ void lex_Line(std::string_view s, std::vector<Token>& out) {
             }
             if (dbl) {
                 t.is_dbl = true;
-                t.dval = std::strtod(digits.c_str(), nullptr);
+                t.dval = std::strtod(std::string(t.text).c_str(), nullptr);
             }
         } else if (ch == '&' && i + 1 < n && (s[i + 1] == 'h' || s[i + 1] == 'H')) {
             i += 2;
@@ -135,7 +167,8 @@ void lex_Line(std::string_view s, std::vector<Token>& out) {
             }
             t.kind = Tok::number;
             t.text = s.substr(start, i - start);
-            if (digits <= 4 && !long_suffix)
+            t.is_int = digits <= 4 && !long_suffix;
+            if (t.is_int)
                 t.ival = static_cast<int16_t>(static_cast<uint16_t>(v));
             else
                 t.ival = static_cast<int32_t>(static_cast<uint32_t>(v));
@@ -174,12 +207,26 @@ void lex_Line(std::string_view s, std::vector<Token>& out) {
             }
             t.text = s.substr(start, i - start);
         }
-        out.push_back(t);
     }
-    out.push_back(Token{});
+    out.emplace_back();
 }
 
 // ---- symbols --------------------------------------------------------------------------
+
+// Names as keys whatever their case, without copying them: the views point into the texts
+// of the program, which live as long as it does.
+struct CaseHash {
+    size_t operator()(std::string_view s) const {
+        uint64_t h = 1469598103934665603ull;
+        for (char ch : s) h = (h ^ static_cast<unsigned char>(lower(ch))) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+};
+struct CaseEq {
+    bool operator()(std::string_view a, std::string_view b) const { return iequals(a, b); }
+};
+template <class V>
+using NameMap = std::unordered_map<std::string_view, V, CaseHash, CaseEq>;
 
 enum class SymKind : uint8_t { reg, global, array, proc };
 struct Sym {
@@ -195,23 +242,6 @@ struct Local {
     Type type;
 };
 
-bool is_keyword(std::string_view lower_name) {
-    static const char* const words[] = {
-        "and", "as", "byref", "byval", "call", "dim", "do", "else", "elseif", "end", "exit",
-        "for", "function", "global", "goto", "if", "let", "loop", "mod", "next", "not",
-        "option", "or", "private", "public", "rem", "static", "step", "stop", "sub", "then",
-        "to", "xor", "return", "wend", "while"};
-    for (const char* w : words)
-        if (lower_name == w) return true;
-    return false;
-}
-
-std::string keyword_of(const Token& t) {
-    std::string s;
-    if (t.kind == Tok::ident) lower_into(s, t.text);
-    return s;
-}
-
 // Address of a sub named "s" and eight hex digits, or -1.
 int64_t sub_address(std::string_view name) {
     if (name.size() != 9 || (name[0] != 's' && name[0] != 'S')) return -1;
@@ -226,9 +256,23 @@ int64_t sub_address(std::string_view name) {
 
 // ---- the parser -----------------------------------------------------------------------
 
+// The argument nodes of one call (at most 16), kept on the stack of the parser.
+struct ArgList {
+    std::array<int32_t, 16> v{};
+    size_t n = 0;
+    size_t size() const { return n; }
+    int32_t& operator[](size_t i) { return v[i]; }
+    void push_back(int32_t x) {
+        if (n == v.size()) fail("more than 16 arguments");
+        v[n++] = x;
+    }
+    const int32_t* begin() const { return v.data(); }
+    const int32_t* end() const { return v.data() + n; }
+};
+
 class Parser {
 public:
-    explicit Parser(Code& code) : c_(code) {}
+    explicit Parser(Code& code) : c_(code) { reg_syms_.fill(Sym{SymKind::global, -1}); }
 
     void parse_Program();
 
@@ -246,30 +290,23 @@ private:
     void assignment_or_call();
     void call_statement(int32_t proc_sym, std::string_view name, bool with_call);
     void if_statement(bool single_if);
+    void if_body(bool single_if);
     void for_statement();
     void next_statement();
     void goto_statement();
     void close_Proc();
     // expressions
     int32_t expr();
-    int32_t xor_expr();
-    int32_t or_expr();
-    int32_t and_expr();
-    int32_t not_expr();
-    int32_t cmp_expr();
-    int32_t add_expr();
-    int32_t mod_expr();
-    int32_t idiv_expr();
-    int32_t mul_expr();
-    int32_t neg_expr();
-    int32_t pow_expr();
+    int32_t binary(int min_prec);
+    int32_t prefix();
+    int32_t combine(const Token& op, int prec, int32_t l, int32_t r);
     int32_t primary();
     int32_t name_expr(const Token& t);
     int32_t builtin(std::string_view lname, const Token& t, bool& found);
-    std::vector<int32_t> arg_list_in_parens();
-    std::vector<int32_t> arg_list_plain();
-    int32_t call_node(int32_t proc, const std::vector<int32_t>& args, std::string_view name);
-    void check_args(const Proc& p, std::vector<int32_t>& args, std::string_view name);
+    ArgList arg_list_in_parens();
+    ArgList arg_list_plain();
+    int32_t call_node(int32_t proc, const ArgList& args, std::string_view name);
+    void check_args(const Proc& p, ArgList& args, std::string_view name);
     // nodes and statements
     int32_t node(NodeOp op, Type type, int32_t a = 0, int32_t b = 0, int32_t c = 0, double d = 0);
     int32_t lit_long(int32_t v) { return node(NodeOp::lit_long, Type::long_, v); }
@@ -277,7 +314,7 @@ private:
     int32_t as_dbl(int32_t n);
     int32_t as_cond(int32_t n);
     int32_t as_type(Type t, int32_t n);
-    int32_t emit(StmtOp op, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0, bool counts = true);
+    int32_t emit(StmtOp op, int32_t a = 0, int32_t b = 0, int32_t c = 0, bool counts = true);
     int32_t here() const { return static_cast<int32_t>(c_.stmts.size()); }
     int32_t pool_text(std::string_view s);
     void emit_Fail(const std::string& message, int vb_error = 0);
@@ -286,9 +323,9 @@ private:
     const Token& take() { return toks_[pos_ < toks_.size() - 1 ? pos_++ : pos_]; }
     bool at_op(char op) const { return peek().kind == Tok::op && peek().op == op; }
     bool at_end() const { return peek().kind == Tok::end; }
-    bool at_word(std::string_view w) const { return peek().kind == Tok::ident && iequals(peek().text, w); }
+    bool at_word(Kw w) const { return peek().kw == w; }
     void expect_op(char op, const char* what);
-    void expect_word(std::string_view w);
+    void expect_word(Kw w);
     const Sym* find_sym(std::string_view name);
     const Local* find_local(std::string_view name);
     Type slot_type(int32_t slot) const { return c_.procs[proc_].slots[static_cast<size_t>(slot)]; }
@@ -306,18 +343,18 @@ private:
     int depth_ = 0;
     std::string key_;  // lower-case name being looked up
     std::string pool_key_;
-    std::unordered_map<std::string, Sym> syms_;
+    NameMap<Sym> syms_;
+    std::array<Sym, kRegCount> reg_syms_;  // the declared registers (kind reg), by slot
     std::unordered_map<std::string, int32_t> pool_index_;  // texts already in the pool
     std::vector<std::vector<int32_t>> header_procs_;  // per file: procedure of each header, in order
 
     // the procedure being compiled
     int32_t proc_ = -1;
     std::vector<Local> locals_;
-    std::unordered_map<std::string, int32_t> labels_;
+    NameMap<int32_t> labels_;
     struct PendingGoto {
         int32_t stmt;
-        std::string label;
-        long line;
+        std::string_view label;
     };
     std::vector<PendingGoto> gotos_;
     struct Block {
@@ -337,7 +374,7 @@ private:
 // ---- sweep 1: procedures and module variables -------------------------------------------
 
 Type Parser::parse_Type(size_t& i) {
-    if (!(toks_[i].kind == Tok::ident && iequals(toks_[i].text, "as"))) fail("a declaration needs As Long, As Double or As String");
+    if (toks_[i].kw != Kw::as) fail("a declaration needs As Long, As Double or As String");
     ++i;
     const Token& t = toks_[i];
     if (t.kind == Tok::ident) {
@@ -360,7 +397,7 @@ void Parser::declare_Vars(size_t i, bool module_level) {
             int64_t lo = 0, hi;
             if (toks_[i].kind != Tok::number || toks_[i].is_dbl) fail("an array bound must be a number");
             hi = toks_[i++].ival;
-            if (toks_[i].kind == Tok::ident && iequals(toks_[i].text, "to")) {
+            if (toks_[i].kw == Kw::to) {
                 ++i;
                 lo = hi;
                 if (toks_[i].kind != Tok::number || toks_[i].is_dbl) fail("an array bound must be a number");
@@ -376,13 +413,14 @@ void Parser::declare_Vars(size_t i, bool module_level) {
         const Type type = parse_Type(i);
         lower_into(key_, name);
         if (module_level) {
-            if (syms_.count(key_)) fail("Duplicate declaration: " + std::string(name));
+            if (syms_.count(name)) fail("Duplicate declaration: " + std::string(name));
             Sym s{SymKind::global, 0, 0, type};
             const int reg = (key_.size() >= 2 && key_[0] == 'r') ? reg_index(std::string_view(key_).substr(1)) : -1;
             if (reg >= 0 && size == 0) {
                 if (type != Type::long_) fail("a register is a Long: " + std::string(name));
                 s.kind = SymKind::reg;
                 s.index = reg;
+                reg_syms_[static_cast<size_t>(reg)] = s;
             } else if (size > 0) {
                 s.kind = SymKind::array;
                 s.index = static_cast<int32_t>(c_.globals.size());
@@ -393,7 +431,7 @@ void Parser::declare_Vars(size_t i, bool module_level) {
                 s.index = static_cast<int32_t>(c_.globals.size());
                 c_.globals.push_back(type);
             }
-            syms_.emplace(key_, s);
+            syms_.emplace(name, s);
         } else {
             if (find_local(key_)) fail("Duplicate declaration in current scope: " + std::string(name));
             locals_.push_back(Local{key_, new_slot(type), type});
@@ -407,19 +445,20 @@ void Parser::declare_Vars(size_t i, bool module_level) {
 // [Public|Private] Sub name([ByVal x As Long, ...]) / Function name(...) As Long
 void Parser::read_Header(int file, long line_no) {
     size_t i = 0;
-    if (iequals(toks_[0].text, "public") || iequals(toks_[0].text, "private")) ++i;
+    if (toks_[0].kw == Kw::public_ || toks_[0].kw == Kw::private_) ++i;
     Proc p;
-    p.is_function = iequals(toks_[i].text, "function");
+    p.is_function = toks_[i].kw == Kw::function;
     ++i;
     if (toks_[i].kind != Tok::ident) fail("a procedure name was expected");
-    p.name = std::string(toks_[i].text);
+    const std::string_view name = toks_[i].text;
+    p.name = std::string(name);
     p.file = file;
     p.line = line_no;
     ++i;
     if (toks_[i].kind == Tok::op && toks_[i].op == '(') {
         ++i;
         while (!(toks_[i].kind == Tok::op && toks_[i].op == ')')) {
-            if (toks_[i].kind == Tok::ident && iequals(toks_[i].text, "byval")) {
+            if (toks_[i].kw == Kw::byval) {
                 ++i;
             } else {
                 fail("parameters are passed ByVal here (write ByVal before each one)");
@@ -443,9 +482,9 @@ void Parser::read_Header(int file, long line_no) {
     if (toks_[i].kind != Tok::end) fail("the end of the line was expected after the procedure's header");
     lower_into(key_, p.name);
     if (is_keyword(key_)) fail("a keyword cannot name a procedure");
-    if (syms_.count(key_)) fail("Ambiguous name detected: " + p.name);
+    if (syms_.count(name)) fail("Ambiguous name detected: " + p.name);
     const int32_t index = static_cast<int32_t>(c_.procs.size());
-    syms_.emplace(key_, Sym{SymKind::proc, index, 0, p.result});
+    syms_.emplace(name, Sym{SymKind::proc, index, 0, p.result});
     if (file == 0) {
         const int64_t address = sub_address(p.name);
         if (address >= 0 && !p.is_function && p.params.empty()) {
@@ -457,47 +496,48 @@ void Parser::read_Header(int file, long line_no) {
     c_.procs.push_back(std::move(p));
 }
 
-// The first word of a line, lower case, without lexing the line.
-std::string_view first_word(std::string_view s, std::string& buf) {
+// The reserved word that begins a line, without lexing the line (none for any other start).
+Kw first_word(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
     size_t j = i;
     while (j < s.size() && is_ident_char(s[j])) ++j;
-    lower_into(buf, s.substr(i, j - i));
-    return buf;
+    return keyword_of(s.substr(i, j - i));
 }
 
-bool starts_proc(std::vector<Token>& toks) {
-    size_t i = 0;
-    if (toks[0].kind != Tok::ident) return false;
-    if (iequals(toks[0].text, "public") || iequals(toks[0].text, "private")) i = 1;
-    return toks[i].kind == Tok::ident && (iequals(toks[i].text, "sub") || iequals(toks[i].text, "function"));
+bool starts_proc(const std::vector<Token>& toks) {
+    const size_t i = (toks[0].kw == Kw::public_ || toks[0].kw == Kw::private_) ? 1 : 0;
+    return toks[i].kw == Kw::sub || toks[i].kw == Kw::function;
 }
 
-bool ends_proc(std::vector<Token>& toks) {
-    return toks[0].kind == Tok::ident && iequals(toks[0].text, "end") && toks[1].kind == Tok::ident &&
-           (iequals(toks[1].text, "sub") || iequals(toks[1].text, "function"));
+bool ends_proc(const std::vector<Token>& toks) {
+    return toks[0].kw == Kw::end && (toks[1].kw == Kw::sub || toks[1].kw == Kw::function);
 }
 
 void Parser::declare_Procs(int file) {
     bool inside = false;
-    std::string word;
-    const auto& lines = c_.lines[file];
-    for (size_t k = 0; k < lines.size(); ++k) {
-        const std::string_view w = first_word(lines[k], word);
-        if (w != "sub" && w != "function" && w != "public" && w != "private" && w != "global" &&
-            w != "dim" && w != "end")
+    const size_t count = c_.line_count(file);
+    for (size_t k = 0; k < count; ++k) {
+        const std::string_view line = c_.line(file, static_cast<long>(k + 1));
+        // Only lines that begin with a letter of Sub, Function, Public, Private, Global, Dim, End.
+        const char first = line.empty() ? 0 : lower(line[0]);
+        if (first != 's' && first != 'f' && first != 'p' && first != 'g' && first != 'd' && first != 'e' &&
+            first != ' ' && first != '\t')
+            continue;
+        const Kw w = first_word(line);
+        if (w != Kw::sub && w != Kw::function && w != Kw::public_ && w != Kw::private_ && w != Kw::global &&
+            w != Kw::dim && w != Kw::end)
             continue;
         line_no_ = static_cast<long>(k + 1);
-        at_line(c_.files[file], line_no_, lines[k], [&] {
-            lex_Line(lines[k], toks_);
+        at_line(c_.files[file], line_no_, line, [&] {
+            lex_Line(line, toks_);
             if (starts_proc(toks_)) {
                 if (inside) fail("a procedure inside a procedure (End Sub is missing)");
                 read_Header(file, line_no_);
                 inside = true;
             } else if (ends_proc(toks_)) {
                 inside = false;
-            } else if (!inside && (w == "public" || w == "private" || w == "global" || w == "dim")) {
+            } else if (!inside && w != Kw::end && w != Kw::sub && w != Kw::function) {
                 declare_Vars(1, true);
             }
         });
@@ -507,12 +547,16 @@ void Parser::declare_Procs(int file) {
 // ---- sweep 2: statements ----------------------------------------------------------------
 
 int32_t Parser::node(NodeOp op, Type type, int32_t a, int32_t b, int32_t c, double d) {
-    Node n{op, type, a, b, c, d};
+    if (op == NodeOp::lit_dbl) {
+        a = static_cast<int32_t>(c_.doubles.size());
+        c_.doubles.push_back(d);
+    }
+    Node n{op, type, a, b, c};
     c_.nodes.push_back(n);
     return static_cast<int32_t>(c_.nodes.size() - 1);
 }
 
-int32_t Parser::emit(StmtOp op, int32_t a, int32_t b, int32_t c, int32_t d, bool counts) {
+int32_t Parser::emit(StmtOp op, int32_t a, int32_t b, int32_t c, bool counts) {
     Stmt s;
     s.op = op;
     s.counts = counts;
@@ -520,7 +564,6 @@ int32_t Parser::emit(StmtOp op, int32_t a, int32_t b, int32_t c, int32_t d, bool
     s.a = a;
     s.b = b;
     s.c = c;
-    s.d = d;
     s.line = static_cast<int32_t>(line_no_);
     c_.stmts.push_back(s);
     return here() - 1;
@@ -543,11 +586,11 @@ void Parser::emit_Fail(const std::string& message, int vb_error) {
 
 int32_t Parser::as_long(int32_t n) {
     const Type t = c_.nodes[static_cast<size_t>(n)].type;
-    if (t == Type::long_) return n;
+    if (integral(t)) return n;
     if (t == Type::dbl) {
         const Node& x = c_.nodes[static_cast<size_t>(n)];
-        if (x.op == NodeOp::lit_dbl && std::nearbyint(x.d) == x.d && std::fabs(x.d) <= 2147483647.0)
-            return lit_long(static_cast<int32_t>(x.d));
+        const double d = x.op == NodeOp::lit_dbl ? c_.doubles[static_cast<size_t>(x.a)] : 0.5;
+        if (std::nearbyint(d) == d && std::fabs(d) <= 2147483647.0) return lit_long(static_cast<int32_t>(d));
         return node(NodeOp::to_long, Type::long_, n);
     }
     fail("Type mismatch: a number was expected");
@@ -556,14 +599,14 @@ int32_t Parser::as_long(int32_t n) {
 int32_t Parser::as_dbl(int32_t n) {
     const Type t = c_.nodes[static_cast<size_t>(n)].type;
     if (t == Type::dbl) return n;
-    if (t == Type::long_) return node(NodeOp::to_dbl, Type::dbl, n);
+    if (integral(t)) return node(NodeOp::to_dbl, Type::dbl, n);
     fail("Type mismatch: a number was expected");
 }
 
 // A condition: any Long that is not 0 is true, as is any Double that is not 0.
 int32_t Parser::as_cond(int32_t n) {
     const Type t = c_.nodes[static_cast<size_t>(n)].type;
-    if (t == Type::long_) return n;
+    if (integral(t)) return n;
     if (t == Type::dbl)
         return node(NodeOp::cmp_dbl, Type::long_, n, node(NodeOp::lit_dbl, Type::dbl, 0, 0, 0, 0.0),
                     static_cast<int32_t>(Cmp::ne));
@@ -582,32 +625,37 @@ void Parser::expect_op(char op, const char* what) {
     take();
 }
 
-void Parser::expect_word(std::string_view w) {
-    if (!at_word(w)) fail(std::string(w) + " was expected");
+void Parser::expect_word(Kw w) {
+    if (!at_word(w)) fail(std::string(kKeywords[static_cast<size_t>(w)]) + " was expected");
     take();
 }
 
-const Local* Parser::find_local(std::string_view lname) {
+const Local* Parser::find_local(std::string_view name) {
     for (const Local& l : locals_)
-        if (l.name == lname) return &l;
+        if (iequals(l.name, name)) return &l;
     return nullptr;
 }
 
 const Sym* Parser::find_sym(std::string_view name) {
-    lower_into(key_, name);
-    auto it = syms_.find(key_);
+    // Registers first, without the table: they are most of the names of the output.
+    if (name.size() == 3 && (name[0] == 'R' || name[0] == 'r')) {
+        const int reg = reg_index(name.substr(1));
+        if (reg >= 0 && reg_syms_[static_cast<size_t>(reg)].kind == SymKind::reg) return &reg_syms_[static_cast<size_t>(reg)];
+    }
+    auto it = syms_.find(name);
     return it == syms_.end() ? nullptr : &it->second;
 }
 
 void Parser::compile_File(int file) {
     file_ = file;
-    const auto& lines = c_.lines[file];
+    const size_t count = c_.line_count(file);
     size_t next_header = 0;
     std::string word;
-    for (size_t k = 0; k < lines.size(); ++k) {
+    for (size_t k = 0; k < count; ++k) {
         line_no_ = static_cast<long>(k + 1);
-        at_line(c_.files[file], line_no_, lines[k], [&] {
-            lex_Line(lines[k], toks_);
+        const std::string_view line = c_.line(file, line_no_);
+        at_line(c_.files[file], line_no_, line, [&] {
+            lex_Line(line, toks_);
             pos_ = 0;
             if (toks_[0].kind == Tok::end) return;
             if (proc_ < 0) {
@@ -615,7 +663,9 @@ void Parser::compile_File(int file) {
                 // An "end sub" here closes nothing (every output ends with one), and other lines
                 // between procedures can never run: they are skipped.
                 if (starts_proc(toks_)) {
-                    proc_ = header_procs_[static_cast<size_t>(file)][next_header++];
+                    const auto& headers = header_procs_[static_cast<size_t>(file)];
+                    if (next_header >= headers.size()) fail("a procedure header the first sweep did not see");
+                    proc_ = headers[next_header++];
                     Proc& p = c_.procs[static_cast<size_t>(proc_)];
                     p.first = here();
                     p.defined = true;
@@ -630,7 +680,7 @@ void Parser::compile_File(int file) {
                         ++i;
                         int32_t slot = 0;
                         while (toks_[i].kind == Tok::ident) {
-                            if (iequals(toks_[i].text, "byval")) ++i;
+                            if (toks_[i].kw == Kw::byval) ++i;
                             lower_into(key_, toks_[i].text);
                             if (find_local(key_)) fail("Duplicate declaration in current scope: " + std::string(toks_[i].text));
                             locals_.push_back(Local{key_, slot, p.params[static_cast<size_t>(slot)]});
@@ -648,18 +698,21 @@ void Parser::compile_File(int file) {
     if (proc_ >= 0) {
         const Proc& p = c_.procs[static_cast<size_t>(proc_)];
         Stop s(StopKind::halt, std::string(p.is_function ? "End Function" : "End Sub") + " is missing for " + p.name);
-        s.at(c_.files[file], p.line, c_.lines[file][static_cast<size_t>(p.line - 1)]);
+        s.at(c_.files[file], p.line, c_.line(file, p.line));
         throw s;
     }
 }
 
 void Parser::close_Proc() {
     if (!blocks_.empty()) {
-        line_no_ = blocks_.back().line;
-        fail(blocks_.back().kind == Block::if_block ? "Block If without End If" : "For without Next");
+        // named at the line that opened the block
+        const Block& b = blocks_.back();
+        Stop s(StopKind::halt, b.kind == Block::if_block ? "Block If without End If" : "For without Next");
+        s.at(c_.files[file_], b.line, c_.line(file_, b.line));
+        throw s;
     }
     Proc& p = c_.procs[static_cast<size_t>(proc_)];
-    emit(StmtOp::exit_proc, 0, 0, 0, 0, false);
+    emit(StmtOp::exit_proc, 0, 0, 0, false);
     p.end = here();
     for (const PendingGoto& g : gotos_) {
         auto it = labels_.find(g.label);
@@ -668,7 +721,7 @@ void Parser::close_Proc() {
             s.a = it->second;
         } else {
             // VB refuses the whole module; here only the goto fails, when it runs.
-            const std::string message = "Label not defined: " + std::string(c_.text(s.b, s.c));
+            const std::string message = "Label not defined: " + std::string(g.label);
             s.op = StmtOp::fail;
             s.a = pool_text(message);
             s.b = static_cast<int32_t>(message.size());
@@ -681,17 +734,15 @@ void Parser::close_Proc() {
 void Parser::compile_Line() {
     // A label: a name and ':' at the start of the line.
     if (peek().kind == Tok::ident && peek(1).kind == Tok::op && peek(1).op == ':') {
-        lower_into(key_, peek().text);
-        if (!is_keyword(key_)) {
-            if (!labels_.emplace(key_, here()).second) fail("Duplicate label: " + std::string(peek().text));
+        if (peek().kw == Kw::none) {
+            if (!labels_.emplace(peek().text, here()).second) fail("Duplicate label: " + std::string(peek().text));
             take();
             take();
         }
     }
     // End Sub / End Function
-    if (at_word("end") && peek(1).kind == Tok::ident &&
-        (iequals(peek(1).text, "sub") || iequals(peek(1).text, "function"))) {
-        const bool fn = iequals(peek(1).text, "function");
+    if (at_word(Kw::end) && (peek(1).kw == Kw::sub || peek(1).kw == Kw::function)) {
+        const bool fn = peek(1).kw == Kw::function;
         if (fn != c_.procs[static_cast<size_t>(proc_)].is_function) fail(fn ? "End Function in a Sub" : "End Sub in a Function");
         take();
         take();
@@ -708,10 +759,10 @@ void Parser::statements(bool single_if) {
     for (;;) {
         while (at_op(':')) take();
         if (at_end()) return;
-        if (single_if && at_word("else")) return;
+        if (single_if && at_word(Kw::else_)) return;
         statement(single_if);
         if (at_end()) return;
-        if (single_if && at_word("else")) return;
+        if (single_if && at_word(Kw::else_)) return;
         if (!at_op(':')) fail("':' or the end of the line was expected after a statement");
     }
 }
@@ -719,31 +770,31 @@ void Parser::statements(bool single_if) {
 void Parser::statement(bool single_if) {
     const Token& t = peek();
     if (t.kind != Tok::ident) fail("a statement was expected");
-    const std::string w = keyword_of(t);
-    if (w == "rem") {
+    const Kw w = t.kw;
+    if (w == Kw::rem) {
         while (!at_end()) take();
         return;
     }
-    if (w == "stop") {
+    if (w == Kw::stop) {
         take();
         emit(StmtOp::stop);
         return;
     }
-    if (w == "goto") {
+    if (w == Kw::goto_) {
         take();
         goto_statement();
         return;
     }
-    if (w == "exit") {
+    if (w == Kw::exit) {
         take();
-        const std::string what = keyword_of(peek());
+        const Kw what = peek().kw;
         const Proc& p = c_.procs[static_cast<size_t>(proc_)];
-        if ((what == "sub" && !p.is_function) || (what == "function" && p.is_function)) {
+        if ((what == Kw::sub && !p.is_function) || (what == Kw::function && p.is_function)) {
             take();
             emit(StmtOp::exit_proc);
             return;
         }
-        if (what == "for") {
+        if (what == Kw::for_) {
             take();
             for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it)
                 if (it->kind == Block::for_block) {
@@ -754,17 +805,17 @@ void Parser::statement(bool single_if) {
         }
         fail("Exit Sub, Exit Function or Exit For was expected");
     }
-    if (w == "if") {
+    if (w == Kw::if_) {
         take();
         if_statement(single_if);
         return;
     }
-    if (w == "elseif" || w == "else" || (w == "end" && iequals(peek(1).text, "if"))) {
+    if (w == Kw::elseif || w == Kw::else_ || (w == Kw::end && peek(1).kw == Kw::if_)) {
         if (single_if) fail("a block statement inside a one-line If");
-        if (blocks_.empty() || blocks_.back().kind != Block::if_block) fail(w == "end" ? "End If without block If" : "Else without If");
+        if (blocks_.empty() || blocks_.back().kind != Block::if_block) fail(w == Kw::end ? "End If without block If" : "Else without If");
         Block& b = blocks_.back();
         take();
-        if (w == "end") {
+        if (w == Kw::end) {
             take();
             if (b.false_jump >= 0) c_.stmts[static_cast<size_t>(b.false_jump)].b = here();
             for (int32_t j : b.end_jumps) c_.stmts[static_cast<size_t>(j)].a = here();
@@ -772,37 +823,37 @@ void Parser::statement(bool single_if) {
             return;
         }
         if (b.false_jump < 0) fail("ElseIf or Else after Else");
-        b.end_jumps.push_back(emit(StmtOp::go, 0, 0, 0, 0, false));
+        b.end_jumps.push_back(emit(StmtOp::go, 0, 0, 0, false));
         c_.stmts[static_cast<size_t>(b.false_jump)].b = here();
         b.false_jump = -1;
-        if (w == "elseif") {
+        if (w == Kw::elseif) {
             const int32_t cond = as_cond(expr());
-            expect_word("then");
+            expect_word(Kw::then);
             if (!at_end()) fail("the end of the line was expected after ElseIf ... Then");
             b.false_jump = emit(StmtOp::if_not, cond);
         }
         return;
     }
-    if (w == "for") {
+    if (w == Kw::for_) {
         if (single_if) fail("a block statement inside a one-line If");
         take();
         for_statement();
         return;
     }
-    if (w == "next") {
+    if (w == Kw::next) {
         if (single_if) fail("a block statement inside a one-line If");
         take();
         next_statement();
         return;
     }
-    if (w == "dim") {
+    if (w == Kw::dim) {
         if (single_if) fail("Dim inside a one-line If");
         take();
         declare_Vars(pos_, false);
         while (!at_end()) take();
         return;
     }
-    if (w == "call") {
+    if (w == Kw::call) {
         take();
         if (peek().kind != Tok::ident) fail("a procedure name was expected after Call");
         const Token& name = take();
@@ -810,24 +861,28 @@ void Parser::statement(bool single_if) {
         call_statement(s && s->kind == SymKind::proc ? s->index : -1, name.text, true);
         return;
     }
-    if (w == "let") take();
-    if (is_keyword(w) && w != "let") fail("a statement the runner does not know: " + std::string(t.text));
+    if (w == Kw::let) take();
+    if (w != Kw::none && w != Kw::let) fail("a statement the runner does not know: " + std::string(t.text));
     assignment_or_call();
 }
 
 void Parser::goto_statement() {
     if (peek().kind != Tok::ident) fail("a label was expected after GoTo");
     const Token& t = take();
-    lower_into(key_, t.text);
-    const int32_t name = pool_text(t.text);
-    const int32_t s = emit(StmtOp::go, 0, name, static_cast<int32_t>(t.text.size()));
-    gotos_.push_back(PendingGoto{s, key_, line_no_});
+    const int32_t s = emit(StmtOp::go);
+    gotos_.push_back(PendingGoto{s, t.text});
 }
 
 // If c Then statements [Else statements]   /   If c Then (a block up to End If)
 void Parser::if_statement(bool single_if) {
+    if (++depth_ > 200) fail("one-line Ifs nested too deeply");
+    if_body(single_if);
+    --depth_;
+}
+
+void Parser::if_body(bool single_if) {
     const int32_t cond = as_cond(expr());
-    expect_word("then");
+    expect_word(Kw::then);
     const int32_t jump = emit(StmtOp::if_not, cond);
     if (at_end()) {
         if (single_if) fail("a block If inside a one-line If");
@@ -839,9 +894,9 @@ void Parser::if_statement(bool single_if) {
         return;
     }
     statements(true);
-    if (at_word("else")) {
+    if (at_word(Kw::else_)) {
         take();
-        const int32_t over = emit(StmtOp::go, 0, 0, 0, 0, false);
+        const int32_t over = emit(StmtOp::go, 0, 0, 0, false);
         c_.stmts[static_cast<size_t>(jump)].b = here();
         statements(true);
         c_.stmts[static_cast<size_t>(over)].a = here();
@@ -873,9 +928,9 @@ void Parser::for_statement() {
     }
     expect_op('=', "'='");
     const int32_t from = as_long(expr());
-    expect_word("to");
+    expect_word(Kw::to);
     const int32_t to = as_long(expr());
-    if (at_word("step")) {
+    if (at_word(Kw::step)) {
         take();
         bool negative = false;
         if (at_op('-')) take(), negative = true;
@@ -885,13 +940,13 @@ void Parser::for_statement() {
     if (!at_end()) fail("the end of the line was expected after For");
     const StmtOp set = b.kind_of_var == 0 ? StmtOp::set_reg : b.kind_of_var == 1 ? StmtOp::set_local : StmtOp::set_global;
     const int32_t limit = new_slot(Type::long_);
-    emit(StmtOp::set_local, limit, to, 0, 0, false);
+    emit(StmtOp::set_local, limit, to, 0, false);
     emit(set, b.var_index, from);
     b.head = here();
     const int32_t limit_node = node(NodeOp::local, Type::long_, limit);
     const int32_t test = node(NodeOp::cmp_long, Type::long_, b.var_node, limit_node,
                               static_cast<int32_t>(b.step > 0 ? Cmp::le : Cmp::ge));
-    b.end_jumps.push_back(emit(StmtOp::if_not, test, 0, 0, 0, false));
+    b.end_jumps.push_back(emit(StmtOp::if_not, test, 0, 0, false));
     blocks_.push_back(std::move(b));
 }
 
@@ -902,7 +957,7 @@ void Parser::next_statement() {
     if (peek().kind == Tok::ident) take();
     const StmtOp set = b.kind_of_var == 0 ? StmtOp::set_reg : b.kind_of_var == 1 ? StmtOp::set_local : StmtOp::set_global;
     emit(set, b.var_index, node(NodeOp::add, Type::long_, b.var_node, lit_long(b.step)));
-    emit(StmtOp::go, b.head, 0, 0, 0, false);
+    emit(StmtOp::go, b.head, 0, 0, false);
     for (int32_t j : b.end_jumps) {
         Stmt& s = c_.stmts[static_cast<size_t>(j)];
         if (s.op == StmtOp::if_not) s.b = here();
@@ -910,7 +965,7 @@ void Parser::next_statement() {
     }
 }
 
-void Parser::check_args(const Proc& p, std::vector<int32_t>& args, std::string_view name) {
+void Parser::check_args(const Proc& p, ArgList& args, std::string_view name) {
     if (args.size() != p.params.size())
         fail("Wrong number of arguments: " + std::string(name) + " takes " + std::to_string(p.params.size()));
     for (size_t i = 0; i < args.size(); ++i) args[i] = as_type(p.params[i], args[i]);
@@ -918,13 +973,13 @@ void Parser::check_args(const Proc& p, std::vector<int32_t>& args, std::string_v
 
 // Call name[(args)]  /  name args  /  name(first), second   (VB passes "(first)" as an expression)
 void Parser::call_statement(int32_t proc, std::string_view name, bool with_call) {
-    std::vector<int32_t> args;
+    ArgList args;
     if (with_call) {
         if (at_op('(')) args = arg_list_in_parens();
     } else {
         args = arg_list_plain();
     }
-    if (!at_end() && !at_op(':') && !at_word("else")) fail("',' or the end of the statement was expected");
+    if (!at_end() && !at_op(':') && !at_word(Kw::else_)) fail("',' or the end of the statement was expected");
     if (proc < 0) {
         lower_into(key_, name);
         if (key_ == "host_write_byte") {
@@ -964,7 +1019,7 @@ void Parser::assignment_or_call() {
             expect_op(')', "')'");
             expect_op('=', "'='");
             const int32_t value = as_long(expr());
-            emit(StmtOp::set_element, arr.index, value, index, arr.size);
+            emit(StmtOp::set_element, node(NodeOp::element, Type::long_, arr.index, arr.size, index), value);
             return;
         }
     }
@@ -1004,168 +1059,126 @@ void Parser::assignment_or_call() {
 }
 
 // ---- expressions --------------------------------------------------------------------------
-// Lowest to highest: Xor, Or, And, Not, comparisons, + -, Mod, \, * /, unary -, ^.
+// By precedence climbing; from the loosest to the tightest: Xor, Or, And, Not, comparisons,
+// + -, Mod, \, * /, unary -, ^. Operators of one level group from the left.
 
-int32_t Parser::expr() {
+namespace {
+
+enum Prec : int { p_xor = 1, p_or, p_and, p_not, p_cmp, p_add, p_mod, p_idiv, p_mul, p_neg, p_pow };
+
+// The level of a binary operator at a token, or 0.
+int binary_prec(const Token& t) {
+    if (t.kind == Tok::op) {
+        switch (t.op) {
+            case '=': case op_ne: case '<': case '>': case op_le: case op_ge: return p_cmp;
+            case '+': case '-': return p_add;
+            case '\\': return p_idiv;
+            case '*': case '/': return p_mul;
+            case '^': return p_pow;
+            default: return 0;
+        }
+    }
+    switch (t.kw) {
+        case Kw::xor_: return p_xor;
+        case Kw::or_: return p_or;
+        case Kw::and_: return p_and;
+        case Kw::mod: return p_mod;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+int32_t Parser::expr() { return binary(p_xor); }
+
+int32_t Parser::binary(int min_prec) {
     if (++depth_ > 200) fail("an expression nested too deeply");
-    const int32_t n = xor_expr();
-    --depth_;
-    return n;
-}
-
-int32_t Parser::xor_expr() {
-    int32_t l = or_expr();
-    while (at_word("xor")) {
-        take();
-        l = node(NodeOp::xor_, Type::long_, as_long(l), as_long(or_expr()));
-    }
-    return l;
-}
-
-int32_t Parser::or_expr() {
-    int32_t l = and_expr();
-    while (at_word("or")) {
-        take();
-        l = node(NodeOp::or_, Type::long_, as_long(l), as_long(and_expr()));
-    }
-    return l;
-}
-
-int32_t Parser::and_expr() {
-    int32_t l = not_expr();
-    while (at_word("and")) {
-        take();
-        l = node(NodeOp::and_, Type::long_, as_long(l), as_long(not_expr()));
-    }
-    return l;
-}
-
-int32_t Parser::not_expr() {
-    if (at_word("not")) {
-        take();
-        if (++depth_ > 200) fail("an expression nested too deeply");
-        const int32_t n = node(NodeOp::not_, Type::long_, as_long(not_expr()));
-        --depth_;
-        return n;
-    }
-    return cmp_expr();
-}
-
-int32_t Parser::cmp_expr() {
-    int32_t l = add_expr();
+    int32_t l = prefix();
     for (;;) {
-        if (peek().kind != Tok::op) return l;
-        Cmp cmp;
-        switch (peek().op) {
-            case '=': cmp = Cmp::eq; break;
-            case op_ne: cmp = Cmp::ne; break;
-            case '<': cmp = Cmp::lt; break;
-            case '>': cmp = Cmp::gt; break;
-            case op_le: cmp = Cmp::le; break;
-            case op_ge: cmp = Cmp::ge; break;
-            default: return l;
-        }
+        const Token& t = peek();
+        const int prec = binary_prec(t);
+        if (prec == 0 || prec < min_prec) break;
         take();
-        int32_t r = add_expr();
-        const Type lt = c_.nodes[static_cast<size_t>(l)].type, rt = c_.nodes[static_cast<size_t>(r)].type;
-        NodeOp op;
-        if (lt == Type::str || rt == Type::str) {
-            if (lt != rt) fail("Type mismatch: a string compared with a number");
-            op = NodeOp::cmp_str;
-        } else if (lt == Type::dbl || rt == Type::dbl) {
-            op = NodeOp::cmp_dbl;
-            l = as_dbl(l);
-            r = as_dbl(r);
-        } else {
-            op = NodeOp::cmp_long;
-        }
-        l = node(op, Type::long_, l, r, static_cast<int32_t>(cmp));
+        const int32_t r = binary(prec + 1);
+        l = combine(t, prec, l, r);
     }
-}
-
-int32_t Parser::add_expr() {
-    int32_t l = mod_expr();
-    while (at_op('+') || at_op('-')) {
-        const bool plus = take().op == '+';
-        int32_t r = mod_expr();
-        const Type lt = c_.nodes[static_cast<size_t>(l)].type, rt = c_.nodes[static_cast<size_t>(r)].type;
-        if (lt == Type::str || rt == Type::str) fail("strings are not added here");
-        if (lt == Type::long_ && rt == Type::long_)
-            l = node(plus ? NodeOp::add : NodeOp::sub, Type::long_, l, r);
-        else
-            l = node(plus ? NodeOp::fadd : NodeOp::fsub, Type::dbl, as_dbl(l), as_dbl(r));
-    }
+    --depth_;
     return l;
 }
 
-int32_t Parser::mod_expr() {
-    int32_t l = idiv_expr();
-    while (at_word("mod")) {
+// Not and unary minus, which take everything tighter than themselves (-2 ^ 2 is -4).
+int32_t Parser::prefix() {
+    if (at_word(Kw::not_)) {
         take();
-        l = node(NodeOp::mod, Type::long_, as_long(l), as_long(idiv_expr()));
+        const int32_t n = as_long(binary(p_cmp));
+        return node(NodeOp::not_, c_.nodes[static_cast<size_t>(n)].type, n);
     }
-    return l;
-}
-
-int32_t Parser::idiv_expr() {
-    int32_t l = mul_expr();
-    while (at_op('\\')) {
-        take();
-        l = node(NodeOp::idiv, Type::long_, as_long(l), as_long(mul_expr()));
-    }
-    return l;
-}
-
-int32_t Parser::mul_expr() {
-    int32_t l = neg_expr();
-    while (at_op('*') || at_op('/')) {
-        const bool times = take().op == '*';
-        int32_t r = neg_expr();
-        const Type lt = c_.nodes[static_cast<size_t>(l)].type, rt = c_.nodes[static_cast<size_t>(r)].type;
-        if (lt == Type::str || rt == Type::str) fail("Type mismatch: a string in arithmetic");
-        if (times && lt == Type::long_ && rt == Type::long_)
-            l = node(NodeOp::mul, Type::long_, l, r);
-        else
-            l = node(times ? NodeOp::fmul : NodeOp::fdiv, Type::dbl, as_dbl(l), as_dbl(r));
-    }
-    return l;
-}
-
-int32_t Parser::neg_expr() {
     if (at_op('-') || at_op('+')) {
         const bool minus = take().op == '-';
-        if (++depth_ > 200) fail("an expression nested too deeply");
-        const int32_t n = neg_expr();
-        --depth_;
+        const int32_t n = binary(p_pow);
         if (!minus) return n;
         Node& x = c_.nodes[static_cast<size_t>(n)];
-        if (x.op == NodeOp::lit_long && x.a != INT32_MIN) {
+        if (x.op == NodeOp::lit_long && x.a != INT32_MIN && !(x.type == Type::int_ && x.a == -32768)) {
             x.a = -x.a;  // -16 is a literal
             return n;
         }
         if (x.op == NodeOp::lit_dbl) {
-            x.d = -x.d;
+            c_.doubles[static_cast<size_t>(x.a)] = -c_.doubles[static_cast<size_t>(x.a)];
             return n;
         }
         if (x.type == Type::str) fail("Type mismatch: a string negated");
+        if (x.type == Type::int_) return node(NodeOp::chk16, Type::int_, node(NodeOp::neg, Type::long_, n));
         return x.type == Type::long_ ? node(NodeOp::neg, Type::long_, n) : node(NodeOp::fneg, Type::dbl, n);
     }
-    return pow_expr();
+    return primary();
 }
 
-int32_t Parser::pow_expr() {
-    int32_t l = primary();
-    while (at_op('^')) {
-        take();
-        int32_t r;
-        if (at_op('-')) {
-            r = neg_expr();
-        } else {
-            r = primary();
-        }
-        l = node(NodeOp::fpow, Type::dbl, as_dbl(l), as_dbl(r));
+int32_t Parser::combine(const Token& t, int prec, int32_t l, int32_t r) {
+    const Type lt = c_.nodes[static_cast<size_t>(l)].type, rt = c_.nodes[static_cast<size_t>(r)].type;
+    const bool strings = lt == Type::str || rt == Type::str;
+    const bool longs = integral(lt) && integral(rt);
+    // Integer with Integer stays an Integer, checked against 16 bits where it can leave them:
+    // 200 * 200 is an Overflow in VB, as 32767 + 1 is.
+    const bool ints = lt == Type::int_ && rt == Type::int_;
+    const Type bits = ints ? Type::int_ : Type::long_;
+    auto narrow = [&](int32_t n) { return ints ? node(NodeOp::chk16, Type::int_, n) : n; };
+    switch (prec) {
+        case p_xor: return node(NodeOp::xor_, bits, as_long(l), as_long(r));
+        case p_or: return node(NodeOp::or_, bits, as_long(l), as_long(r));
+        case p_and: return node(NodeOp::and_, bits, as_long(l), as_long(r));
+        case p_mod: return node(NodeOp::mod, bits, as_long(l), as_long(r));
+        case p_idiv: return narrow(node(NodeOp::idiv, Type::long_, as_long(l), as_long(r)));
+        case p_pow: return node(NodeOp::fpow, Type::dbl, as_dbl(l), as_dbl(r));
+        case p_add:
+            if (strings) fail("strings are not added here");
+            if (longs) return narrow(node(t.op == '+' ? NodeOp::add : NodeOp::sub, Type::long_, l, r));
+            return node(t.op == '+' ? NodeOp::fadd : NodeOp::fsub, Type::dbl, as_dbl(l), as_dbl(r));
+        case p_mul:
+            if (strings) fail("Type mismatch: a string in arithmetic");
+            if (t.op == '*' && longs) return narrow(node(NodeOp::mul, Type::long_, l, r));
+            return node(t.op == '*' ? NodeOp::fmul : NodeOp::fdiv, Type::dbl, as_dbl(l), as_dbl(r));
+        default: break;
     }
-    return l;
+    // a comparison
+    Cmp cmp = Cmp::eq;
+    switch (t.op) {
+        case '=': cmp = Cmp::eq; break;
+        case op_ne: cmp = Cmp::ne; break;
+        case '<': cmp = Cmp::lt; break;
+        case '>': cmp = Cmp::gt; break;
+        case op_le: cmp = Cmp::le; break;
+        case op_ge: cmp = Cmp::ge; break;
+    }
+    NodeOp op = NodeOp::cmp_long;
+    if (strings) {
+        if (lt != rt) fail("Type mismatch: a string compared with a number");
+        op = NodeOp::cmp_str;
+    } else if (!longs) {
+        op = NodeOp::cmp_dbl;
+        l = as_dbl(l);
+        r = as_dbl(r);
+    }
+    return node(op, Type::long_, l, r, static_cast<int32_t>(cmp));
 }
 
 int32_t Parser::primary() {
@@ -1174,7 +1187,7 @@ int32_t Parser::primary() {
         case Tok::number:
             take();
             if (t.is_dbl) return node(NodeOp::lit_dbl, Type::dbl, 0, 0, 0, t.dval);
-            return lit_long(static_cast<int32_t>(t.ival));
+            return node(NodeOp::lit_long, t.is_int ? Type::int_ : Type::long_, static_cast<int32_t>(t.ival));
         case Tok::string: {
             take();
             const int32_t at = pool_text(t.text);
@@ -1197,8 +1210,8 @@ int32_t Parser::primary() {
     fail("an operand was expected at the end of the line");
 }
 
-std::vector<int32_t> Parser::arg_list_in_parens() {
-    std::vector<int32_t> args;
+ArgList Parser::arg_list_in_parens() {
+    ArgList args;
     expect_op('(', "'('");
     if (at_op(')')) {
         take();
@@ -1215,9 +1228,9 @@ std::vector<int32_t> Parser::arg_list_in_parens() {
     }
 }
 
-std::vector<int32_t> Parser::arg_list_plain() {
-    std::vector<int32_t> args;
-    if (at_end() || at_op(':') || at_word("else")) return args;
+ArgList Parser::arg_list_plain() {
+    ArgList args;
+    if (at_end() || at_op(':') || at_word(Kw::else_)) return args;
     for (;;) {
         args.push_back(expr());
         if (!at_op(',')) return args;
@@ -1225,10 +1238,10 @@ std::vector<int32_t> Parser::arg_list_plain() {
     }
 }
 
-int32_t Parser::call_node(int32_t proc, const std::vector<int32_t>& args, std::string_view name) {
+int32_t Parser::call_node(int32_t proc, const ArgList& args, std::string_view name) {
     const Proc& p = c_.procs[static_cast<size_t>(proc)];
     if (!p.is_function) fail("a Sub has no value: " + std::string(name));
-    std::vector<int32_t> a = args;
+    ArgList a = args;
     check_args(p, a, name);
     const int32_t first = static_cast<int32_t>(c_.args.size());
     c_.args.insert(c_.args.end(), a.begin(), a.end());
@@ -1240,7 +1253,7 @@ int32_t Parser::builtin(std::string_view lname, const Token& t, bool& found) {
     found = true;
     auto args_of = [&](size_t lo, size_t hi) {
         if (!at_op('(')) fail(std::string(t.text) + " needs its arguments in parentheses");
-        std::vector<int32_t> a = arg_list_in_parens();
+        ArgList a = arg_list_in_parens();
         if (a.size() < lo || a.size() > hi) fail("Wrong number of arguments: " + std::string(t.text));
         return a;
     };
@@ -1257,7 +1270,7 @@ int32_t Parser::builtin(std::string_view lname, const Token& t, bool& found) {
             a[1] = as_dbl(a[1]);
             a[2] = as_dbl(a[2]);
         } else {
-            type = Type::long_;
+            type = x == Type::int_ && y == Type::int_ ? Type::int_ : Type::long_;
         }
         // IIf is a function in VB: both values are worked out, whichever is taken.
         const int32_t pair = static_cast<int32_t>(c_.args.size());
@@ -1268,7 +1281,7 @@ int32_t Parser::builtin(std::string_view lname, const Token& t, bool& found) {
     if (lname == "int" || lname == "fix") {
         auto a = args_of(1, 1);
         const Type x = c_.nodes[static_cast<size_t>(a[0])].type;
-        if (x == Type::long_) return a[0];
+        if (integral(x)) return a[0];
         if (x != Type::dbl) fail("Type mismatch: Int of a string");
         if (lname == "fix") fail("Fix is not supported (Int is)");
         return node(NodeOp::int_dbl, Type::dbl, a[0]);
@@ -1302,10 +1315,8 @@ int32_t Parser::builtin(std::string_view lname, const Token& t, bool& found) {
 }
 
 int32_t Parser::name_expr(const Token& t) {
-    std::string lname;
-    lower_into(lname, t.text);
-    if (is_keyword(lname)) fail("an operand was expected, not " + std::string(t.text));
-    if (const Local* l = find_local(lname)) {
+    if (t.kw != Kw::none) fail("an operand was expected, not " + std::string(t.text));
+    if (const Local* l = find_local(t.text)) {
         if (at_op('(')) fail("not an array or function: " + std::string(t.text));
         return node(NodeOp::local, l->type, l->slot);
     }
@@ -1328,12 +1339,14 @@ int32_t Parser::name_expr(const Token& t) {
                 return node(NodeOp::element, Type::long_, sym.index, sym.size, index);
             }
             case SymKind::proc: {
-                std::vector<int32_t> args;
+                ArgList args;
                 if (at_op('(')) args = arg_list_in_parens();
                 return call_node(sym.index, args, t.text);
             }
         }
     }
+    std::string lname;
+    lower_into(lname, t.text);
     bool found = false;
     const int32_t b = builtin(lname, t, found);
     if (found) return b;
@@ -1356,26 +1369,42 @@ void Parser::parse_Program() {
     for (int f = 0; f < 2; ++f) compile_File(f);
 }
 
-void split_Lines(std::string_view text, std::vector<std::string_view>& lines) {
+// Where each line begins (after the last one, one past the end of the text).
+void find_Lines(std::string_view text, std::vector<uint32_t>& starts) {
+    if (text.size() >= 0xFFFFFFFFu) fail("a file of 4 GiB or more");
+    starts.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
+        starts.push_back(static_cast<uint32_t>(start));
+        const size_t end = text.find('\n', start);
+        start = end == std::string_view::npos ? text.size() : end + 1;
     }
+    // one past the line end of the last line, as for every other line
+    const bool ends_with_lf = !text.empty() && text.back() == '\n';
+    starts.push_back(static_cast<uint32_t>(text.size()) + (ends_with_lf ? 0 : 1));
 }
 
 std::string read_Whole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
         Stop s(StopKind::runtime, "no File=" + path.string());
         s.in_file(path.filename().string());
         throw s;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec) text.reserve(static_cast<size_t>(size));
+    char buf[1 << 16];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        Stop s(StopKind::runtime, "read error: " + path.string());
+        s.in_file(path.filename().string());
+        throw s;
+    }
     return text;
 }
 
@@ -1383,23 +1412,36 @@ std::string read_Whole(const std::filesystem::path& path) {
 
 Program Program::parse(std::string_view bas_text, std::string bas_name, std::string_view support_text,
                        std::string support_name) {
+    return from_texts(std::string(bas_text), std::move(bas_name), std::string(support_text), std::move(support_name));
+}
+
+Program Program::from_texts(std::string bas_text, std::string bas_name, std::string support_text,
+                            std::string support_name) {
     auto code = std::make_shared<Code>();
     code->files[0] = std::move(bas_name);
     code->files[1] = std::move(support_name);
-    code->texts[0] = std::string(bas_text);
-    code->texts[1] = std::string(support_text);
-    for (int f = 0; f < 2; ++f) split_Lines(code->texts[f], code->lines[f]);
-    code->nodes.reserve(code->lines[0].size() * 3 + 1024);
-    code->stmts.reserve(code->lines[0].size() + 1024);
+    code->texts[0] = std::move(bas_text);
+    code->texts[1] = std::move(support_text);
+    for (int f = 0; f < 2; ++f) {
+        try {
+            find_Lines(code->texts[f], code->line_starts[f]);
+        } catch (Stop& s) {
+            s.in_file(code->files[f]);
+            throw;
+        }
+    }
+    code->nodes.reserve(code->line_count(0) * 9 / 4 + 1024);
+    code->stmts.reserve(code->line_count(0) + 1024);
     Parser parser(*code);
     parser.parse_Program();
     return Program(std::move(code));
 }
 
 Program Program::load(const std::filesystem::path& bas, const std::filesystem::path& support) {
-    const std::string bas_text = read_Whole(bas);
-    const std::string support_text = read_Whole(support);
-    return parse(bas_text, bas.filename().string(), support_text, support.filename().string());
+    std::string bas_text = read_Whole(bas);
+    std::string support_text = read_Whole(support);
+    return from_texts(std::move(bas_text), bas.filename().string(), std::move(support_text),
+                      support.filename().string());
 }
 
 bool Program::has_sub(uint32_t address) const { return code_->sub_by_address.count(address) != 0; }

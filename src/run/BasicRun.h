@@ -50,7 +50,7 @@ public:
         const Block* block = blocks_[a >> kBlockShift].get();
         if (!block) return 0;
         const Page* page = (*block)[(a >> kPageShift) & kPageMask].get();
-        return page ? (*page)[a & kByteMask] : 0;
+        return page ? page->bytes[a & kByteMask] : 0;
     }
     void write_byte(uint32_t address, uint8_t value);  // logged
     // Every byte written since load/restore: folded address -> final value, in address order.
@@ -63,12 +63,16 @@ public:
     }
 
 private:
-    // Two levels of 4 KiB pages, made on first write.
+    // Two levels of 4 KiB pages, made on first write. A page marks the bytes written since
+    // load/restore, so that the log holds each of them once, with the value it had before.
     static constexpr int kPageShift = 12, kBlockShift = 22;
     static constexpr uint32_t kPageMask = 1023, kByteMask = 4095;
-    using Page = std::array<uint8_t, 4096>;
+    struct Page {
+        std::array<uint8_t, 4096> bytes{};
+        std::array<uint64_t, 64> written{};
+    };
     using Block = std::array<std::unique_ptr<Page>, 1024>;
-    uint8_t& byte_at(uint32_t folded);
+    Page& page_at(uint32_t folded);
 
     std::array<std::unique_ptr<Block>, 1024> blocks_{};
     struct Undo {
@@ -125,6 +129,8 @@ public:
 
 private:
     explicit Program(std::shared_ptr<const detail::Code> code) : code_(std::move(code)) {}
+    static Program from_texts(std::string bas_text, std::string bas_name, std::string support_text,
+                              std::string support_name);
     std::shared_ptr<const detail::Code> code_;
 };
 
