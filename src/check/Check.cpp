@@ -10,8 +10,8 @@ namespace w4::check {
 namespace {
 
 constexpr int kV0 = 2, kV1 = 3, kK0 = 26, kK1 = 27, kSp = 29, kRa = 31;
-constexpr int kExcOverflow = 21;
-constexpr int kVbNotDefined = 35;  // "Sub or Function not defined"
+constexpr int kExcAdEL = 12, kExcAdES = 13, kExcOverflow = 21;
+constexpr int kVbDivByZero = 11, kVbNotDefined = 35;  // "Division by zero", "Sub or Function not defined"
 // BASIC statements a run may take per firmware instruction, and beyond them: a support
 // routine runs several statements for one instruction. Where the firmware went on to its
 // step limit, the BASIC goes on to kBasicPerLimit times it.
@@ -205,12 +205,20 @@ struct Stray {
     uint32_t fw_pc = 0;    // for a write left out: the firmware's instruction
 };
 
+// in_routine(pc, line): whether a BASIC line stands in the routine of a firmware address.
+template <class InRoutine>
 Stray first_Stray(const std::vector<FwChange>& fw, const std::vector<BasWrite>& bas, int32_t start, int32_t fw_end,
-                  int32_t bas_end) {
+                  int32_t bas_end, InRoutine in_routine) {
     Stray s;
     size_t i = 0;
     int32_t cur = start;
-    const BasWrite* kept = nullptr;  // the first assignment of the old value since the last change
+    std::vector<const BasWrite*> kept;  // the assignments of the old value since the last change
+    // the one that stands for the firmware's change fw[k]: the first in the same routine
+    auto kept_For = [&](size_t k) {
+        for (const BasWrite* w : kept)
+            if (in_routine(fw[k].pc, w->line)) return w;
+        return kept.front();
+    };
     // past the firmware's constants from i on that are not v
     auto past_Constants = [&](size_t k, int32_t v) {
         while (k < fw.size() && fw[k].value != v && fw[k].constant) ++k;
@@ -222,38 +230,46 @@ Stray first_Stray(const std::vector<FwChange>& fw, const std::vector<BasWrite>& 
         if (w.value == cur) {
             if (found && k > i && fw[k].constant) {
                 i = k + 1;  // constants of the firmware that come back to this value
-                kept = nullptr;
-            } else if (!kept) {
-                kept = &w;
+                kept.clear();
+            } else {
+                kept.push_back(&w);
             }
             continue;
         }
         if (!found) {
             // the BASIC kept the old value where the firmware changed it, when it goes on with
             // the firmware's change after that one; else this change is the stray one
-            const bool missed = kept && i + 1 < fw.size() && fw[i + 1].value == w.value;
-            const BasWrite& b = missed ? *kept : w;
+            const bool missed = !kept.empty() && i + 1 < fw.size() && fw[i + 1].value == w.value;
+            const BasWrite& b = missed ? *kept_For(i) : w;
             s.at = b.at;
             s.line = b.line;
             return s;
         }
         i = k + 1;
         cur = w.value;
-        kept = nullptr;
+        kept.clear();
     }
     if (i < fw.size() && fw_end != bas_end) {
         // what is left only constants: moved into their use, and not made at all
         bool constants_left = true;
         for (size_t k = i; k < fw.size(); ++k) constants_left = constants_left && fw[k].constant;
-        if (kept && !constants_left) {
-            s.at = kept->at;
-            s.line = kept->line;
+        if (!kept.empty() && !constants_left) {
+            const BasWrite* b = kept_For(i);
+            s.at = b->at;
+            s.line = b->line;
         } else {
             s.at = SIZE_MAX - 1;  // left out: it counts only where nothing strays
             s.fw_pc = fw[i].pc;
         }
     }
     return s;
+}
+
+// A line of the BASIC that the runner cannot run, named by what VB would say.
+std::string error_Loss(const run::RunEnd& e) {
+    if (e.vb_error == kVbNotDefined) return "a call of a routine the BASIC file does not define (the other half, or the middle of a routine)";
+    if (e.text.rfind("Label not defined", 0) == 0) return "a jump into another routine (goto a label of another sub)";
+    return "the BASIC cannot go on: " + line_Shape(e.text);
 }
 
 }  // namespace
@@ -291,9 +307,12 @@ Checker::Checker(const run::Program& program, const HalfData& half, const CheckS
             sub = subs++;
             if (const uint32_t a = label_Address(text)) sub_at.emplace(a, sub);
         }
+        if (text.rfind("sub ", 0) == 0)
+            if (const uint32_t a = label_Address(text)) sub_starts_.emplace_back(a, sub);
         lines_.sub_of[l] = sub;
         if (text.rfind("end sub", 0) == 0) sub = -1;
     }
+    std::sort(sub_starts_.begin(), sub_starts_.end());
     for (size_t l = 1; l <= n; ++l) {
         const std::string& text = half.bas[l - 1];
         if (text.rfind("call s8C", 0) != 0 || text.size() < 14) continue;
@@ -386,14 +405,45 @@ InputFinding Checker::run_Input(uint32_t address, int n, bool find_where) {
         return f;
     };
     const bool ref_fault = re.kind == RefEndKind::trap || re.kind == RefEndKind::exception || re.kind == RefEndKind::error;
-
-    // 1. a stop the translation wrote
-    if (be.kind == run::EndKind::stopped && in_bas) {
-        f.outcome = Outcome::stops;
-        f.what = "stop at " + be.file + ":" + std::to_string(be.line);
+    auto named = [&](Outcome o) {
+        f.outcome = o;
         where_Bas();
-        f.loss = name_Loss(Outcome::stops, f.asm_line ? half_.asm5[size_t(f.asm_line - 1)] : "",
+        f.loss = name_Loss(o, f.asm_line ? half_.asm5[size_t(f.asm_line - 1)] : "",
                            f.bas_line ? half_.bas[size_t(f.bas_line - 1)] : "");
+        return f;
+    };
+    // The first byte written outside the dead stack that the two leave differently.
+    uint32_t watch_byte = 0;
+    auto bytes_Differ = [&] {
+        for (auto ri = rw.begin(), bi = bw.begin(); ri != rw.end() || bi != bw.end();) {
+            uint32_t a;
+            if (bi == bw.end() || (ri != rw.end() && ri->first < bi->first)) a = (ri++)->first;
+            else if (ri == rw.end() || bi->first < ri->first) a = (bi++)->first;
+            else a = (ri++, bi++)->first;
+            if (in_Dead_Stack(a)) continue;
+            const auto rf = rw.find(a), bf = bw.find(a);
+            const uint8_t fv = rf != rw.end() ? rf->second : ref_.original_Byte(a);
+            const uint8_t bv = bf != bw.end() ? bf->second : ref_.original_Byte(a);
+            if (fv == bv) continue;
+            f.what = "byte " + hex8(int32_t(shown_Address(a))) + ": firmware " + hex2_Byte(fv) +
+                     (rf == rw.end() ? " (not written)" : "") + ", BASIC " + hex2_Byte(bv) +
+                     (bf == bw.end() ? " (not written)" : "");
+            watch_byte = a;
+            return true;
+        }
+        return false;
+    };
+
+    // 1. a stop the translation wrote, or a line the BASIC cannot run (whatever the firmware
+    //    meets later, the BASIC does not get past it)
+    if (be.kind == run::EndKind::stopped && in_bas) {
+        f.what = "stop at " + be.file + ":" + std::to_string(be.line);
+        return named(Outcome::stops);
+    }
+    if (be.kind == run::EndKind::error && be.vb_error != kVbDivByZero) {
+        f.what = run::describe(be);
+        named(Outcome::stops);
+        if (f.loss.rfind("stops at ", 0) == 0) f.loss = error_Loss(be);
         return f;
     }
     // 2. what the BASIC does not hold
@@ -404,44 +454,47 @@ InputFinding Checker::run_Input(uint32_t address, int n, bool find_where) {
     if (re.kind == RefEndKind::step_limit && be.kind != run::EndKind::step_limit)
         return not_Comparable("a step limit on one side only",
                               "the firmware reaches the step limit, the BASIC: " + run::describe(be));
-    // 3. an overflow the firmware traps on
+    // 3. ends of the firmware the BASIC shares: an overflow that traps, a word or half at an
+    //    address that is no multiple of its size (the support module stops there); what was
+    //    written before must agree
     if (re.kind == RefEndKind::exception && re.exception == kExcOverflow) {
-        if (be.kind == run::EndKind::overflow) {
-            f.outcome = Outcome::agrees;
-            f.what = "both overflow";
+        if (be.kind != run::EndKind::overflow) {
+            f.outcome = Outcome::differs;
+            f.what = "the firmware traps on overflow at " + hex8(int32_t(re.pc)) + ", the BASIC " + run::describe(be);
+            where_Bas();
+            f.loss = "an addition that traps on overflow goes on in the BASIC (addi, sub)";
             return f;
         }
+        f.what = "both overflow";
+    } else if (re.kind == RefEndKind::exception && (re.exception == kExcAdEL || re.exception == kExcAdES) &&
+               be.kind == run::EndKind::stopped && be.text.find("address error") != std::string::npos) {
+        f.what = "both stop at an unaligned address";
+    } else if (ref_fault) {
+        return not_Comparable("the firmware takes an exception", re.why);
+    }
+    if (!f.what.empty()) {
+        const std::string both = f.what;
+        if (!bytes_Differ()) {
+            f.outcome = Outcome::agrees;
+            return f;
+        }
+        f.what += " (" + both + ")";
         f.outcome = Outcome::differs;
-        f.what = "the firmware traps on overflow at " + hex8(int32_t(re.pc)) + ", the BASIC " + run::describe(be);
-        where_Bas();
-        f.loss = "an addition that traps on overflow goes on in the BASIC (addi, sub)";
+        if (find_where) where_Parted(address, in, f, -1, true, watch_byte);
         return f;
     }
-    if (ref_fault) return not_Comparable("the firmware takes an exception", re.why);
     // 4. Long arithmetic where the firmware wraps
     if (be.kind == run::EndKind::overflow) {
-        f.outcome = Outcome::overflows;
         f.what = "overflow at " + be.file + ":" + std::to_string(be.line);
-        where_Bas();
-        f.loss = name_Loss(Outcome::overflows, f.asm_line ? half_.asm5[size_t(f.asm_line - 1)] : "",
-                           f.bas_line ? half_.bas[size_t(f.bas_line - 1)] : "");
-        return f;
+        return named(Outcome::overflows);
     }
-    if (be.kind == run::EndKind::error) {
-        f.outcome = Outcome::stops;
-        f.what = run::describe(be);
-        where_Bas();
-        f.loss = be.vb_error == kVbNotDefined ? "a call of a routine the BASIC file does not define (the other half, "
-                                                "or the middle of a routine)"
-                                              : "the BASIC cannot go on: " + line_Shape(be.text);
-        return f;
-    }
-    // a stop of the support module (an unaligned address) where the firmware went on: the two
-    // parted before it
-    if (be.kind == run::EndKind::stopped) {
+    // a stop of the support module (an unaligned address), or a division by zero, where the
+    // firmware went on: the two parted before it
+    if (be.kind == run::EndKind::stopped || be.kind == run::EndKind::error) {
         f.outcome = Outcome::differs;
-        f.what = "the BASIC stops at " + be.file + ":" + std::to_string(be.line) + ", the firmware " +
-                 (re.kind == RefEndKind::endless ? re.why : "returns");
+        f.what = "the BASIC " + (be.kind == run::EndKind::stopped ? "stops at " + be.file + ":" + std::to_string(be.line)
+                                                                  : run::describe(be)) +
+                 ", the firmware " + (re.kind == RefEndKind::endless ? re.why : "returns");
         if (find_where) where_Parted(address, in, f, -1, false, 0);
         return f;
     }
@@ -468,8 +521,6 @@ InputFinding Checker::run_Input(uint32_t address, int n, bool find_where) {
                                      : "the BASIC reaches the step limit (" + std::to_string(limit) +
                                            " statements), the firmware returns");
     // 6. both returned: what they leave
-    uint32_t watch_byte = 0;
-    bool watch_is_byte = false;
     int effect_reg = -1;
     auto reg_Differs = [&](int r) {
         if (rr[size_t(r)] == br.r[size_t(r)]) return false;
@@ -482,28 +533,8 @@ InputFinding Checker::run_Input(uint32_t address, int n, bool find_where) {
         if (differs) break;
         if (br.set[size_t(r)] || rr[size_t(r)] != in.regs[size_t(r)]) differs = reg_Differs(r);
     }
-    if (!differs) {
-        auto ri = rw.begin();
-        auto bi = bw.begin();
-        while (ri != rw.end() || bi != bw.end()) {
-            uint32_t a;
-            if (bi == bw.end() || (ri != rw.end() && ri->first < bi->first)) a = (ri++)->first;
-            else if (ri == rw.end() || bi->first < ri->first) a = (bi++)->first;
-            else a = (ri++, bi++)->first;
-            if (in_Dead_Stack(a)) continue;
-            const auto rf = rw.find(a), bf = bw.find(a);
-            const uint8_t fv = rf != rw.end() ? rf->second : ref_.original_Byte(a);
-            const uint8_t bv = bf != bw.end() ? bf->second : ref_.original_Byte(a);
-            if (fv == bv) continue;
-            f.what = "byte " + hex8(int32_t(shown_Address(a))) + ": firmware " + hex2_Byte(fv) +
-                     (rf == rw.end() ? " (not written)" : "") + ", BASIC " + hex2_Byte(bv) +
-                     (bf == bw.end() ? " (not written)" : "");
-            watch_byte = a;
-            watch_is_byte = true;
-            differs = true;
-            break;
-        }
-    }
+    const bool watch_is_byte = !differs && bytes_Differ();
+    differs = differs || watch_is_byte;
     if (!differs) {
         f.outcome = Outcome::agrees;
         return f;
@@ -543,6 +574,12 @@ void Checker::where_Parted(uint32_t address, const InputState& in, InputFinding&
     bt.see();
     memory_.restore();
 
+    // the routine of a firmware address: the last sub that starts at or before it
+    auto in_routine = [&](uint32_t pc, long line) {
+        auto it = std::upper_bound(sub_starts_.begin(), sub_starts_.end(), std::make_pair(pc, INT32_MAX));
+        if (it == sub_starts_.begin() || line <= 0 || size_t(line) >= lines_.sub_of.size()) return false;
+        return std::prev(it)->second == lines_.sub_of[size_t(line)];
+    };
     // the earliest stray of any register
     size_t when = SIZE_MAX;
     long line = 0;
@@ -551,7 +588,7 @@ void Checker::where_Parted(uint32_t address, const InputState& in, InputFinding&
     for (int r = 0; r < kRegSlots; ++r) {
         if (!followed(r)) continue;
         const Stray st = first_Stray(rt.changes[size_t(r)], bt.writes[size_t(r)], in.regs[size_t(r)], rr[size_t(r)],
-                                     br.r[size_t(r)]);
+                                     br.r[size_t(r)], in_routine);
         // a write left out counts only for the register that differs at the end
         if (st.at >= when || (!st.line && r != effect_reg)) continue;
         when = st.at;

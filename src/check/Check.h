@@ -100,6 +100,7 @@ private:
     RefCpu ref_;
     run::Memory memory_;
     BasLines lines_;
+    std::vector<std::pair<uint32_t, int32_t>> sub_starts_;  // sorted: each sub's address and number
 };
 
 // The number of BASIC statements a run may take for a firmware run of steps instructions.

@@ -17,7 +17,7 @@ struct LossRow {
     std::string_view name;
 };
 
-constexpr std::array<LossRow, 23> kLosses{{
+constexpr std::array<LossRow, 24> kLosses{{
     // the BASIC computes another value than the firmware
     {Outcome::differs, "$hl = $hl +", "", "", "an accumulate lost in a multiply-add (madd)"},
     {Outcome::differs, "iif(", "(sign)", "<", "an unsigned comparison read as signed (sltu, sltiu)"},
@@ -27,7 +27,8 @@ constexpr std::array<LossRow, 23> kLosses{{
     {Outcome::differs, "$hl = ", "", "mod", "a signed quotient rounded down, not toward zero (div)"},
     {Outcome::differs, "$hl = ", "", "int(", "a signed quotient rounded down, not toward zero (div)"},
     {Outcome::differs, "(overflow)", "", "", "an addition that traps on overflow goes on in the BASIC (addi, sub)"},
-    // a stop the translation writes
+    // a stop the translation writes, or a line it writes that cannot run
+    {Outcome::stops, "$hl = $hl +", "", "", "an accumulate lost in a multiply-add (madd)"},
     {Outcome::stops, "", "", "stop 'call_tabl", "an indirect call (jalr) stops"},
     {Outcome::stops, "", "", "stop 'goto_tabl", "an indirect jump (jr through a register) stops"},
     {Outcome::stops, "", "", "then stop", "a shift by a constant stops on a negative value (its guard)"},

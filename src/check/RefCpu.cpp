@@ -67,6 +67,7 @@ struct RefHooks {
         RefEnd& end = cpu.end_;
         const auto pc = static_cast<uint32_t>(address);
         end.pc = pc;
+        cpu.log_before_pc_ = cpu.log_.size();
         if (cpu.trace_) cpu.trace_->on_pc(pc);
         if (++end.steps > cpu.limit_) {
             end.kind = RefEndKind::step_limit;
@@ -115,6 +116,8 @@ struct RefHooks {
         RefEnd& end = cpu.end_;
         const int n = static_cast<int>(number);
         end.exception = n;
+        // a store that traps writes nothing, though the write hook has seen it
+        cpu.log_.resize(cpu.log_before_pc_);
         end.kind = (n == kExcBreak || n == kExcTrap || n == kExcSyscall) ? RefEndKind::trap : RefEndKind::exception;
         end.why = exception_Name(n) + " at " + hex8(int32_t(end.pc));
         uc_emu_stop(uc);
@@ -134,6 +137,7 @@ struct RefHooks {
         const auto a = static_cast<uint32_t>(address);
         RefEnd& end = cpu.end_;
         end.kind = RefEndKind::exception;
+        cpu.log_.resize(cpu.log_before_pc_);
         const char* what = type == UC_MEM_FETCH_UNMAPPED ? "a fetch from "
                            : type == UC_MEM_WRITE_UNMAPPED ? "a store to " : "a load from ";
         end.why = std::string(what) + hex8(int32_t(a)) + (a >= 0xC0000000u ? " (kseg2/kseg3, mapped only by the TLB)" : "") +

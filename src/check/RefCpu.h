@@ -100,6 +100,7 @@ private:
     std::vector<uint8_t> image_;
     uint32_t image_start_ = 0;  // folded
     std::vector<std::pair<uint32_t, uint8_t>> log_;  // folded address, value, in write order
+    size_t log_before_pc_ = 0;                       // its length before the running instruction
     uint8_t* host_ = nullptr;                        // the memory below 2 GiB
     std::set<uint32_t> written_pages_;              // outside the image, since they were last cleared
     // state of the running run, for the hooks

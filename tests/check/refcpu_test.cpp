@@ -42,6 +42,7 @@ const std::vector<Case>& cases() {
         {"teq", {R(0, 0, 0, 0, 0, 0x34), kJr, kNop}, 0, 0, RefEndKind::trap, 22, 0},
         {"syscall", {0x0000000C, kJr, kNop}, 0, 0, RefEndKind::trap, 17, 0},
         {"unaligned lw", {I(0x23, a0, v0, 0), kJr, kNop}, int32_t(0x8C000001), 0, RefEndKind::exception, 12, 0},
+        {"unaligned sw", {I(0x2B, a0, a1, 0), kJr, kNop}, int32_t(0x8C000F02), 7, RefEndKind::exception, 13, 0},
         {"addi overflows", {I(8, a0, v0, 1), kJr, kNop}, 0x7FFFFFFF, 0, RefEndKind::exception, 21, 0},
         {"lw from kseg2", {I(0x23, a0, v0, 0), kJr, kNop}, int32_t(0xC0000000), 0, RefEndKind::exception, -1, 0},
         {"jump out of the image", {R(0, a0, 0, 0, 0, 8), kNop}, 0x00100000, 0, RefEndKind::exception, -1, 0},  // jr $a0
@@ -88,6 +89,9 @@ TEST(RefCpu, EachKindOfEnd) {
         RegFile r = regs_With(c.a0, c.a1);
         const uint32_t at = 0x8C000000u + uint32_t(i) * 0x100;
         const RefEnd end = cpu.run(at, r, 1000);
+        if (c.kind != RefEndKind::returned) {
+            EXPECT_TRUE(cpu.written().empty());  // a store that traps writes nothing
+        }
         cpu.restore();
         EXPECT_EQ(int(end.kind), int(c.kind)) << end.why;
         EXPECT_EQ(end.exception, c.exception);
