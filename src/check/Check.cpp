@@ -341,6 +341,7 @@ RoutineResult Checker::check_Routine(uint32_t address) {
         InputFinding f = run_Input(address, n, !have[size_t(Outcome::differs)]);
         const auto k = size_t(f.outcome);
         ++res.counts[k];
+        res.both_loop += f.both_loop;
         const bool loss = f.outcome == Outcome::differs || f.outcome == Outcome::stops || f.outcome == Outcome::overflows;
         if (loss && !f.loss.empty() && std::none_of(res.losses.begin(), res.losses.end(), [&](const InputFinding& g) { return g.loss == f.loss; }))
             res.losses.push_back(f);
@@ -504,7 +505,8 @@ InputFinding Checker::run_Input(uint32_t address, int n, bool find_where) {
     const bool bas_on = be.kind == run::EndKind::step_limit;
     if (ref_on && bas_on) {
         f.outcome = Outcome::agrees;
-        f.what = ref_endless && bas_endless ? "both loop for ever" : "both go on to the step limit";
+        f.both_loop = ref_endless && bas_endless;
+        f.what = f.both_loop ? "both loop for ever" : "both go on to the step limit";
         return f;
     }
     if (ref_endless || bas_endless) {

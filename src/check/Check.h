@@ -40,6 +40,7 @@ struct InputFinding {
     long bas_line = 0;          // where the two part, stop or overflow; 0: not known
     long asm_line = 0;          // the stage line nearest to it
     std::string loss;           // the named cause (differs, stops, overflows) or the reason
+    bool both_loop = false;     // agrees: both sides loop for ever (a poll of a device)
 };
 
 struct RoutineResult {
@@ -48,6 +49,7 @@ struct RoutineResult {
     std::array<int, kOutcomes> counts{};  // inputs per outcome
     InputFinding shown;                   // the input that shows the verdict
     std::string aside;                    // for agrees: why some inputs were not comparable
+    int both_loop = 0;                    // inputs on which both sides loop for ever
     // every loss its inputs show (differs, stops, overflows), each with its first input
     std::vector<InputFinding> losses;
     long sub_line = 0;                    // its sub line in the BASIC

@@ -55,6 +55,7 @@ std::string routine_Line(const RoutineResult& r, const HalfData& half) {
     const InputFinding& f = r.shown;
     switch (r.verdict) {
     case Outcome::agrees:
+        if (r.both_loop) s += "; both loop for ever on " + std::to_string(r.both_loop);
         if (!r.aside.empty()) s += "; not comparable: " + r.aside;
         break;
     case Outcome::not_comparable:
