@@ -110,7 +110,7 @@ constexpr bool followed(int r) { return r != 0 && r != 1 && r != kK0 && r != kK1
 struct FwChange {
     int32_t value;
     uint32_t pc;
-    bool constant;  // made by lui, by addiu or ori from $zero, or by the second half of a lui pair
+    bool constant;  // made by lui, by addiu or ori from $zero or $gp, or by the second half of a lui pair
 };
 
 //   op:6 rs:5 rt:5 imm:16
@@ -118,7 +118,7 @@ bool loads_Constant(uint32_t w, uint32_t before) {
     const uint32_t op = w >> 26, rs = (w >> 21) & 31, rt = (w >> 16) & 31;
     if (op == 0x0F) return true;                   // lui
     if (op != 0x09 && op != 0x0D) return false;    // addiu, ori
-    if (rs == 0) return true;
+    if (rs == 0 || rs == 28) return true;          // from $zero, or from $gp (folded to its value)
     return rs == rt && before >> 26 == 0x0F && ((before >> 16) & 31) == rt;  // lui rt / ori rt,rt
 }
 struct BasWrite {
@@ -194,8 +194,8 @@ struct BasTrace : LoopWatch {
 };
 
 // Where the BASIC first leaves what the firmware does with one register. Its changes must be
-// the firmware's, in order; only a constant the firmware loads (lui, addiu or ori from $zero,
-// the second half of a lui pair) may have no change of its own in the BASIC, which folded it
+// the firmware's, in order; only a constant the firmware loads (lui, addiu or ori from $zero or
+// $gp, the second half of a lui pair) may have no change of its own in the BASIC, which folded it
 // or moved it into its use. A change the firmware does not make is a stray write; a change of
 // the firmware's that the BASIC does not make, the BASIC's next assignment that kept the old
 // value (or, without one, a write left out).
@@ -585,25 +585,31 @@ void Checker::where_Parted(uint32_t address, const InputState& in, InputFinding&
     // the earliest stray of any register
     size_t when = SIZE_MAX;
     long line = 0;
-    uint32_t left_out_pc = 0;
-    int left_out_reg = -1;
+    std::vector<std::pair<int, uint32_t>> left_out;  // registers the BASIC leaves, with the firmware's instruction
     for (int r = 0; r < kRegSlots; ++r) {
         if (!followed(r)) continue;
         const Stray st = first_Stray(rt.changes[size_t(r)], bt.writes[size_t(r)], in.regs[size_t(r)], rr[size_t(r)],
                                      br.r[size_t(r)], in_routine);
-        // a write left out counts only for the register that differs at the end
-        if (st.at >= when || (!st.line && r != effect_reg)) continue;
+        if (st.at != SIZE_MAX && !st.line) left_out.emplace_back(r, st.fw_pc);
+        if (st.at >= when || !st.line) continue;
         when = st.at;
         line = st.line;
-        left_out_pc = st.line ? 0 : st.fw_pc;
-        left_out_reg = st.line ? -1 : r;
     }
-    if (left_out_reg >= 0) {
-        // the firmware sets a register the BASIC never sets again
-        f.what += " (the firmware sets " + reg_Text(left_out_reg) + " at " + hex8(int32_t(left_out_pc)) +
-                  ", the BASIC leaves it)";
+    // where nothing strays: a register the firmware sets and the BASIC never does, when it is
+    // the one that differs, or the one the line that wrote the differing byte stored
+    auto left_Out = [&](int r, uint32_t pc, long at_line) {
+        f.what += " (the firmware sets " + reg_Text(r) + " at " + hex8(int32_t(pc)) + ", the BASIC leaves it)";
         f.loss = "a register the firmware sets and the BASIC leaves as it was (an assignment left out)";
-        return;
+        f.bas_line = at_line;
+        if (at_line > 0 && size_t(at_line) < map_.asm_of.size()) f.asm_line = map_.asm_of[size_t(at_line)];
+    };
+    if (!line) {
+        for (const auto& [r, pc] : left_out) {
+            if (r == effect_reg) return left_Out(r, pc, 0);
+            if (watch_is_byte && bt.watch_writer > 0 &&
+                half_.bas[size_t(bt.watch_writer - 1)].find("R" + std::string(run::reg_name(r))) != std::string::npos)
+                return left_Out(r, pc, bt.watch_writer);
+        }
     }
     if (!line && watch_is_byte) line = bt.watch_writer;
     if (!line && !bt.ran.empty()) line = bt.ran.back();
