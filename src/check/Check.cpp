@@ -32,7 +32,7 @@ uint32_t shown_Address(uint32_t folded) { return folded < 0x20000000u ? folded |
 
 std::string reg_Text(int r) { return std::string("$") + run::reg_name(r); }
 
-// A run of the BASIC that came back to a label with the registers and the memory it had there
+// A run of the BASIC that came back to a line with the registers and the memory it had there
 // before: thrown out of the runner by its trace, as the runner has no other way to end a run
 // early.
 struct Endless {
@@ -113,7 +113,14 @@ struct FwChange {
     bool constant;  // made by lui, by addiu or ori from $zero or $gp, or by the second half of a lui pair
 };
 
+struct BasWrite {
+    int32_t value;
+    size_t at;
+    long line;
+};
+
 //   op:6 rs:5 rt:5 imm:16
+// Whether the instruction w (after the one before it) loads a constant.
 bool loads_Constant(uint32_t w, uint32_t before) {
     const uint32_t op = w >> 26, rs = (w >> 21) & 31, rt = (w >> 16) & 31;
     if (op == 0x0F) return true;                   // lui
@@ -121,12 +128,6 @@ bool loads_Constant(uint32_t w, uint32_t before) {
     if (rs == 0 || rs == 28) return true;          // from $zero, or from $gp (folded to its value)
     return rs == rt && before >> 26 == 0x0F && ((before >> 16) & 31) == rt;  // lui rt / ori rt,rt
 }
-struct BasWrite {
-    int32_t value;
-    size_t at;
-    long line;
-};
-
 // The firmware's run: the values its registers take.
 struct RefTrace : PcTrace {
     const RefCpu& cpu;
@@ -149,9 +150,8 @@ struct RefTrace : PcTrace {
 };
 
 // The BASIC's run: the lines it runs, the assignments to its registers, and the last line
-// that changed one watched byte.
-// It clears the runner's marks of registers written before each statement, to see which the
-// statement before wrote.
+// that changed one watched byte. It clears the runner's marks of registers written before
+// each statement, to see which the statement before wrote.
 struct BasTrace : LoopWatch {
     run::Registers& live;
     bool watching = false;
@@ -267,7 +267,7 @@ Stray first_Stray(const std::vector<FwChange>& fw, const std::vector<BasWrite>& 
 
 // A line of the BASIC that the runner cannot run, named by what VB would say.
 std::string error_Loss(const run::RunEnd& e) {
-    if (e.vb_error == kVbNotDefined) return "a call of a routine the BASIC file does not define (the other half, or the middle of a routine)";
+    if (e.vb_error == kVbNotDefined) return "a call of a sub the BASIC file does not have (the other half's)";
     if (e.text.rfind("Label not defined", 0) == 0) return "a jump into another routine (goto a label of another sub)";
     return "the BASIC cannot go on: " + line_Shape(e.text);
 }
@@ -291,7 +291,7 @@ uint64_t basic_Step_Limit(uint64_t firmware_steps, bool firmware_at_limit, uint6
 
 Checker::Checker(const run::Program& program, const HalfData& half, const CheckSettings& settings)
     : program_(program), half_(half), settings_(settings), ref_(half.image) {
-    layout_.gp = half.boot ? 0x8C00A8C0u : 0x8C191C70u;
+    layout_.gp = half.boot ? 0x8C00A8C0u : 0x8C191C70u;  // as Half::gp() writes them
     layout_.image_start = 0x8C000000u;
     layout_.image_size = static_cast<uint32_t>(half.image.size());
     map_ = map_Lines(half.bas, half.asm5);
@@ -599,7 +599,7 @@ void Checker::where_Parted(uint32_t address, const InputState& in, InputFinding&
     // the one that differs, or the one the line that wrote the differing byte stored
     auto left_Out = [&](int r, uint32_t pc, long at_line) {
         f.what += " (the firmware sets " + reg_Text(r) + " at " + hex8(int32_t(pc)) + ", the BASIC leaves it)";
-        f.loss = "a register the firmware sets and the BASIC leaves as it was (an assignment left out)";
+        f.loss = "an assignment left out (the firmware sets the register, the BASIC not)";
         f.bas_line = at_line;
         if (at_line > 0 && size_t(at_line) < map_.asm_of.size()) f.asm_line = map_.asm_of[size_t(at_line)];
     };

@@ -9,7 +9,9 @@
 //
 // Each input comes out as one outcome; a routine's verdict is the first of these that any of
 // its inputs shows: differs, BASIC stops, BASIC overflows (where the firmware wraps), agrees;
-// a routine with no comparable input is not comparable.
+// a routine with no comparable input is not comparable. Ends both sides share (an overflow
+// the firmware traps on, a word at an unaligned address, a loop for ever) agree when what
+// each wrote before agrees.
 #pragma once
 
 #include <array>
@@ -89,7 +91,6 @@ public:
     const LineMap& line_map() const { return map_; }
 
 private:
-    struct Run;
     InputFinding run_Input(uint32_t address, int n, bool find_where);
     void where_Parted(uint32_t address, const InputState& in, InputFinding& f, int effect_reg, bool watch_is_byte,
                       uint32_t watch_byte);

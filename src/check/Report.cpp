@@ -84,7 +84,7 @@ std::vector<std::string> summary_Lines(const HalfCheck& c) {
         causes[size_t(r.verdict)][r.shown.loss]++;
     }
     auto row = [&](const std::string& name, int n, size_t indent) {
-        out.push_back(pad(std::string(indent, ' ') + name, 72) + right(std::to_string(n), 6));
+        out.push_back(pad(std::string(indent, ' ') + name, 76) + right(std::to_string(n), 6));
     };
     row("routines checked", int(c.routines.size()), 2);
     for (Outcome o : {Outcome::agrees, Outcome::differs, Outcome::stops, Outcome::overflows, Outcome::not_comparable}) {
