@@ -4,6 +4,7 @@
 
 #include "basic/BasicEmit.h"
 #include "toolkit/HexTools.h"
+#include "toolkit/Text.h"
 
 namespace w4::check {
 
@@ -19,12 +20,6 @@ long hex6_At(const std::string& s, size_t at) {
         v = v * 16 + d;
     }
     return v;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
 }
 
 bool is_Header(std::string_view e) {
@@ -49,7 +44,7 @@ std::vector<long> walk_Emitter(const std::vector<std::string>& asm5) {
             const size_t p = rest.find("//end_sub_");
             if (p != std::string::npos) rest.erase(p, std::min<size_t>(16, rest.size() - p));
             for (size_t q; (q = rest.find("JUMP (return)")) != std::string::npos;) rest.erase(q, 13);
-            line = trim(rest);
+            line = trim_view(rest);
             open = false;
         }
         if (!line.empty()) {

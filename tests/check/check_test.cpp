@@ -261,4 +261,10 @@ TEST_F(CheckFixture, CommandFailsClearly) {
         EXPECT_EQ(run_cli(c.args, out, err), c.rc);
         EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
     }
+    // a BASIC the runner was not built for: a halt, naming the file and line
+    TempDir other;
+    write_file(other / "00000.bas", "Option Explicit\r\nsub s8C000100()\r\nRv0 = = 1\r\nend sub\r\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(run_cli({"--dir", dir, "--cwd", other.path().string(), "check-basic"}, out, err), 3);
+    EXPECT_NE(err.str().find("00000.bas:3"), std::string::npos) << err.str();
 }
