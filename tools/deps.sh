@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when any is missing.
 set -euo pipefail
-pkgs=(cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev libcapstone-dev libcli11-dev
+pkgs=(cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev libcapstone-dev libcli11-dev libunicorn-dev
       llvm clang lld libclang-rt-14-dev binutils-mipsel-linux-gnu python3)
 # Wanted but not needed: graphviz draws the demo's call tree (w4 call-graph --svg).
 optional=(graphviz)

@@ -51,11 +51,11 @@ std::string command_list() {
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             bool progress_to_err) {
-    if (auto status = run_subcommand(args, out, err)) return *status;  // init, call-graph, run-basic
+    if (auto status = run_subcommand(args, out, err, progress_to_err)) return *status;  // init, call-graph, ...
     CLI::App app{"Disasm W4: firmware to BASIC, batch front end"};
     app.name("w4");
     app.set_version_flag("--version", version_line("w4"));
-    app.footer("Beside the chain: w4 init DIR, w4 call-graph [--text3 ADDR] [--svg], w4 run-basic --sub ADDR (each with --help); man w4");
+    app.footer("Beside the chain: w4 init DIR, w4 call-graph [--text3 ADDR] [--svg], w4 run-basic --sub ADDR, w4 check-basic (each with --help); man w4");
     Folders folders = default_folders();
     std::string dir, w4dir, cwd, text3 = "8C020344";
     bool main_half = false, boot = false, test = false, check2 = false;

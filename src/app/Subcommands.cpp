@@ -7,7 +7,9 @@ namespace w4 {
 
 size_t first_word(const std::vector<std::string>& args) {
     // The options of the chain's command line that take a value ("--dir DIR" or "--dir=DIR").
-    constexpr std::array<std::string_view, 4> kWithValue{"--dir", "--w4", "--cwd", "--text3"};
+    constexpr std::array<std::string_view, 11> kWithValue{"--dir",    "--w4",  "--cwd",     "--text3",
+                                                          "--inputs", "--seed", "--sub",    "--support",
+                                                          "--step-limit", "--reg", "--steps"};
     for (size_t k = 0; k < args.size(); ++k) {
         const std::string_view a = args[k];
         if (a.empty() || a[0] != '-') return k;
@@ -17,20 +19,22 @@ size_t first_word(const std::vector<std::string>& args) {
     return args.size();
 }
 
-std::optional<int> run_subcommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+std::optional<int> run_subcommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                                  bool progress_to_err) {
     const size_t at = first_word(args);
-    using Run = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
-    constexpr std::array<std::pair<std::string_view, Run>, 3> kCommands{{
-        {"init", run_init},
-        {"call-graph", run_call_graph},
-        {"run-basic", run_basic_cli},
+    using Run = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&, bool);
+    constexpr std::array<std::pair<std::string_view, Run>, 4> kCommands{{
+        {"init", [](const auto& a, std::ostream& o, std::ostream& e, bool) { return run_init(a, o, e); }},
+        {"call-graph", [](const auto& a, std::ostream& o, std::ostream& e, bool) { return run_call_graph(a, o, e); }},
+        {"run-basic", [](const auto& a, std::ostream& o, std::ostream& e, bool) { return run_basic_cli(a, o, e); }},
+        {"check-basic", run_check_basic},
     }};
     if (at == args.size()) return std::nullopt;
     for (const auto& [name, run] : kCommands) {
         if (args[at] != name) continue;
         std::vector<std::string> rest = args;
         rest.erase(rest.begin() + static_cast<long>(at));
-        return run(rest, out, err);
+        return run(rest, out, err, progress_to_err);
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 //   w4 init DIR                                         a work folder with the shipped tables
 //   w4 call-graph [--cwd DIR] [--text3 ADDR] [--svg]    the call tree of a Call-Bas module
 //   w4 run-basic --sub ADDR [--reg a0=5 ...] [FILE]     one sub of a BASIC output, run
+//   w4 check-basic [--inputs N] [--seed S] [--sub ADDR]  the BASIC against the firmware
 // The batch front end hands a command line over when its first word (neither an option nor
 // an option's value) names one of them.
 #pragma once
@@ -19,11 +20,14 @@ size_t first_word(const std::vector<std::string>& args);
 
 // When the first word names one of these commands: runs it on the other arguments and gives
 // its exit status. Otherwise nothing.
-std::optional<int> run_subcommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+std::optional<int> run_subcommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                                  bool progress_to_err = false);
 
 // Each on its arguments without its own name.
 int run_init(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int run_call_graph(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int run_basic_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run_check_basic(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                    bool progress_to_err = false);
 
 }  // namespace w4
