@@ -73,7 +73,7 @@ inline int run_into(const std::vector<std::string>& args, const std::filesystem:
 // to the file out a megabyte at a time ("8C010000 addiu\t$sp, $sp, -0x18", a word capstone
 // does not know as ".word"): the same job as "disasm 1" and objdump, text on disk included.
 // The number of words capstone decoded, or -1 when it could not be opened.
-inline long capstone_Listing(const uint8_t* code, size_t size, uint64_t addr, const std::filesystem::path& out) {
+inline long capstone_listing(const uint8_t* code, size_t size, uint64_t addr, const std::filesystem::path& out) {
     csh h;
     if (cs_open(CS_ARCH_MIPS, cs_mode(CS_MODE_MIPS32 | CS_MODE_LITTLE_ENDIAN), &h) != CS_ERR_OK) return -1;
     std::FILE* f = std::fopen(out.c_str(), "wb");

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         objdump_ms = std::min(objdump_ms, ms_since(t0));
         objdump_b = size_of(peer_out);
         t0 = Clock::now();
-        cs_n = w4::bench::capstone_Listing(reinterpret_cast<const uint8_t*>(bytes.data() + off), words * 4,
+        cs_n = w4::bench::capstone_listing(reinterpret_cast<const uint8_t*>(bytes.data() + off), words * 4,
                                            0x8C010000, peer_out);
         cs_ms = std::min(cs_ms, ms_since(t0));
         cs_b = size_of(peer_out);

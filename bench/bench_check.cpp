@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
                                     work / "w4" / "8C000000.mem", support};
         auto t0 = Clock::now();
         const w4::run::Program program = w4::run::Program::load(paths.bas, paths.support);
-        const w4::check::HalfData half = w4::check::load_Half(boot, paths);
+        const w4::check::HalfData half = w4::check::load_half(boot, paths);
         const double parse = ms_since(t0);
         w4::check::CheckSettings settings;
         settings.inputs = inputs;
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         t0 = Clock::now();
         for (uint32_t a : subs) {
             const auto r0 = Clock::now();
-            checker.check_Routine(a);
+            checker.check_routine(a);
             times.emplace_back(ms_since(r0), a);
         }
         const double check = ms_since(t0);

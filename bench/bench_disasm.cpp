@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     }
     {
         auto t0 = std::chrono::steady_clock::now();
-        const long n = w4::bench::capstone_Listing(main_bytes, main_size, 0x8C010000, peer_out);
+        const long n = w4::bench::capstone_listing(main_bytes, main_size, 0x8C010000, peer_out);
         double t = seconds_since(t0);
         if (n >= 0)
             std::printf("capstone cs_disasm_iter (%ld insns):  %8.3f s   capstone / disasm 1 = %.1f\n", n, t, t / ours);

@@ -127,7 +127,7 @@ void write_lines(const fs::path& p, const std::vector<std::string>& lines) {
     for (const auto& l : lines) f << l << "\r\n";
 }
 
-size_t count_Lines(const fs::path& p) {
+size_t count_lines(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     size_t n = 0;
     std::string l;
@@ -197,9 +197,9 @@ int main(int argc, char** argv) {
             f34 = std::min(f34, floor_ms(dir / "10000.asm.3", dir / "10000.asm.4", dir / "floor.tmp"));
         }
         std::printf("dop obr 2-3: %8.1f ms (floor %.1f, x%.1f), 10000.asm.3 %zu lines\n", t23, f23, t23 / f23,
-                    count_Lines(dir / "10000.asm.3"));
+                    count_lines(dir / "10000.asm.3"));
         std::printf("dop obr 3-4: %8.1f ms (floor %.1f, x%.1f), 10000.asm.4 %zu lines\n", t34, f34, t34 / f34,
-                    count_Lines(dir / "10000.asm.4"));
+                    count_lines(dir / "10000.asm.4"));
         if (!keep.empty()) {
             fs::create_directories(keep);
             for (const char* name : {"10000.asm.2", "10000.asm.3", "10000.asm.4"})

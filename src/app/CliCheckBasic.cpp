@@ -25,7 +25,7 @@ namespace w4 {
 namespace {
 
 // "8C0100F8", "0x8C0100F8", "#8C0100F8" -> the address; false for anything else.
-bool parse_Address(std::string s, uint32_t& out) {
+bool parse_address(std::string s, uint32_t& out) {
     if (s.rfind("0x", 0) == 0 || s.rfind("0X", 0) == 0) s.erase(0, 2);
     else if (!s.empty() && s[0] == '#') s.erase(0, 1);
     else if (!s.empty() && (s[0] == 's' || s[0] == 'S')) s.erase(0, 1);
@@ -45,7 +45,7 @@ public:
     void message(std::string_view) override {}
 };
 
-void write_Report(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+void write_report(const std::filesystem::path& path, const std::vector<std::string>& lines) {
     NullMessenger m;
     Files files(m, path.parent_path());
     files.open_Path(path, 2, "output");
@@ -89,7 +89,7 @@ int run_check_basic(const std::vector<std::string>& args, std::ostream& out, std
     std::optional<uint32_t> sub;
     if (!sub_text.empty()) {
         uint32_t a = 0;
-        if (!parse_Address(sub_text, a)) {
+        if (!parse_address(sub_text, a)) {
             err << "w4: error: --sub wants a hex address such as 8C0100F8, not \"" << sub_text << "\"\n";
             return 2;
         }
@@ -120,16 +120,16 @@ int run_check_basic(const std::vector<std::string>& args, std::ostream& out, std
         for (const auto& p : {paths.bas, paths.support})
             if (!std::filesystem::exists(p)) runtime_stop("missing file: " + p.string());
         const run::Program program = run::Program::load(paths.bas, paths.support);
-        const check::HalfData data = check::load_Half(half.boot, paths);
+        const check::HalfData data = check::load_half(half.boot, paths);
         auto progress = [&](size_t done, size_t all) {
             if (progress_to_err) err << "\rcheck-basic " << done << " of " << all << " routines" << std::flush;
         };
-        const check::HalfCheck c = check::check_Half(program, data, settings, sub, progress);
+        const check::HalfCheck c = check::check_half(program, data, settings, sub, progress);
         if (progress_to_err) err << "\r\033[K" << std::flush;
-        write_Report(report, check::report_Lines(c));
-        for (const std::string& l : check::summary_Lines(c)) out << l << "\n";
+        write_report(report, check::report_lines(c));
+        for (const std::string& l : check::summary_lines(c)) out << l << "\n";
         out << "\n";
-        for (const std::string& l : check::loss_Lines(c)) out << l << "\n";
+        for (const std::string& l : check::loss_lines(c)) out << l << "\n";
         out << "report: " << report.string() << "\n";
     } catch (const Stop& s) {
         err << "w4: check basic: " << s.what() << "\n";

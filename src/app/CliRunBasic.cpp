@@ -22,7 +22,7 @@ namespace {
 
 // "5", "-1", "0x1234", "0xFFFFFFFF": a 32-bit value (0x: up to eight hex digits; decimal from
 // -2147483648 to 4294967295).
-bool parse_Value(const std::string& text, int32_t& out) {
+bool parse_value(const std::string& text, int32_t& out) {
     if (text.empty()) return false;
     try {
         size_t used = 0;
@@ -43,7 +43,7 @@ bool parse_Value(const std::string& text, int32_t& out) {
 }
 
 // "8C0100F8", "0x8C0100F8" or "s8C0100F8".
-bool parse_Sub(std::string text, uint32_t& out) {
+bool parse_sub(std::string text, uint32_t& out) {
     if (!text.empty() && (text[0] == 's' || text[0] == 'S')) text.erase(0, 1);
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.erase(0, 2);
     if (text.empty() || text.size() > 8) return false;
@@ -88,7 +88,7 @@ const char* kind_word(run::EndKind k) {
     return "?";
 }
 
-std::vector<uint8_t> read_Image(const fs::path& path) {
+std::vector<uint8_t> read_image(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         Stop s(StopKind::runtime, "no File=" + path.string() + " (the memory image: run to-mem first)");
@@ -98,7 +98,7 @@ std::vector<uint8_t> read_Image(const fs::path& path) {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void print_Text(std::ostream& out, uint32_t sub, const run::Program& program, const run::RunEnd& end,
+void print_text(std::ostream& out, uint32_t sub, const run::Program& program, const run::RunEnd& end,
                 const run::Registers& before, const run::Registers& after,
                 const std::map<uint32_t, uint8_t>& bytes) {
     out << "s" << hex8(sub) << " (" << program.file_name(0) << ":" << program.sub_line(sub) << "): "
@@ -138,7 +138,7 @@ void print_Text(std::ostream& out, uint32_t sub, const run::Program& program, co
     if (in_line) out << "\n";
 }
 
-void print_Json(std::ostream& out, uint32_t sub, const run::Program& program, const run::RunEnd& end,
+void print_json(std::ostream& out, uint32_t sub, const run::Program& program, const run::RunEnd& end,
                 const run::Registers& after, const std::map<uint32_t, uint8_t>& bytes) {
     out << "{\"sub\":\"" << hex8(sub) << "\",\"file\":" << json_text(program.file_name(0))
         << ",\"line\":" << program.sub_line(sub) << ",\"end\":{\"kind\":\"" << kind_word(end.kind)
@@ -216,7 +216,7 @@ int run_basic_cli(const std::vector<std::string>& args, std::ostream& out, std::
     if (!cwd.empty()) folders.current = cwd;
 
     uint32_t sub = 0;
-    if (!parse_Sub(sub_text, sub)) {
+    if (!parse_sub(sub_text, sub)) {
         err << "w4: error: --sub takes a sub's address of up to eight hex digits, such as 8C0100F8\n";
         return 2;
     }
@@ -227,7 +227,7 @@ int run_basic_cli(const std::vector<std::string>& args, std::ostream& out, std::
         if (name.size() == 3 && (name[0] == 'R' || name[0] == 'r')) name.erase(0, 1);
         const int index = run::reg_index(name);
         int32_t value = 0;
-        if (eq == std::string::npos || index < 0 || !parse_Value(r.substr(eq + 1), value)) {
+        if (eq == std::string::npos || index < 0 || !parse_value(r.substr(eq + 1), value)) {
             err << "w4: error: --reg " << r << ": write a register and a value, such as a0=5 or sp=0x8C1F0000\n";
             return 2;
         }
@@ -248,13 +248,13 @@ int run_basic_cli(const std::vector<std::string>& args, std::ostream& out, std::
             return 2;
         }
         run::Memory memory;
-        const std::vector<uint8_t> image = read_Image(folders.w4 / "8C000000.mem");
+        const std::vector<uint8_t> image = read_image(folders.w4 / "8C000000.mem");
         memory.load(0x8C000000u, image);
         run::Registers regs_now = start;
         const run::RunEnd end = run::run_sub(program, sub, regs_now, memory, steps);
         const auto bytes = memory.written();
-        if (json) print_Json(out, sub, program, end, regs_now, bytes);
-        else print_Text(out, sub, program, end, start, regs_now, bytes);
+        if (json) print_json(out, sub, program, end, regs_now, bytes);
+        else print_text(out, sub, program, end, start, regs_now, bytes);
         return 0;
     } catch (const Stop& s) {
         err << "w4: run-basic: " << s.what() << "\n";

@@ -23,14 +23,14 @@ constexpr size_t kLinesMax = 4000000;
 
 // The stack below the routine's own $sp (down to the start of the check's stack): its frame
 // and its callees', dead once it returns.
-constexpr bool in_Dead_Stack(uint32_t folded) {
-    return folded >= (fold_Address(RefCpu::kStackTop) & 0xFFF00000u) && folded < fold_Address(RefCpu::kStackTop);
+constexpr bool in_dead_stack(uint32_t folded) {
+    return folded >= (fold_address(RefCpu::kStackTop) & 0xFFF00000u) && folded < fold_address(RefCpu::kStackTop);
 }
 
 // A folded address as a program would write it: in kseg0 where it can be.
-uint32_t shown_Address(uint32_t folded) { return folded < 0x20000000u ? folded | 0x80000000u : folded; }
+uint32_t shown_address(uint32_t folded) { return folded < 0x20000000u ? folded | 0x80000000u : folded; }
 
-std::string reg_Text(int r) { return std::string("$") + run::reg_name(r); }
+std::string reg_text(int r) { return std::string("$") + run::reg_name(r); }
 
 // A run of the BASIC that came back to a line with the registers and the memory it had there
 // before: thrown out of the runner by its trace, as the runner has no other way to end a run
@@ -66,7 +66,7 @@ struct LoopWatch : run::Trace {
     LoopWatch(const BasLines& lines, const run::Registers& r, const run::Memory& m, uint64_t f)
         : bl(lines), regs(r), memory(m), from(f) {}
 
-    void watch_Loop(int file_index, long line) {
+    void watch_loop(int file_index, long line) {
         ++count;
         if (file_index != 0 || line <= 0 || size_t(line) >= bl.sub_of.size()) return;
         const int32_t sub = bl.sub_of[size_t(line)];
@@ -97,7 +97,7 @@ struct LoopWatch : run::Trace {
         v.memory = std::move(mem);
         v.has_memory = true;
     }
-    void on_line(int file_index, long line) override { watch_Loop(file_index, line); }
+    void on_line(int file_index, long line) override { watch_loop(file_index, line); }
 };
 
 // Registers whose values both runs should take in the same order: all but $zero, $at (the
@@ -121,7 +121,7 @@ struct BasWrite {
 
 //   op:6 rs:5 rt:5 imm:16
 // Whether the instruction w (after the one before it) loads a constant.
-bool loads_Constant(uint32_t w, uint32_t before) {
+bool loads_constant(uint32_t w, uint32_t before) {
     const uint32_t op = w >> 26, rs = (w >> 21) & 31, rt = (w >> 16) & 31;
     if (op == 0x0F) return true;                   // lui
     if (op != 0x09 && op != 0x0D) return false;    // addiu, ori
@@ -138,13 +138,13 @@ struct RefTrace : PcTrace {
     void see(const RegFile& now) {
         for (int r = 0; r < kRegSlots; ++r) {
             if (!followed(r) || now[size_t(r)] == prev[size_t(r)] || changes[size_t(r)].size() >= kLinesMax) continue;
-            const bool constant = loads_Constant(cpu.word_At(prev_pc), cpu.word_At(prev_pc - 4));
+            const bool constant = loads_constant(cpu.word_at(prev_pc), cpu.word_at(prev_pc - 4));
             changes[size_t(r)].push_back({now[size_t(r)], prev_pc, constant});
         }
         prev = now;
     }
     void on_pc(uint32_t pc) override {
-        see(cpu.registers_Now());
+        see(cpu.registers_now());
         prev_pc = pc;
     }
 };
@@ -168,7 +168,7 @@ struct BasTrace : LoopWatch {
     }
 
     void see() {
-        check_Watch();
+        check_watch();
         for (int r = 0; r < kRegSlots; ++r) {
             if (!live.set[size_t(r)]) continue;
             live.set[size_t(r)] = false;
@@ -176,7 +176,7 @@ struct BasTrace : LoopWatch {
                 writes[size_t(r)].push_back({live.r[size_t(r)], ran.size(), last});
         }
     }
-    void check_Watch() {
+    void check_watch() {
         if (!watching) return;
         const uint8_t v = memory.read_byte(watch);
         if (v != watch_value) {
@@ -186,7 +186,7 @@ struct BasTrace : LoopWatch {
     }
     void on_line(int file_index, long line) override {
         see();
-        watch_Loop(file_index, line);
+        watch_loop(file_index, line);
         if (file_index != 0) return;
         if (ran.size() < kLinesMax) ran.push_back(line);
         last = line;
@@ -207,25 +207,25 @@ struct Stray {
 
 // in_routine(pc, line): whether a BASIC line stands in the routine of a firmware address.
 template <class InRoutine>
-Stray first_Stray(const std::vector<FwChange>& fw, const std::vector<BasWrite>& bas, int32_t start, int32_t fw_end,
+Stray first_stray(const std::vector<FwChange>& fw, const std::vector<BasWrite>& bas, int32_t start, int32_t fw_end,
                   int32_t bas_end, InRoutine in_routine) {
     Stray s;
     size_t i = 0;
     int32_t cur = start;
     std::vector<const BasWrite*> kept;  // the assignments of the old value since the last change
     // the one that stands for the firmware's change fw[k]: the first in the same routine
-    auto kept_For = [&](size_t k) {
+    auto kept_for = [&](size_t k) {
         for (const BasWrite* w : kept)
             if (in_routine(fw[k].pc, w->line)) return w;
         return kept.front();
     };
     // past the firmware's constants from i on that are not v
-    auto past_Constants = [&](size_t k, int32_t v) {
+    auto past_constants = [&](size_t k, int32_t v) {
         while (k < fw.size() && fw[k].value != v && fw[k].constant) ++k;
         return k;
     };
     for (const BasWrite& w : bas) {
-        const size_t k = past_Constants(i, w.value);
+        const size_t k = past_constants(i, w.value);
         const bool found = k < fw.size() && fw[k].value == w.value;
         if (w.value == cur) {
             if (found && k > i && fw[k].constant) {
@@ -240,7 +240,7 @@ Stray first_Stray(const std::vector<FwChange>& fw, const std::vector<BasWrite>& 
             // the BASIC kept the old value where the firmware changed it, when it goes on with
             // the firmware's change after that one; else this change is the stray one
             const bool missed = !kept.empty() && i + 1 < fw.size() && fw[i + 1].value == w.value;
-            const BasWrite& b = missed ? *kept_For(i) : w;
+            const BasWrite& b = missed ? *kept_for(i) : w;
             s.at = b.at;
             s.line = b.line;
             return s;
@@ -254,7 +254,7 @@ Stray first_Stray(const std::vector<FwChange>& fw, const std::vector<BasWrite>& 
         bool constants_left = true;
         for (size_t k = i; k < fw.size(); ++k) constants_left = constants_left && fw[k].constant;
         if (!kept.empty() && !constants_left) {
-            const BasWrite* b = kept_For(i);
+            const BasWrite* b = kept_for(i);
             s.at = b->at;
             s.line = b->line;
         } else {
@@ -266,15 +266,15 @@ Stray first_Stray(const std::vector<FwChange>& fw, const std::vector<BasWrite>& 
 }
 
 // A line of the BASIC that the runner cannot run, named by what VB would say.
-std::string error_Loss(const run::RunEnd& e) {
+std::string error_loss(const run::RunEnd& e) {
     if (e.vb_error == kVbNotDefined) return "a call of a sub the BASIC file does not have (the other half's)";
     if (e.text.rfind("Label not defined", 0) == 0) return "a jump into another routine (goto a label of another sub)";
-    return "the BASIC cannot go on: " + line_Shape(e.text);
+    return "the BASIC cannot go on: " + line_shape(e.text);
 }
 
 }  // namespace
 
-const char* outcome_Name(Outcome o) {
+const char* outcome_name(Outcome o) {
     switch (o) {
     case Outcome::differs: return "differs";
     case Outcome::stops: return "BASIC stops";
@@ -285,7 +285,7 @@ const char* outcome_Name(Outcome o) {
     return "?";
 }
 
-uint64_t basic_Step_Limit(uint64_t firmware_steps, bool firmware_at_limit, uint64_t firmware_limit) {
+uint64_t basic_step_limit(uint64_t firmware_steps, bool firmware_at_limit, uint64_t firmware_limit) {
     return firmware_at_limit ? kBasicPerLimit * firmware_limit : kBasicPerInstruction * firmware_steps + kBasicSlack;
 }
 
@@ -294,7 +294,7 @@ Checker::Checker(const run::Program& program, const HalfData& half, const CheckS
     layout_.gp = half.boot ? 0x8C00A8C0u : 0x8C191C70u;  // as Half::gp() writes them
     layout_.image_start = 0x8C000000u;
     layout_.image_size = static_cast<uint32_t>(half.image.size());
-    map_ = map_Lines(half.bas, half.asm5);
+    map_ = map_lines(half.bas, half.asm5);
     memory_.load(0x8C000000u, half.image);
     const size_t n = half.bas.size();
     lines_.sub_of.assign(n + 2, -1);
@@ -305,10 +305,10 @@ Checker::Checker(const run::Program& program, const HalfData& half, const CheckS
         const std::string& text = half.bas[l - 1];
         if (text.rfind("sub ", 0) == 0) {
             sub = subs++;
-            if (const uint32_t a = label_Address(text)) sub_at.emplace(a, sub);
+            if (const uint32_t a = label_address(text)) sub_at.emplace(a, sub);
         }
         if (text.rfind("sub ", 0) == 0)
-            if (const uint32_t a = label_Address(text)) sub_starts_.emplace_back(a, sub);
+            if (const uint32_t a = label_address(text)) sub_starts_.emplace_back(a, sub);
         lines_.sub_of[l] = sub;
         if (text.rfind("end sub", 0) == 0) sub = -1;
     }
@@ -316,7 +316,7 @@ Checker::Checker(const run::Program& program, const HalfData& half, const CheckS
     for (size_t l = 1; l <= n; ++l) {
         const std::string& text = half.bas[l - 1];
         if (text.rfind("call s8C", 0) != 0 || text.size() < 14) continue;
-        const uint32_t a = label_Address("sub " + text.substr(5, 9) + "()");
+        const uint32_t a = label_address("sub " + text.substr(5, 9) + "()");
         const auto it = sub_at.find(a);
         if (it != sub_at.end()) lines_.callee_of[l] = it->second;
     }
@@ -326,7 +326,7 @@ Checker::~Checker() = default;
 
 std::vector<uint32_t> Checker::routines() const { return program_.subs(); }
 
-RoutineResult Checker::check_Routine(uint32_t address) {
+RoutineResult Checker::check_routine(uint32_t address) {
     RoutineResult res;
     res.address = address;
     res.sub_line = program_.sub_line(address);
@@ -338,7 +338,7 @@ RoutineResult Checker::check_Routine(uint32_t address) {
     std::array<InputFinding, kOutcomes> first;
     for (int n = 0; n < settings_.inputs; ++n) {
         // where the two part is looked for on the first input that differs
-        InputFinding f = run_Input(address, n, !have[size_t(Outcome::differs)]);
+        InputFinding f = run_input(address, n, !have[size_t(Outcome::differs)]);
         const auto k = size_t(f.outcome);
         ++res.counts[k];
         res.both_loop += f.both_loop;
@@ -365,11 +365,11 @@ RoutineResult Checker::check_Routine(uint32_t address) {
     return res;
 }
 
-InputFinding Checker::run_Input(uint32_t address, int n, bool find_where) {
-    const InputState in = make_Input(layout_, settings_.seed, address, n);
+InputFinding Checker::run_input(uint32_t address, int n, bool find_where) {
+    const InputState in = make_input(layout_, settings_.seed, address, n);
     InputFinding f;
     f.input = n;
-    f.input_text = input_Text(in);
+    f.input_text = describe_input(in);
 
     RegFile rr = in.regs;
     const RefEnd re = ref_.run(address, rr, settings_.step_limit);
@@ -379,7 +379,7 @@ InputFinding Checker::run_Input(uint32_t address, int n, bool find_where) {
     run::Registers br;
     std::copy(in.regs.begin(), in.regs.end(), br.r.begin());
     const uint64_t limit =
-        basic_Step_Limit(re.steps, re.kind == RefEndKind::step_limit, settings_.step_limit);
+        basic_step_limit(re.steps, re.kind == RefEndKind::step_limit, settings_.step_limit);
     run::RunEnd be;
     bool bas_endless = false;
     LoopWatch watch(lines_, br, memory_, kLoopsFrom);
@@ -395,11 +395,11 @@ InputFinding Checker::run_Input(uint32_t address, int n, bool find_where) {
     memory_.restore();
 
     const bool in_bas = be.file == program_.file_name(0);
-    auto where_Bas = [&] {
+    auto where_bas = [&] {
         f.bas_line = be.bas_line ? be.bas_line : (in_bas ? be.line : 0);
         if (f.bas_line > 0 && size_t(f.bas_line) < map_.asm_of.size()) f.asm_line = map_.asm_of[size_t(f.bas_line)];
     };
-    auto not_Comparable = [&](std::string reason, std::string what) {
+    auto not_comparable_because = [&](std::string reason, std::string what) {
         f.outcome = Outcome::not_comparable;
         f.loss = std::move(reason);
         f.what = std::move(what);
@@ -408,25 +408,25 @@ InputFinding Checker::run_Input(uint32_t address, int n, bool find_where) {
     const bool ref_fault = re.kind == RefEndKind::trap || re.kind == RefEndKind::exception || re.kind == RefEndKind::error;
     auto named = [&](Outcome o) {
         f.outcome = o;
-        where_Bas();
-        f.loss = name_Loss(o, f.asm_line ? half_.asm5[size_t(f.asm_line - 1)] : "",
+        where_bas();
+        f.loss = name_loss(o, f.asm_line ? half_.asm5[size_t(f.asm_line - 1)] : "",
                            f.bas_line ? half_.bas[size_t(f.bas_line - 1)] : "");
         return f;
     };
     // The first byte written outside the dead stack that the two leave differently.
     uint32_t watch_byte = 0;
-    auto bytes_Differ = [&] {
+    auto bytes_differ = [&] {
         for (auto ri = rw.begin(), bi = bw.begin(); ri != rw.end() || bi != bw.end();) {
             uint32_t a;
             if (bi == bw.end() || (ri != rw.end() && ri->first < bi->first)) a = (ri++)->first;
             else if (ri == rw.end() || bi->first < ri->first) a = (bi++)->first;
             else a = (ri++, bi++)->first;
-            if (in_Dead_Stack(a)) continue;
+            if (in_dead_stack(a)) continue;
             const auto rf = rw.find(a), bf = bw.find(a);
-            const uint8_t fv = rf != rw.end() ? rf->second : ref_.original_Byte(a);
-            const uint8_t bv = bf != bw.end() ? bf->second : ref_.original_Byte(a);
+            const uint8_t fv = rf != rw.end() ? rf->second : ref_.original_byte(a);
+            const uint8_t bv = bf != bw.end() ? bf->second : ref_.original_byte(a);
             if (fv == bv) continue;
-            f.what = "byte " + hex8(int32_t(shown_Address(a))) + ": firmware " + hex2_Byte(fv) +
+            f.what = "byte " + hex8(int32_t(shown_address(a))) + ": firmware " + hex2_Byte(fv) +
                      (rf == rw.end() ? " (not written)" : "") + ", BASIC " + hex2_Byte(bv) +
                      (bf == bw.end() ? " (not written)" : "");
             watch_byte = a;
@@ -444,16 +444,16 @@ InputFinding Checker::run_Input(uint32_t address, int n, bool find_where) {
     if (be.kind == run::EndKind::error && be.vb_error != kVbDivByZero) {
         f.what = run::describe(be);
         named(Outcome::stops);
-        if (f.loss.rfind("stops at ", 0) == 0) f.loss = error_Loss(be);
+        if (f.loss.rfind("stops at ", 0) == 0) f.loss = error_loss(be);
         return f;
     }
     // 2. what the BASIC does not hold
-    if (re.div_by_zero) return not_Comparable("division by zero", "a division by zero at " + hex8(int32_t(re.div_pc)));
-    if (re.kind == RefEndKind::wait) return not_Comparable("wait", re.why);
-    if (re.cp0) return not_Comparable("coprocessor-0 state", "coprocessor 0 at " + hex8(int32_t(re.cp0_pc)));
+    if (re.div_by_zero) return not_comparable_because("division by zero", "a division by zero at " + hex8(int32_t(re.div_pc)));
+    if (re.kind == RefEndKind::wait) return not_comparable_because("wait", re.why);
+    if (re.cp0) return not_comparable_because("coprocessor-0 state", "coprocessor 0 at " + hex8(int32_t(re.cp0_pc)));
     // the BASIC may have run further than the firmware's step limit let it
     if (re.kind == RefEndKind::step_limit && be.kind != run::EndKind::step_limit)
-        return not_Comparable("a step limit on one side only",
+        return not_comparable_because("a step limit on one side only",
                               "the firmware reaches the step limit, the BASIC: " + run::describe(be));
     // 3. ends of the firmware the BASIC shares: an overflow that traps, a word or half at an
     //    address that is no multiple of its size (the support module stops there); what was
@@ -462,7 +462,7 @@ InputFinding Checker::run_Input(uint32_t address, int n, bool find_where) {
         if (be.kind != run::EndKind::overflow) {
             f.outcome = Outcome::differs;
             f.what = "the firmware traps on overflow at " + hex8(int32_t(re.pc)) + ", the BASIC " + run::describe(be);
-            where_Bas();
+            where_bas();
             f.loss = "an addition that traps on overflow goes on in the BASIC (addi, sub)";
             return f;
         }
@@ -471,17 +471,17 @@ InputFinding Checker::run_Input(uint32_t address, int n, bool find_where) {
                be.kind == run::EndKind::stopped && be.text.find("address error") != std::string::npos) {
         f.what = "both stop at an unaligned address";
     } else if (ref_fault) {
-        return not_Comparable("the firmware takes an exception", re.why);
+        return not_comparable_because("the firmware takes an exception", re.why);
     }
     if (!f.what.empty()) {
         const std::string both = f.what;
-        if (!bytes_Differ()) {
+        if (!bytes_differ()) {
             f.outcome = Outcome::agrees;
             return f;
         }
         f.what += " (" + both + ")";
         f.outcome = Outcome::differs;
-        if (find_where) where_Parted(address, in, f, -1, true, watch_byte);
+        if (find_where) where_parted(address, in, f, -1, true, watch_byte);
         return f;
     }
     // 4. Long arithmetic where the firmware wraps
@@ -496,7 +496,7 @@ InputFinding Checker::run_Input(uint32_t address, int n, bool find_where) {
         f.what = "the BASIC " + (be.kind == run::EndKind::stopped ? "stops at " + be.file + ":" + std::to_string(be.line)
                                                                   : run::describe(be)) +
                  ", the firmware " + (re.kind == RefEndKind::endless ? re.why : "returns");
-        if (find_where) where_Parted(address, in, f, -1, false, 0);
+        if (find_where) where_parted(address, in, f, -1, false, 0);
         return f;
     }
     // 5. runs that do not return: a loop for ever (a poll of a device) is one on both sides
@@ -514,43 +514,43 @@ InputFinding Checker::run_Input(uint32_t address, int n, bool find_where) {
         f.what = ref_endless ? "the firmware " + re.why + ", the BASIC returns"
                              : "the BASIC loops for ever at " + half_.bas_name + ":" + std::to_string(be.line) +
                                    ", the firmware returns";
-        if (find_where) where_Parted(address, in, f, -1, false, 0);
+        if (find_where) where_parted(address, in, f, -1, false, 0);
         return f;
     }
     if (ref_on || bas_on)
-        return not_Comparable("a step limit on one side only",
+        return not_comparable_because("a step limit on one side only",
                               ref_on ? "the firmware reaches the step limit, the BASIC returns"
                                      : "the BASIC reaches the step limit (" + std::to_string(limit) +
                                            " statements), the firmware returns");
     // 6. both returned: what they leave
     int effect_reg = -1;
-    auto reg_Differs = [&](int r) {
+    auto reg_differs = [&](int r) {
         if (rr[size_t(r)] == br.r[size_t(r)]) return false;
-        f.what = reg_Text(r) + ": firmware " + hex8(rr[size_t(r)]) + ", BASIC " + hex8(br.r[size_t(r)]);
+        f.what = reg_text(r) + ": firmware " + hex8(rr[size_t(r)]) + ", BASIC " + hex8(br.r[size_t(r)]);
         effect_reg = r;
         return true;
     };
-    bool differs = reg_Differs(kV0) || reg_Differs(kV1) || reg_Differs(kSp);
+    bool differs = reg_differs(kV0) || reg_differs(kV1) || reg_differs(kSp);
     for (int r : {kRegHi, kRegLo}) {
         if (differs) break;
-        if (br.set[size_t(r)] || rr[size_t(r)] != in.regs[size_t(r)]) differs = reg_Differs(r);
+        if (br.set[size_t(r)] || rr[size_t(r)] != in.regs[size_t(r)]) differs = reg_differs(r);
     }
-    const bool watch_is_byte = !differs && bytes_Differ();
+    const bool watch_is_byte = !differs && bytes_differ();
     differs = differs || watch_is_byte;
     if (!differs) {
         f.outcome = Outcome::agrees;
         return f;
     }
     f.outcome = Outcome::differs;
-    if (find_where) where_Parted(address, in, f, effect_reg, watch_is_byte, watch_byte);
+    if (find_where) where_parted(address, in, f, effect_reg, watch_is_byte, watch_byte);
     return f;
 }
 
 // Runs the input once more on both sides with traces and finds where the two part: the first
-// BASIC line that strays from what the firmware does with a register (first_Stray); where
+// BASIC line that strays from what the firmware does with a register (first_stray); where
 // none does, the last line that wrote the differing byte. A register the firmware sets and
 // the BASIC never does is a loss of its own.
-void Checker::where_Parted(uint32_t address, const InputState& in, InputFinding& f, int effect_reg,
+void Checker::where_parted(uint32_t address, const InputState& in, InputFinding& f, int effect_reg,
                            bool watch_is_byte, uint32_t watch_byte) {
     RegFile rr = in.regs;
     RegFile start = in.regs;
@@ -566,9 +566,9 @@ void Checker::where_Parted(uint32_t address, const InputState& in, InputFinding&
     if (watch_is_byte) {
         bt.watching = true;
         bt.watch = watch_byte;
-        bt.watch_value = ref_.original_Byte(watch_byte);
+        bt.watch_value = ref_.original_byte(watch_byte);
     }
-    const uint64_t limit = basic_Step_Limit(re.steps, re.kind == RefEndKind::step_limit, settings_.step_limit);
+    const uint64_t limit = basic_step_limit(re.steps, re.kind == RefEndKind::step_limit, settings_.step_limit);
     try {
         run::run_sub(program_, address, br, memory_, limit, &bt);
     } catch (const Endless&) {
@@ -588,7 +588,7 @@ void Checker::where_Parted(uint32_t address, const InputState& in, InputFinding&
     std::vector<std::pair<int, uint32_t>> left_out;  // registers the BASIC leaves, with the firmware's instruction
     for (int r = 0; r < kRegSlots; ++r) {
         if (!followed(r)) continue;
-        const Stray st = first_Stray(rt.changes[size_t(r)], bt.writes[size_t(r)], in.regs[size_t(r)], rr[size_t(r)],
+        const Stray st = first_stray(rt.changes[size_t(r)], bt.writes[size_t(r)], in.regs[size_t(r)], rr[size_t(r)],
                                      br.r[size_t(r)], in_routine);
         if (st.at != SIZE_MAX && !st.line) left_out.emplace_back(r, st.fw_pc);
         if (st.at >= when || !st.line) continue;
@@ -597,25 +597,25 @@ void Checker::where_Parted(uint32_t address, const InputState& in, InputFinding&
     }
     // where nothing strays: a register the firmware sets and the BASIC never does, when it is
     // the one that differs, or the one the line that wrote the differing byte stored
-    auto left_Out = [&](int r, uint32_t pc, long at_line) {
-        f.what += " (the firmware sets " + reg_Text(r) + " at " + hex8(int32_t(pc)) + ", the BASIC leaves it)";
+    auto kept_where_changed = [&](int r, uint32_t pc, long at_line) {
+        f.what += " (the firmware sets " + reg_text(r) + " at " + hex8(int32_t(pc)) + ", the BASIC leaves it)";
         f.loss = "an assignment left out (the firmware sets the register, the BASIC not)";
         f.bas_line = at_line;
         if (at_line > 0 && size_t(at_line) < map_.asm_of.size()) f.asm_line = map_.asm_of[size_t(at_line)];
     };
     if (!line) {
         for (const auto& [r, pc] : left_out) {
-            if (r == effect_reg) return left_Out(r, pc, 0);
+            if (r == effect_reg) return kept_where_changed(r, pc, 0);
             if (watch_is_byte && bt.watch_writer > 0 &&
                 half_.bas[size_t(bt.watch_writer - 1)].find("R" + std::string(run::reg_name(r))) != std::string::npos)
-                return left_Out(r, pc, bt.watch_writer);
+                return kept_where_changed(r, pc, bt.watch_writer);
         }
     }
     if (!line && watch_is_byte) line = bt.watch_writer;
     if (!line && !bt.ran.empty()) line = bt.ran.back();
     f.bas_line = line;
     if (line > 0 && size_t(line) < map_.asm_of.size()) f.asm_line = map_.asm_of[size_t(line)];
-    f.loss = name_Loss(Outcome::differs, f.asm_line ? half_.asm5[size_t(f.asm_line - 1)] : "",
+    f.loss = name_loss(Outcome::differs, f.asm_line ? half_.asm5[size_t(f.asm_line - 1)] : "",
                        f.bas_line ? half_.bas[size_t(f.bas_line - 1)] : "");
 }
 

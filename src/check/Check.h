@@ -31,7 +31,7 @@ enum class Outcome : uint8_t { differs, stops, overflows, agrees, not_comparable
 inline constexpr int kOutcomes = 5;
 
 // "differs", "BASIC stops", "BASIC overflows", "agrees", "not comparable"
-const char* outcome_Name(Outcome o);
+const char* outcome_name(Outcome o);
 
 // One input's end, as it shows in the report.
 struct InputFinding {
@@ -85,14 +85,14 @@ public:
 
     // The routines the check runs: every s8C... sub of the BASIC.
     std::vector<uint32_t> routines() const;
-    RoutineResult check_Routine(uint32_t address);
+    RoutineResult check_routine(uint32_t address);
 
     const HalfData& half() const { return half_; }
     const LineMap& line_map() const { return map_; }
 
 private:
-    InputFinding run_Input(uint32_t address, int n, bool find_where);
-    void where_Parted(uint32_t address, const InputState& in, InputFinding& f, int effect_reg, bool watch_is_byte,
+    InputFinding run_input(uint32_t address, int n, bool find_where);
+    void where_parted(uint32_t address, const InputState& in, InputFinding& f, int effect_reg, bool watch_is_byte,
                       uint32_t watch_byte);
 
     const run::Program& program_;
@@ -107,6 +107,6 @@ private:
 };
 
 // The number of BASIC statements a run may take for a firmware run of steps instructions.
-uint64_t basic_Step_Limit(uint64_t firmware_steps, bool firmware_at_limit, uint64_t firmware_limit);
+uint64_t basic_step_limit(uint64_t firmware_steps, bool firmware_at_limit, uint64_t firmware_limit);
 
 }  // namespace w4::check

@@ -28,7 +28,7 @@ std::vector<std::string> read_Lines(const std::filesystem::path& p) {
 
 }  // namespace
 
-HalfData load_Half(bool boot, const CheckPaths& paths) {
+HalfData load_half(bool boot, const CheckPaths& paths) {
     HalfData h;
     h.boot = boot;
     h.bas_name = paths.bas.filename().string();
@@ -40,7 +40,7 @@ HalfData load_Half(bool boot, const CheckPaths& paths) {
     return h;
 }
 
-HalfCheck check_Half(const run::Program& program, const HalfData& half, const CheckSettings& settings,
+HalfCheck check_half(const run::Program& program, const HalfData& half, const CheckSettings& settings,
                      std::optional<uint32_t> sub, const std::function<void(size_t, size_t)>& progress) {
     HalfCheck c;
     c.half = &half;
@@ -57,7 +57,7 @@ HalfCheck check_Half(const run::Program& program, const HalfData& half, const Ch
     c.routines.reserve(todo.size());
     for (size_t i = 0; i < todo.size(); ++i) {
         if (progress && i % 16 == 0) progress(i, todo.size());
-        c.routines.push_back(checker.check_Routine(todo[i]));
+        c.routines.push_back(checker.check_routine(todo[i]));
     }
     if (progress) progress(todo.size(), todo.size());
     return c;

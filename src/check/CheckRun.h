@@ -16,11 +16,11 @@ struct CheckPaths {
 };
 
 // Reads the BASIC, the stage file and the image; a missing one is a run-time stop naming it.
-HalfData load_Half(bool boot, const CheckPaths& paths);
+HalfData load_half(bool boot, const CheckPaths& paths);
 
 // Checks every s8C sub of the program (or the one at sub); progress is told how many routines
 // are done of how many.
-HalfCheck check_Half(const run::Program& program, const HalfData& half, const CheckSettings& settings,
+HalfCheck check_half(const run::Program& program, const HalfData& half, const CheckSettings& settings,
                      std::optional<uint32_t> sub = std::nullopt,
                      const std::function<void(size_t, size_t)>& progress = {});
 

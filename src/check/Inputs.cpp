@@ -23,7 +23,7 @@ constexpr int kGp = 28, kSp = 29, kRa = 31;
 
 }  // namespace
 
-InputState make_Input(const HalfLayout& half, uint64_t seed, uint32_t routine, int number) {
+InputState make_input(const HalfLayout& half, uint64_t seed, uint32_t routine, int number) {
     Rng rng{seed * 0x100000001B3ull ^ (uint64_t(routine) << 20) ^ uint64_t(uint32_t(number))};
     rng.next();
     InputState in;
@@ -53,7 +53,7 @@ InputState make_Input(const HalfLayout& half, uint64_t seed, uint32_t routine, i
     return in;
 }
 
-std::string input_Text(const InputState& in) {
+std::string describe_input(const InputState& in) {
     std::string s;
     for (int k = 0; k < 4; ++k) {
         if (k) s += ' ';

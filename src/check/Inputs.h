@@ -31,9 +31,9 @@ struct InputState {
     ArgKind kinds[4]{};  // of $a0-$a3
 };
 
-InputState make_Input(const HalfLayout& half, uint64_t seed, uint32_t routine, int number);
+InputState make_input(const HalfLayout& half, uint64_t seed, uint32_t routine, int number);
 
 // "a0=5 a1=8C001230 a2=FFFFFFF0 a3=0": the arguments as they show in a report.
-std::string input_Text(const InputState& in);
+std::string describe_input(const InputState& in);
 
 }  // namespace w4::check

@@ -49,11 +49,11 @@ constexpr std::array<LossRow, 24> kLosses{{
 
 bool holds(std::string_view s, std::string_view part) { return part.empty() || s.find(part) != std::string_view::npos; }
 
-bool is_Hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
 
-std::string line_Shape(std::string_view s) {
+std::string line_shape(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size();) {
         const char c = s[i];
@@ -64,7 +64,7 @@ std::string line_Shape(std::string_view s) {
         } else if (c == '#') {
             out += "#n";
             ++i;
-            while (i < s.size() && (is_Hex(s[i]) || s[i] == '.')) ++i;
+            while (i < s.size() && (is_hex(s[i]) || s[i] == '.')) ++i;
         } else if (std::isdigit(static_cast<unsigned char>(c)) && (out.empty() || !std::isalnum(static_cast<unsigned char>(out.back())))) {
             out += 'n';
             while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
@@ -76,7 +76,7 @@ std::string line_Shape(std::string_view s) {
     return out;
 }
 
-std::string name_Loss(Outcome outcome, std::string_view asm_line, std::string_view bas_line) {
+std::string name_loss(Outcome outcome, std::string_view asm_line, std::string_view bas_line) {
     for (const LossRow& row : kLosses) {
         if (row.outcome != outcome) continue;
         if (!holds(asm_line, row.asm_has) || !holds(bas_line, row.bas_has)) continue;
@@ -85,9 +85,9 @@ std::string name_Loss(Outcome outcome, std::string_view asm_line, std::string_vi
     }
     const std::string_view shown = asm_line.empty() ? bas_line : asm_line;
     switch (outcome) {
-    case Outcome::differs: return "differs at " + line_Shape(shown);
-    case Outcome::stops: return "stops at " + line_Shape(shown);
-    case Outcome::overflows: return "overflows at " + line_Shape(shown);
+    case Outcome::differs: return "differs at " + line_shape(shown);
+    case Outcome::stops: return "stops at " + line_shape(shown);
+    case Outcome::overflows: return "overflows at " + line_shape(shown);
     default: return "";
     }
 }

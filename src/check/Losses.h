@@ -13,10 +13,10 @@ namespace w4::check {
 
 enum class Outcome : uint8_t;
 
-std::string name_Loss(Outcome outcome, std::string_view asm_line, std::string_view bas_line);
+std::string name_loss(Outcome outcome, std::string_view asm_line, std::string_view bas_line);
 
 // A line with its registers, constants and numbers made general:
 //   "$t2 = iif($t0 < $t1,1,0)"  ->  "$r = iif($r < $r,n,n)"
-std::string line_Shape(std::string_view line);
+std::string line_shape(std::string_view line);
 
 }  // namespace w4::check

@@ -26,23 +26,23 @@ constexpr size_t kWrittenPagesMax = 4096;
 constexpr int kExcAdEL = 12, kExcAdES = 13, kExcIBE = 15, kExcSyscall = 17, kExcBreak = 18, kExcCpU = 19,
               kExcRI = 20, kExcOverflow = 21, kExcTrap = 22, kExcTLBL = 26, kExcTLBS = 27, kExcDBE = 28;
 
-void check_Uc(uc_err e, const char* what) {
+void check_uc(uc_err e, const char* what) {
     if (e != UC_ERR_OK) runtime_stop(std::string("the MIPS emulator: ") + what + ": " + uc_strerror(e));
 }
 
 //   op:6 rs:5 rt:5 rd:5 sa:5 funct:6
-constexpr uint32_t op_Of(uint32_t w) { return w >> 26; }
-constexpr uint32_t rt_Of(uint32_t w) { return (w >> 16) & 31; }
-constexpr uint32_t funct_Of(uint32_t w) { return w & 63; }
+constexpr uint32_t op_of(uint32_t w) { return w >> 26; }
+constexpr uint32_t rt_of(uint32_t w) { return (w >> 16) & 31; }
+constexpr uint32_t funct_of(uint32_t w) { return w & 63; }
 
-constexpr bool is_Cop0(uint32_t w) { return op_Of(w) == 0x10; }
+constexpr bool is_cop0(uint32_t w) { return op_of(w) == 0x10; }
 // wait: COP0 with the CO bit (25) and funct 0x20
-constexpr bool is_Wait(uint32_t w) { return is_Cop0(w) && (w & (1u << 25)) && funct_Of(w) == 0x20; }
-constexpr bool is_Div(uint32_t w) { return op_Of(w) == 0 && (funct_Of(w) == 0x1A || funct_Of(w) == 0x1B); }
+constexpr bool is_wait(uint32_t w) { return is_cop0(w) && (w & (1u << 25)) && funct_of(w) == 0x20; }
+constexpr bool is_div(uint32_t w) { return op_of(w) == 0 && (funct_of(w) == 0x1A || funct_of(w) == 0x1B); }
 
 }  // namespace
 
-std::string exception_Name(int number) {
+std::string exception_name(int number) {
     switch (number) {
     case kExcAdEL: return "address error on load or fetch";
     case kExcAdES: return "address error on store";
@@ -77,7 +77,7 @@ struct RefHooks {
         }
         const bool back = pc < cpu.last_pc_;
         cpu.last_pc_ = pc;
-        if (back && end.steps > RefCpu::kLoopsFrom && ++cpu.back_jumps_ % 16 == 0 && cpu.comes_Round(pc)) {
+        if (back && end.steps > RefCpu::kLoopsFrom && ++cpu.back_jumps_ % 16 == 0 && cpu.comes_round(pc)) {
             end.kind = RefEndKind::endless;
             end.why = "loops for ever at " + hex8(int32_t(pc)) + " (the same registers and memory again)";
             uc_emu_stop(uc);
@@ -85,7 +85,7 @@ struct RefHooks {
         }
         // the firmware's code is its image: a jump out of it (through a register that holds
         // no code address) would run whatever the memory holds there
-        const uint32_t folded = fold_Address(pc);
+        const uint32_t folded = fold_address(pc);
         if (folded < cpu.image_start_ || folded - cpu.image_start_ + 4 > cpu.image_.size()) {
             end.kind = RefEndKind::exception;
             end.why = "a jump out of the firmware's code to " + hex8(int32_t(pc));
@@ -94,16 +94,16 @@ struct RefHooks {
         }
         const uint8_t* p = cpu.image_.data() + (folded - cpu.image_start_);
         const uint32_t w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-        if (is_Wait(w)) {
+        if (is_wait(w)) {
             end.kind = RefEndKind::wait;
             end.why = "wait at " + hex8(int32_t(pc));
             uc_emu_stop(uc);
-        } else if (is_Cop0(w)) {
+        } else if (is_cop0(w)) {
             if (!end.cp0) end.cp0_pc = pc;
             end.cp0 = true;
-        } else if (is_Div(w) && !end.div_by_zero) {
+        } else if (is_div(w) && !end.div_by_zero) {
             uint32_t divisor = 1;
-            uc_reg_read(uc, UC_MIPS_REG_0 + int(rt_Of(w)), &divisor);
+            uc_reg_read(uc, UC_MIPS_REG_0 + int(rt_of(w)), &divisor);
             if (divisor == 0) {
                 end.div_by_zero = true;
                 end.div_pc = pc;
@@ -119,7 +119,7 @@ struct RefHooks {
         // a store that traps writes nothing, though the write hook has seen it
         cpu.log_.resize(cpu.log_before_pc_);
         end.kind = (n == kExcBreak || n == kExcTrap || n == kExcSyscall) ? RefEndKind::trap : RefEndKind::exception;
-        end.why = exception_Name(n) + " at " + hex8(int32_t(end.pc));
+        end.why = exception_name(n) + " at " + hex8(int32_t(end.pc));
         uc_emu_stop(uc);
     }
 
@@ -127,7 +127,7 @@ struct RefHooks {
         auto& cpu = *static_cast<RefCpu*>(user);
         const auto a = static_cast<uint32_t>(address);
         for (int i = 0; i < size; ++i)
-            cpu.log_.emplace_back(fold_Address(a + uint32_t(i)), uint8_t(uint64_t(value) >> (8 * i)));
+            cpu.log_.emplace_back(fold_address(a + uint32_t(i)), uint8_t(uint64_t(value) >> (8 * i)));
     }
 
     // Below 2 GiB all is memory; what reaches further ends the run: a fetch from nowhere, or
@@ -148,33 +148,33 @@ struct RefHooks {
 
 RefCpu::RefCpu(std::span<const uint8_t> image) : image_(image.begin(), image.end()) {
     uc_engine* uc = nullptr;
-    check_Uc(uc_open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_LITTLE_ENDIAN), &uc), "open");
+    check_uc(uc_open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_LITTLE_ENDIAN), &uc), "open");
     uc_ = uc;
-    image_start_ = fold_Address(kImageBase);
+    image_start_ = fold_address(kImageBase);
     void* host = mmap(nullptr, kMemorySize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (host == MAP_FAILED) runtime_stop("the MIPS emulator: no room for its memory");
     host_ = static_cast<uint8_t*>(host);
-    check_Uc(uc_mem_map_ptr(uc, 0, kMemorySize, UC_PROT_ALL, host_), "map the memory");
-    if (!image_.empty()) check_Uc(uc_mem_write(uc, image_start_, image_.data(), image_.size()), "load the image");
+    check_uc(uc_mem_map_ptr(uc, 0, kMemorySize, UC_PROT_ALL, host_), "map the memory");
+    if (!image_.empty()) check_uc(uc_mem_write(uc, image_start_, image_.data(), image_.size()), "load the image");
     uc_hook h;
-    check_Uc(uc_hook_add(uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&RefHooks::code), this, 1, 0), "code hook");
-    check_Uc(uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&RefHooks::interrupt), this, 1, 0),
+    check_uc(uc_hook_add(uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&RefHooks::code), this, 1, 0), "code hook");
+    check_uc(uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&RefHooks::interrupt), this, 1, 0),
              "interrupt hook");
-    check_Uc(uc_hook_add(uc, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&RefHooks::write), this, 1, 0),
+    check_uc(uc_hook_add(uc, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&RefHooks::write), this, 1, 0),
              "write hook");
-    check_Uc(uc_hook_add(uc, &h, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&RefHooks::unmapped), this, 1, 0),
+    check_uc(uc_hook_add(uc, &h, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&RefHooks::unmapped), this, 1, 0),
              "unmapped hook");
     uc_context* ctx = nullptr;
-    check_Uc(uc_context_alloc(uc, &ctx), "context");
+    check_uc(uc_context_alloc(uc, &ctx), "context");
     context_ = ctx;
-    check_Uc(uc_context_save(uc, ctx), "save the context");
+    check_uc(uc_context_save(uc, ctx), "save the context");
 }
 
 // At an address jumped back to: whether the run stood here before with the same registers and the same memory.
 // The memory is compared only once the registers have come round.
-bool RefCpu::comes_Round(uint32_t pc) {
+bool RefCpu::comes_round(uint32_t pc) {
     Visit& v = visits_[pc];
-    const RegFile now = registers_Now();
+    const RegFile now = registers_now();
     if (now != v.regs) {
         v.regs = now;
         v.has_memory = false;
@@ -207,7 +207,7 @@ const RegIds kRegIds;
 
 }  // namespace
 
-RegFile RefCpu::registers_Now() const {
+RegFile RefCpu::registers_now() const {
     std::array<int, kRegSlots> ids = kRegIds.ids;
     std::array<uint32_t, kRegSlots> vals{};
     std::array<void*, kRegSlots> ptrs{};
@@ -220,7 +220,7 @@ RegFile RefCpu::registers_Now() const {
 
 RefEnd RefCpu::run(uint32_t address, RegFile& regs, uint64_t step_limit, PcTrace* trace) {
     uc_engine* uc = uc_;
-    check_Uc(uc_context_restore(uc, static_cast<uc_context*>(context_)), "restore the context");
+    check_uc(uc_context_restore(uc, static_cast<uc_context*>(context_)), "restore the context");
     std::array<int, kRegSlots> ids = kRegIds.ids;
     std::array<uint32_t, kRegSlots> vals{};
     std::array<void*, kRegSlots> ptrs{};
@@ -230,7 +230,7 @@ RefEnd RefCpu::run(uint32_t address, RegFile& regs, uint64_t step_limit, PcTrace
     }
     vals[0] = 0;
     vals[31] = kSentinel;
-    check_Uc(uc_reg_write_batch(uc, ids.data(), ptrs.data(), kRegSlots), "set the registers");
+    check_uc(uc_reg_write_batch(uc, ids.data(), ptrs.data(), kRegSlots), "set the registers");
 
     end_ = RefEnd{};
     visits_.clear();
@@ -241,7 +241,7 @@ RefEnd RefCpu::run(uint32_t address, RegFile& regs, uint64_t step_limit, PcTrace
     const uc_err e = uc_emu_start(uc, address, kSentinel, 0, 0);
     trace_ = nullptr;
 
-    check_Uc(uc_reg_read_batch(uc, ids.data(), ptrs.data(), kRegSlots), "read the registers");
+    check_uc(uc_reg_read_batch(uc, ids.data(), ptrs.data(), kRegSlots), "read the registers");
     for (int i = 0; i < kRegSlots; ++i) regs[size_t(i)] = static_cast<int32_t>(vals[size_t(i)]);
     uint32_t pc = 0;
     uc_reg_read(uc, UC_MIPS_REG_PC, &pc);
@@ -263,14 +263,14 @@ std::map<uint32_t, uint8_t> RefCpu::written() const {
     return m;
 }
 
-uint32_t RefCpu::word_At(uint32_t address) const {
-    const uint32_t folded = fold_Address(address);
+uint32_t RefCpu::word_at(uint32_t address) const {
+    const uint32_t folded = fold_address(address);
     if (folded < image_start_ || folded - image_start_ + 4 > image_.size()) return 0;
     const uint8_t* p = image_.data() + (folded - image_start_);
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-uint8_t RefCpu::original_Byte(uint32_t folded) const {
+uint8_t RefCpu::original_byte(uint32_t folded) const {
     if (folded >= image_start_ && folded - image_start_ < image_.size()) return image_[folded - image_start_];
     return 0;
 }
@@ -279,7 +279,7 @@ void RefCpu::restore() {
     const uint32_t image_end = image_start_ + uint32_t(image_.size());
     for (const auto& [a, v] : log_) {
         (void)v;
-        const uint8_t b = original_Byte(a);
+        const uint8_t b = original_byte(a);
         uc_mem_write(uc_, a, &b, 1);
         if (a < image_start_ || a >= image_end) written_pages_.insert(a & ~(kPage - 1));
     }

@@ -29,7 +29,7 @@ inline constexpr int kRegHi = 32, kRegLo = 33, kRegSlots = 34;
 using RegFile = std::array<int32_t, kRegSlots>;
 
 // kseg0 and kseg1 (0x80000000-0xBFFFFFFF) to the physical address; others as they are.
-constexpr uint32_t fold_Address(uint32_t a) { return (a >> 30) == 2 ? a & 0x1FFFFFFFu : a; }
+constexpr uint32_t fold_address(uint32_t a) { return (a >> 30) == 2 ? a & 0x1FFFFFFFu : a; }
 
 // endless: the run jumped back to an address where it had stood before with the same
 // registers and the same memory (a poll of a device that reads as zero): it would go round
@@ -55,7 +55,7 @@ struct PcTrace {
 };
 
 // What an exception number of Unicorn's MIPS stands for: "break", "address error on load"...
-std::string exception_Name(int number);
+std::string exception_name(int number);
 
 class RefCpu {
 public:
@@ -80,20 +80,20 @@ public:
     RefEnd run(uint32_t address, RegFile& regs, uint64_t step_limit, PcTrace* trace = nullptr);
 
     // The registers as they stand; for a trace, from inside a run.
-    RegFile registers_Now() const;
+    RegFile registers_now() const;
 
     // Every byte written since the last restore: folded address -> final value.
     std::map<uint32_t, uint8_t> written() const;
     // Puts back the bytes written since the last restore, from the log.
     void restore();
     // The word of the image at an address (kseg0 or kseg1); 0 outside the image.
-    uint32_t word_At(uint32_t address) const;
+    uint32_t word_at(uint32_t address) const;
     // The byte at a folded address as it stood before any run: the image, or 0.
-    uint8_t original_Byte(uint32_t folded) const;
+    uint8_t original_byte(uint32_t folded) const;
 
 private:
     friend struct RefHooks;
-    bool comes_Round(uint32_t pc);
+    bool comes_round(uint32_t pc);
 
     uc_struct* uc_ = nullptr;
     void* context_ = nullptr;  // the CPU state after setup

@@ -17,32 +17,32 @@ std::string pad(std::string s, size_t n) {
 std::string right(const std::string& s, size_t n) { return s.size() < n ? std::string(n - s.size(), ' ') + s : s; }
 
 // 00000.bas:123 "Rt3 = iif(Rt0 < Rt1,1,0)"
-std::string at_Line(const std::string& name, const std::vector<std::string>& lines, long line) {
+std::string line_at(const std::string& name, const std::vector<std::string>& lines, long line) {
     if (line <= 0 || size_t(line) > lines.size()) return "";
     return name + ":" + std::to_string(line) + " \"" + lines[size_t(line - 1)] + "\"";
 }
 
 // Where the two part: the BASIC line and the stage line nearest to it.
-std::string where_Text(const InputFinding& f, const HalfData& half) {
-    std::string s = at_Line(half.bas_name, half.bas, f.bas_line);
-    const std::string a = at_Line(half.asm_name, half.asm5, f.asm_line);
+std::string where_text(const InputFinding& f, const HalfData& half) {
+    std::string s = line_at(half.bas_name, half.bas, f.bas_line);
+    const std::string a = line_at(half.asm_name, half.asm5, f.asm_line);
     if (!a.empty()) s += (s.empty() ? "" : " ~ ") + a;
     return s;
 }
 
-std::string counts_Text(const RoutineResult& r, int inputs) {
+std::string counts_text(const RoutineResult& r, int inputs) {
     if (r.counts[size_t(r.verdict)] == inputs) return std::to_string(inputs) + " of " + std::to_string(inputs);
     std::string s;
     for (Outcome o : {Outcome::agrees, Outcome::differs, Outcome::stops, Outcome::overflows, Outcome::not_comparable}) {
         const int n = r.counts[size_t(o)];
         if (!n) continue;
         if (!s.empty()) s += ", ";
-        s += std::to_string(n) + " " + outcome_Name(o);
+        s += std::to_string(n) + " " + outcome_name(o);
     }
     return s;
 }
 
-int total_Inputs(const RoutineResult& r) {
+int total_inputs(const RoutineResult& r) {
     int n = 0;
     for (int c : r.counts) n += c;
     return n;
@@ -50,8 +50,8 @@ int total_Inputs(const RoutineResult& r) {
 
 }  // namespace
 
-std::string routine_Line(const RoutineResult& r, const HalfData& half) {
-    std::string s = hex8(int32_t(r.address)) + "  " + pad(outcome_Name(r.verdict), 16) + counts_Text(r, total_Inputs(r));
+std::string routine_line(const RoutineResult& r, const HalfData& half) {
+    std::string s = hex8(int32_t(r.address)) + "  " + pad(outcome_name(r.verdict), 16) + counts_text(r, total_inputs(r));
     const InputFinding& f = r.shown;
     switch (r.verdict) {
     case Outcome::agrees:
@@ -63,7 +63,7 @@ std::string routine_Line(const RoutineResult& r, const HalfData& half) {
         break;
     default: {
         s += "; " + f.what + "; input " + std::to_string(f.input) + " (" + f.input_text + ")";
-        const std::string w = where_Text(f, half);
+        const std::string w = where_text(f, half);
         if (!w.empty()) s += "; " + w;
         s += "; " + f.loss;
     }
@@ -71,7 +71,7 @@ std::string routine_Line(const RoutineResult& r, const HalfData& half) {
     return s;
 }
 
-std::vector<std::string> summary_Lines(const HalfCheck& c) {
+std::vector<std::string> summary_lines(const HalfCheck& c) {
     const HalfData& half = *c.half;
     std::vector<std::string> out;
     out.push_back("Check of " + half.bas_name + " against the firmware (" + (half.boot ? "boot" : "main") +
@@ -88,7 +88,7 @@ std::vector<std::string> summary_Lines(const HalfCheck& c) {
     };
     row("routines checked", int(c.routines.size()), 2);
     for (Outcome o : {Outcome::agrees, Outcome::differs, Outcome::stops, Outcome::overflows, Outcome::not_comparable}) {
-        row(outcome_Name(o), count[size_t(o)], 2);
+        row(outcome_name(o), count[size_t(o)], 2);
         if (o == Outcome::agrees) continue;
         std::vector<std::pair<std::string, int>> by(causes[size_t(o)].begin(), causes[size_t(o)].end());
         std::stable_sort(by.begin(), by.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
@@ -98,7 +98,7 @@ std::vector<std::string> summary_Lines(const HalfCheck& c) {
     return out;
 }
 
-std::vector<std::string> loss_Lines(const HalfCheck& c) {
+std::vector<std::string> loss_lines(const HalfCheck& c) {
     const HalfData& half = *c.half;
     struct Loss {
         int routines = 0;
@@ -133,19 +133,19 @@ std::vector<std::string> loss_Lines(const HalfCheck& c) {
                       (l.routines == 1 ? " routine" : " routines"));
         out.push_back("     " + hex8(int32_t(l.example->address)) + ", input " + std::to_string(f.input) + " (" +
                       f.input_text + "): " + f.what);
-        if (f.asm_line > 0) out.push_back("       firmware  " + at_Line(half.asm_name, half.asm5, f.asm_line));
-        if (f.bas_line > 0) out.push_back("       BASIC     " + at_Line(half.bas_name, half.bas, f.bas_line));
+        if (f.asm_line > 0) out.push_back("       firmware  " + line_at(half.asm_name, half.asm5, f.asm_line));
+        if (f.bas_line > 0) out.push_back("       BASIC     " + line_at(half.bas_name, half.bas, f.bas_line));
     }
     return out;
 }
 
-std::vector<std::string> report_Lines(const HalfCheck& c) {
+std::vector<std::string> report_lines(const HalfCheck& c) {
     std::vector<std::string> out;
-    for (const RoutineResult& r : c.routines) out.push_back(routine_Line(r, *c.half));
+    for (const RoutineResult& r : c.routines) out.push_back(routine_line(r, *c.half));
     out.push_back("");
-    for (auto& l : summary_Lines(c)) out.push_back(std::move(l));
+    for (auto& l : summary_lines(c)) out.push_back(std::move(l));
     out.push_back("");
-    for (auto& l : loss_Lines(c)) out.push_back(std::move(l));
+    for (auto& l : loss_lines(c)) out.push_back(std::move(l));
     return out;
 }
 

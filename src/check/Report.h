@@ -19,10 +19,10 @@ struct HalfCheck {
     size_t t_subs = 0;  // "sub t8C..." entries of the address table, which the runner does not start
 };
 
-std::string routine_Line(const RoutineResult& r, const HalfData& half);
-std::vector<std::string> summary_Lines(const HalfCheck& c);
-std::vector<std::string> loss_Lines(const HalfCheck& c);
+std::string routine_line(const RoutineResult& r, const HalfData& half);
+std::vector<std::string> summary_lines(const HalfCheck& c);
+std::vector<std::string> loss_lines(const HalfCheck& c);
 // The whole report file: the routine lines, the summary, the losses.
-std::vector<std::string> report_Lines(const HalfCheck& c);
+std::vector<std::string> report_lines(const HalfCheck& c);
 
 }  // namespace w4::check

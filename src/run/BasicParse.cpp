@@ -97,7 +97,7 @@ bool is_ident_char(char ch) { return is_ident_start(ch) || (ch >= '0' && ch <= '
 //   Rt0 = bin32s(Rt0,"&","FFFFFFFE")  ->  Rt0 = bin32s ( Rt0 , "&" , "FFFFFFFE" )
 // &h literals follow VB: one to four digits are an Integer (16 bits, so &hFFFF is -1), five to
 // eight digits a Long; a trailing & makes any of them a Long (&hFFFF& is 65535).
-void lex_Line(std::string_view s, std::vector<Token>& out) {
+void lex_line(std::string_view s, std::vector<Token>& out) {
     out.clear();
     size_t i = 0;
     const size_t n = s.size();
@@ -274,17 +274,17 @@ class Parser {
 public:
     explicit Parser(Code& code) : c_(code) { reg_syms_.fill(Sym{SymKind::global, -1}); }
 
-    void parse_Program();
+    void parse_program();
 
 private:
     // sweep 1
-    void declare_Procs(int file);
-    void declare_Vars(size_t from, bool module_level);
-    Type parse_Type(size_t& i);
-    void read_Header(int file, long line_no);
+    void declare_procs(int file);
+    void declare_vars(size_t from, bool module_level);
+    Type parse_type(size_t& i);
+    void read_header(int file, long line_no);
     // sweep 2
-    void compile_File(int file);
-    void compile_Line();
+    void compile_file(int file);
+    void compile_line();
     void statements(bool single_if);
     void statement(bool single_if);
     void assignment_or_call();
@@ -294,7 +294,7 @@ private:
     void for_statement();
     void next_statement();
     void goto_statement();
-    void close_Proc();
+    void close_proc();
     // expressions
     int32_t expr();
     int32_t binary(int min_prec);
@@ -317,7 +317,7 @@ private:
     int32_t emit(StmtOp op, int32_t a = 0, int32_t b = 0, int32_t c = 0, bool counts = true);
     int32_t here() const { return static_cast<int32_t>(c_.stmts.size()); }
     int32_t pool_text(std::string_view s);
-    void emit_Fail(const std::string& message, int vb_error = 0);
+    void emit_fail(const std::string& message, int vb_error = 0);
     // tokens
     const Token& peek(size_t k = 0) const { return toks_[std::min(pos_ + k, toks_.size() - 1)]; }
     const Token& take() { return toks_[pos_ < toks_.size() - 1 ? pos_++ : pos_]; }
@@ -373,7 +373,7 @@ private:
 
 // ---- sweep 1: procedures and module variables -------------------------------------------
 
-Type Parser::parse_Type(size_t& i) {
+Type Parser::parse_type(size_t& i) {
     if (toks_[i].kw != Kw::as) fail("a declaration needs As Long, As Double or As String");
     ++i;
     const Token& t = toks_[i];
@@ -386,7 +386,7 @@ Type Parser::parse_Type(size_t& i) {
 }
 
 // Public Rv0 As Long, c0_reg(0 To 31) As Long
-void Parser::declare_Vars(size_t i, bool module_level) {
+void Parser::declare_vars(size_t i, bool module_level) {
     for (;;) {
         if (toks_[i].kind != Tok::ident) fail("a variable name was expected");
         const std::string_view name = toks_[i].text;
@@ -410,7 +410,7 @@ void Parser::declare_Vars(size_t i, bool module_level) {
             size = static_cast<int32_t>(hi + 1);
             if (!module_level) fail("arrays are declared at module level");
         }
-        const Type type = parse_Type(i);
+        const Type type = parse_type(i);
         lower_into(key_, name);
         if (module_level) {
             if (syms_.count(name)) fail("Duplicate declaration: " + std::string(name));
@@ -443,7 +443,7 @@ void Parser::declare_Vars(size_t i, bool module_level) {
 }
 
 // [Public|Private] Sub name([ByVal x As Long, ...]) / Function name(...) As Long
-void Parser::read_Header(int file, long line_no) {
+void Parser::read_header(int file, long line_no) {
     size_t i = 0;
     if (toks_[0].kw == Kw::public_ || toks_[0].kw == Kw::private_) ++i;
     Proc p;
@@ -465,7 +465,7 @@ void Parser::read_Header(int file, long line_no) {
             }
             if (toks_[i].kind != Tok::ident) fail("a parameter name was expected");
             ++i;
-            const Type t = parse_Type(i);
+            const Type t = parse_type(i);
             p.params.push_back(t);
             p.slots.push_back(t);
             if (p.params.size() > 16) fail("more than 16 parameters");
@@ -475,7 +475,7 @@ void Parser::read_Header(int file, long line_no) {
         ++i;
     }
     if (p.is_function) {
-        p.result = parse_Type(i);
+        p.result = parse_type(i);
         p.result_slot = static_cast<int32_t>(p.slots.size());
         p.slots.push_back(p.result);
     }
@@ -514,7 +514,7 @@ bool ends_proc(const std::vector<Token>& toks) {
     return toks[0].kw == Kw::end && (toks[1].kw == Kw::sub || toks[1].kw == Kw::function);
 }
 
-void Parser::declare_Procs(int file) {
+void Parser::declare_procs(int file) {
     bool inside = false;
     const size_t count = c_.line_count(file);
     for (size_t k = 0; k < count; ++k) {
@@ -530,15 +530,15 @@ void Parser::declare_Procs(int file) {
             continue;
         line_no_ = static_cast<long>(k + 1);
         at_line(c_.files[file], line_no_, line, [&] {
-            lex_Line(line, toks_);
+            lex_line(line, toks_);
             if (starts_proc(toks_)) {
                 if (inside) fail("a procedure inside a procedure (End Sub is missing)");
-                read_Header(file, line_no_);
+                read_header(file, line_no_);
                 inside = true;
             } else if (ends_proc(toks_)) {
                 inside = false;
             } else if (!inside && w != Kw::end && w != Kw::sub && w != Kw::function) {
-                declare_Vars(1, true);
+                declare_vars(1, true);
             }
         });
     }
@@ -579,7 +579,7 @@ int32_t Parser::pool_text(std::string_view s) {
     return at;
 }
 
-void Parser::emit_Fail(const std::string& message, int vb_error) {
+void Parser::emit_fail(const std::string& message, int vb_error) {
     const int32_t at = pool_text(message);
     emit(StmtOp::fail, at, static_cast<int32_t>(message.size()), vb_error);
 }
@@ -646,7 +646,7 @@ const Sym* Parser::find_sym(std::string_view name) {
     return it == syms_.end() ? nullptr : &it->second;
 }
 
-void Parser::compile_File(int file) {
+void Parser::compile_file(int file) {
     file_ = file;
     const size_t count = c_.line_count(file);
     size_t next_header = 0;
@@ -655,7 +655,7 @@ void Parser::compile_File(int file) {
         line_no_ = static_cast<long>(k + 1);
         const std::string_view line = c_.line(file, line_no_);
         at_line(c_.files[file], line_no_, line, [&] {
-            lex_Line(line, toks_);
+            lex_line(line, toks_);
             pos_ = 0;
             if (toks_[0].kind == Tok::end) return;
             if (proc_ < 0) {
@@ -692,7 +692,7 @@ void Parser::compile_File(int file) {
                 }
                 return;
             }
-            compile_Line();
+            compile_line();
         });
     }
     if (proc_ >= 0) {
@@ -703,7 +703,7 @@ void Parser::compile_File(int file) {
     }
 }
 
-void Parser::close_Proc() {
+void Parser::close_proc() {
     if (!blocks_.empty()) {
         // named at the line that opened the block
         const Block& b = blocks_.back();
@@ -731,7 +731,7 @@ void Parser::close_Proc() {
     proc_ = -1;
 }
 
-void Parser::compile_Line() {
+void Parser::compile_line() {
     // A label: a name and ':' at the start of the line.
     if (peek().kind == Tok::ident && peek(1).kind == Tok::op && peek(1).op == ':') {
         if (peek().kw == Kw::none) {
@@ -747,7 +747,7 @@ void Parser::compile_Line() {
         take();
         take();
         if (!at_end()) fail("the end of the line was expected after End Sub");
-        close_Proc();
+        close_proc();
         return;
     }
     if (starts_proc(toks_)) fail("a procedure inside a procedure (End Sub is missing)");
@@ -849,7 +849,7 @@ void Parser::statement(bool single_if) {
     if (w == Kw::dim) {
         if (single_if) fail("Dim inside a one-line If");
         take();
-        declare_Vars(pos_, false);
+        declare_vars(pos_, false);
         while (!at_end()) take();
         return;
     }
@@ -987,7 +987,7 @@ void Parser::call_statement(int32_t proc, std::string_view name, bool with_call)
             emit(StmtOp::write_byte, as_long(args[0]), as_long(args[1]));
             return;
         }
-        emit_Fail("Sub or Function not defined: " + std::string(name), 35);
+        emit_fail("Sub or Function not defined: " + std::string(name), 35);
         return;
     }
     const Proc& p = c_.procs[static_cast<size_t>(proc)];
@@ -1039,7 +1039,7 @@ void Parser::assignment_or_call() {
         const Sym* s = find_sym(name.text);
         if (!s) {
             expr();
-            emit_Fail("Variable not defined: " + std::string(name.text));
+            emit_fail("Variable not defined: " + std::string(name.text));
             return;
         }
         const Sym sym = *s;
@@ -1363,14 +1363,14 @@ int32_t Parser::name_expr(const Token& t) {
                 message[0] == 'S' ? 35 : 0);
 }
 
-void Parser::parse_Program() {
+void Parser::parse_program() {
     header_procs_.assign(2, {});
-    for (int f = 0; f < 2; ++f) declare_Procs(f);
-    for (int f = 0; f < 2; ++f) compile_File(f);
+    for (int f = 0; f < 2; ++f) declare_procs(f);
+    for (int f = 0; f < 2; ++f) compile_file(f);
 }
 
 // Where each line begins (after the last one, one past the end of the text).
-void find_Lines(std::string_view text, std::vector<uint32_t>& starts) {
+void find_lines(std::string_view text, std::vector<uint32_t>& starts) {
     if (text.size() >= 0xFFFFFFFFu) fail("a file of 4 GiB or more");
     starts.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
     size_t start = 0;
@@ -1424,7 +1424,7 @@ Program Program::from_texts(std::string bas_text, std::string bas_name, std::str
     code->texts[1] = std::move(support_text);
     for (int f = 0; f < 2; ++f) {
         try {
-            find_Lines(code->texts[f], code->line_starts[f]);
+            find_lines(code->texts[f], code->line_starts[f]);
         } catch (Stop& s) {
             s.in_file(code->files[f]);
             throw;
@@ -1433,7 +1433,7 @@ Program Program::from_texts(std::string bas_text, std::string bas_name, std::str
     code->nodes.reserve(code->line_count(0) * 9 / 4 + 1024);
     code->stmts.reserve(code->line_count(0) + 1024);
     Parser parser(*code);
-    parser.parse_Program();
+    parser.parse_program();
     return Program(std::move(code));
 }
 

@@ -104,8 +104,8 @@ protected:
         return {*dir_ / "cwd/00000.bas", *dir_ / "00000.asm.5", *dir_ / "w4/8C000000.mem", *dir_ / "support.bas"};
     }
     // Checks the routine at address in the BASIC given as text.
-    static check::RoutineResult check_In(const std::string& bas_text, uint32_t address, int inputs = 32) {
-        check::HalfData half = check::load_Half(true, paths());
+    static check::RoutineResult check_in(const std::string& bas_text, uint32_t address, int inputs = 32) {
+        check::HalfData half = check::load_half(true, paths());
         std::vector<std::string_view> views;
         split_Text_Lines(bas_text, bas_text.size() + 1, views);
         half.bas.assign(views.begin(), views.end());
@@ -113,7 +113,7 @@ protected:
             run::Program::parse(bas_text, "00000.bas", read_file(paths().support), "support.bas");
         check::CheckSettings settings;
         settings.inputs = inputs;
-        const check::HalfCheck c = check::check_Half(program, half, settings, address);
+        const check::HalfCheck c = check::check_half(program, half, settings, address);
         return c.routines.at(0);
     }
 
@@ -122,7 +122,7 @@ protected:
 
 TempDir* CheckFixture::dir_ = nullptr;
 
-std::string replace_Line(std::string text, const std::string& from, const std::string& to) {
+std::string replace_line(std::string text, const std::string& from, const std::string& to) {
     const std::string line = "\r\n" + from + "\r\n";
     const size_t at = text.find(line);
     EXPECT_NE(at, std::string::npos) << from;
@@ -134,16 +134,16 @@ std::string replace_Line(std::string text, const std::string& from, const std::s
 
 TEST_F(CheckFixture, EachVerdictOnItsRoutine) {
     const run::Program program = run::Program::load(paths().bas, paths().support);
-    const check::HalfData half = check::load_Half(true, paths());
-    const check::HalfCheck c = check::check_Half(program, half, check::CheckSettings{});
+    const check::HalfData half = check::load_half(true, paths());
+    const check::HalfCheck c = check::check_half(program, half, check::CheckSettings{});
     for (const Routine& r : routines()) {
         SCOPED_TRACE(hex8(int32_t(r.address)));
         const auto it = std::find_if(c.routines.begin(), c.routines.end(),
                                      [&](const check::RoutineResult& x) { return x.address == r.address; });
         ASSERT_NE(it, c.routines.end());
-        EXPECT_EQ(check::outcome_Name(it->verdict), std::string(check::outcome_Name(r.verdict)))
-            << check::routine_Line(*it, half);
-        EXPECT_EQ(it->shown.loss, r.loss) << check::routine_Line(*it, half);
+        EXPECT_EQ(check::outcome_name(it->verdict), std::string(check::outcome_name(r.verdict)))
+            << check::routine_line(*it, half);
+        EXPECT_EQ(it->shown.loss, r.loss) << check::routine_line(*it, half);
     }
     // the entry calls the routine that stops, and stops with it
     EXPECT_EQ(c.routines.front().address, 0x8C000000u);
@@ -184,12 +184,12 @@ TEST_F(CheckFixture, OneChangedLineDiffersAtItsRoutine) {
     // unchanged, every one of them agrees
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(check_In(bas, c.routine).verdict, Outcome::agrees);
+        EXPECT_EQ(check_in(bas, c.routine).verdict, Outcome::agrees);
     }
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
-        const std::string changed = replace_Line(bas, c.line, c.changed);
-        const check::RoutineResult r = check_In(changed, c.routine);
+        const std::string changed = replace_line(bas, c.line, c.changed);
+        const check::RoutineResult r = check_in(changed, c.routine);
         EXPECT_EQ(r.verdict, Outcome::differs) << r.shown.what;
         ASSERT_GT(r.shown.bas_line, 0);
         std::vector<std::string_view> views;
@@ -198,10 +198,10 @@ TEST_F(CheckFixture, OneChangedLineDiffersAtItsRoutine) {
     }
     // two stores to one byte, swapped: the last one decides
     {
-        std::string swapped = replace_Line(bas, "save_byte(Ra0),Ra1", "save_byte(Ra0),Ra2#");
-        swapped = replace_Line(swapped, "save_byte(Ra0),Ra2", "save_byte(Ra0),Ra1");
-        swapped = replace_Line(swapped, "save_byte(Ra0),Ra2#", "save_byte(Ra0),Ra2");
-        const check::RoutineResult r = check_In(swapped, 0x8C0002C0);
+        std::string swapped = replace_line(bas, "save_byte(Ra0),Ra1", "save_byte(Ra0),Ra2#");
+        swapped = replace_line(swapped, "save_byte(Ra0),Ra2", "save_byte(Ra0),Ra1");
+        swapped = replace_line(swapped, "save_byte(Ra0),Ra2#", "save_byte(Ra0),Ra2");
+        const check::RoutineResult r = check_in(swapped, 0x8C0002C0);
         EXPECT_EQ(r.verdict, Outcome::differs) << r.shown.what;
         EXPECT_EQ(r.shown.what.substr(0, 5), "byte ");
     }

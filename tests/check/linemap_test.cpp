@@ -25,12 +25,12 @@ const std::vector<std::string> kStage = {
 }  // namespace
 
 TEST(LineMap, FollowsTheEmitter) {
-    const auto bas = to_Basic(kStage);
+    const auto bas = to_basic(kStage);
     // Option Explicit, sub, Rv0, if, :Ra0 = 5:, call, n_001250:, mult64, ''//, end sub, '---,
     // sub, :Rv0 = 1:, end sub, '---, end sub
     const std::vector<long> want = {0, 0, 1, 2, 3, 4, 4, 5, 6, 6, 7, 7, 8, 9, 9, 9, 0};
     ASSERT_EQ(bas.size() + 1, want.size());
-    const LineMap m = map_Lines(bas, kStage);
+    const LineMap m = map_lines(bas, kStage);
     EXPECT_TRUE(m.walked);
     EXPECT_EQ(m.asm_of, want);
     EXPECT_EQ(bas[6], "n_001250:");
@@ -38,9 +38,9 @@ TEST(LineMap, FollowsTheEmitter) {
 }
 
 TEST(LineMap, NearestLabelWhenTheBasicDoesNotFollow) {
-    auto bas = to_Basic(kStage);
+    auto bas = to_basic(kStage);
     bas.insert(bas.begin() + 3, "Rt0 = 1");  // a line the emitter did not write
-    const LineMap m = map_Lines(bas, kStage);
+    const LineMap m = map_lines(bas, kStage);
     EXPECT_FALSE(m.walked);
     EXPECT_EQ(m.asm_of[2], 1);   // sub s8C001234()
     EXPECT_EQ(m.asm_of[3], 2);   // one line below it
@@ -50,13 +50,13 @@ TEST(LineMap, NearestLabelWhenTheBasicDoesNotFollow) {
 }
 
 TEST(LineMap, LabelAddresses) {
-    EXPECT_EQ(label_Address("n_000054:"), 0x8C000054u);
-    EXPECT_EQ(label_Address("sub s8C0100F8()"), 0x8C0100F8u);
-    EXPECT_EQ(label_Address("sub t8C00009C()"), 0x8C00009Cu);
-    EXPECT_EQ(label_Address("n:001240:"), 0u);
-    EXPECT_EQ(label_Address("goto n_000054"), 0u);
-    EXPECT_EQ(stage_Label_Address("m:000054 -----"), 0x8C000054u);
-    EXPECT_EQ(stage_Label_Address("S:00009C -----"), 0x8C00009Cu);
-    EXPECT_EQ(stage_Label_Address("n:001240 -----"), 0u);
-    EXPECT_EQ(stage_Label_Address("$v0 = 1"), 0u);
+    EXPECT_EQ(label_address("n_000054:"), 0x8C000054u);
+    EXPECT_EQ(label_address("sub s8C0100F8()"), 0x8C0100F8u);
+    EXPECT_EQ(label_address("sub t8C00009C()"), 0x8C00009Cu);
+    EXPECT_EQ(label_address("n:001240:"), 0u);
+    EXPECT_EQ(label_address("goto n_000054"), 0u);
+    EXPECT_EQ(stage_label_address("m:000054 -----"), 0x8C000054u);
+    EXPECT_EQ(stage_label_address("S:00009C -----"), 0x8C00009Cu);
+    EXPECT_EQ(stage_label_address("n:001240 -----"), 0u);
+    EXPECT_EQ(stage_label_address("$v0 = 1"), 0u);
 }

@@ -61,7 +61,7 @@ const std::vector<Case>& cases() {
     return c;
 }
 
-std::vector<uint8_t> image_Of(const std::vector<Case>& cs) {
+std::vector<uint8_t> image_of(const std::vector<Case>& cs) {
     std::vector<uint8_t> img(cs.size() * 0x100 + 0x100, 0);
     for (size_t i = 0; i < cs.size(); ++i)
         for (size_t k = 0; k < cs[i].words.size(); ++k)
@@ -69,7 +69,7 @@ std::vector<uint8_t> image_Of(const std::vector<Case>& cs) {
     return img;
 }
 
-RegFile regs_With(int32_t x0, int32_t x1) {
+RegFile regs_with(int32_t x0, int32_t x1) {
     RegFile r{};
     r[29] = int32_t(RefCpu::kStackTop);
     r[a0] = x0;
@@ -81,12 +81,12 @@ RegFile regs_With(int32_t x0, int32_t x1) {
 
 TEST(RefCpu, EachKindOfEnd) {
     const auto& cs = cases();
-    const auto img = image_Of(cs);
+    const auto img = image_of(cs);
     RefCpu cpu(img);
     for (size_t i = 0; i < cs.size(); ++i) {
         const Case& c = cs[i];
         SCOPED_TRACE(c.name);
-        RegFile r = regs_With(c.a0, c.a1);
+        RegFile r = regs_with(c.a0, c.a1);
         const uint32_t at = 0x8C000000u + uint32_t(i) * 0x100;
         const RefEnd end = cpu.run(at, r, 1000);
         if (c.kind != RefEndKind::returned) {
@@ -120,14 +120,14 @@ TEST(RefCpu, MarksWhatIsNotComparable) {
     for (size_t k = 0; k < words.size(); ++k)
         for (int b = 0; b < 4; ++b) img[k * 4 + size_t(b)] = uint8_t(words[k] >> (8 * b));
     RefCpu cpu(img);
-    RegFile r = regs_With(5, 0);
+    RegFile r = regs_with(5, 0);
     RefEnd end = cpu.run(0x8C000000u, r, 100);
     EXPECT_EQ(int(end.kind), int(RefEndKind::returned));
     EXPECT_TRUE(end.cp0);
     EXPECT_EQ(end.cp0_pc, 0x8C000000u);
     EXPECT_TRUE(end.div_by_zero);
     EXPECT_EQ(end.div_pc, 0x8C000004u);
-    r = regs_With(5, 2);
+    r = regs_with(5, 2);
     end = cpu.run(0x8C000004u, r, 100);
     EXPECT_FALSE(end.cp0);
     EXPECT_FALSE(end.div_by_zero);
@@ -142,7 +142,7 @@ TEST(RefCpu, WriteLogAndRestore) {
         for (int b = 0; b < 4; ++b) img[k * 4 + size_t(b)] = uint8_t(words[k] >> (8 * b));
     RefCpu cpu(img);
     // through kseg1: logged under the folded address
-    RegFile r = regs_With(int32_t(0xAC000100), 0x12345678);
+    RegFile r = regs_with(int32_t(0xAC000100), 0x12345678);
     ASSERT_EQ(int(cpu.run(0x8C000000u, r, 100).kind), int(RefEndKind::returned));
     const auto w = cpu.written();
     const std::map<uint32_t, uint8_t> want = {
@@ -159,33 +159,33 @@ TEST(RefCpu, WriteLogAndRestore) {
     for (int b = 0; b < 4; ++b) img2[0x40 + size_t(b)] = uint8_t(lbu >> (8 * b));
     for (int b = 0; b < 4; ++b) img2[0x44 + size_t(b)] = uint8_t(kJr >> (8 * b));
     RefCpu cpu2(img2);
-    r = regs_With(int32_t(0x8C000000), 0x12345678);
+    r = regs_with(int32_t(0x8C000000), 0x12345678);
     cpu2.run(0x8C000000u, r, 100);
     cpu2.restore();
-    r = regs_With(int32_t(0x8C000000), 0);
+    r = regs_with(int32_t(0x8C000000), 0);
     cpu2.run(0x8C000040u, r, 100);
     EXPECT_EQ(r[v0], 0xEE);
-    EXPECT_EQ(cpu2.original_Byte(0x0C000101), 0xEE);
-    EXPECT_EQ(cpu2.original_Byte(0x0E000000), 0);
+    EXPECT_EQ(cpu2.original_byte(0x0C000101), 0xEE);
+    EXPECT_EQ(cpu2.original_byte(0x0E000000), 0);
 }
 
 TEST(Inputs, SeededAndReproducible) {
     const HalfLayout half{0x8C191C70u, 0x8C000000u, 1653106};
-    const InputState a = make_Input(half, 1, 0x8C0100F8u, 5);
-    const InputState b = make_Input(half, 1, 0x8C0100F8u, 5);
+    const InputState a = make_input(half, 1, 0x8C0100F8u, 5);
+    const InputState b = make_input(half, 1, 0x8C0100F8u, 5);
     EXPECT_EQ(a.regs, b.regs);
-    EXPECT_NE(make_Input(half, 2, 0x8C0100F8u, 5).regs, a.regs);
-    EXPECT_NE(make_Input(half, 1, 0x8C0100FCu, 5).regs, a.regs);
+    EXPECT_NE(make_input(half, 2, 0x8C0100F8u, 5).regs, a.regs);
+    EXPECT_NE(make_input(half, 1, 0x8C0100FCu, 5).regs, a.regs);
     EXPECT_EQ(a.regs[0], 0);
     EXPECT_EQ(uint32_t(a.regs[28]), 0x8C191C70u);
     EXPECT_EQ(uint32_t(a.regs[29]), RefCpu::kStackTop);
     EXPECT_EQ(uint32_t(a.regs[31]), RefCpu::kSentinel);
     // input 0: small numbers; over many inputs every kind comes, each in its range
-    const InputState z = make_Input(half, 1, 0x8C0100F8u, 0);
+    const InputState z = make_input(half, 1, 0x8C0100F8u, 0);
     for (int k = 0; k < 4; ++k) EXPECT_LT(uint32_t(z.regs[size_t(4 + k)]), 32u);
     int seen[4] = {};
     for (int n = 1; n < 64; ++n) {
-        const InputState in = make_Input(half, 7, 0x8C0100F8u, n);
+        const InputState in = make_input(half, 7, 0x8C0100F8u, n);
         for (int k = 0; k < 4; ++k) {
             const auto v = uint32_t(in.regs[size_t(4 + k)]);
             ++seen[int(in.kinds[k])];
@@ -206,5 +206,5 @@ TEST(Inputs, SeededAndReproducible) {
         }
     }
     for (int k = 0; k < 4; ++k) EXPECT_GT(seen[k], 0);
-    EXPECT_EQ(input_Text(z).substr(0, 3), "a0=");
+    EXPECT_EQ(describe_input(z).substr(0, 3), "a0=");
 }
