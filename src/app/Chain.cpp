@@ -34,8 +34,12 @@ constexpr std::array<CommandRow, 10> kChain{{
 }};
 
 // Commands of the batch front end alone, with no button in the window.
-constexpr std::array<CommandRow, 1> kBatchOnly{{
+// run-basic and check-basic take options of their own and are run by their front end
+// (app/Subcommands.h); their rows name their files.
+constexpr std::array<CommandRow, 3> kBatchOnly{{
     {"", "call-graph", "call-graph", cmd_call_graph, "cwd/list.sub cwd/10000.bas", "cwd/<start>.dot", false, false, false, false},
+    {"", "run basic", "run-basic", nullptr, "cwd/{h}.bas w4/8C000000.mem", "", false, false, false, false},
+    {"", "check basic", "check-basic", nullptr, "cwd/{h}.bas {h}.asm.5 w4/8C000000.mem", "{h}.check", false, false, false, false},
 }};
 // clang-format on
 
@@ -118,6 +122,25 @@ CommandFiles files_of(const CommandRow& row, const Host& host) {
     files.reads = files_in(row.reads, host, files.half);
     files.writes = files_in(row.writes, host, files.half);
     return files;
+}
+
+CommandFiles files_of(const CommandRow& row, const Folders& folders, bool boot) {
+    // The boxes of a batch command without a window: only the half and the folders are set.
+    struct Boxes : Host {
+        Folders f;
+        bool boot;
+        Boxes(Folders folders, bool b) : f(std::move(folders)), boot(b) {}
+        bool check1() const override { return boot; }
+        bool check2() const override { return false; }
+        bool check3() const override { return false; }
+        std::string text3() const override { return ""; }
+        void set_text1(std::string_view) override {}
+        void set_text2(std::string_view) override {}
+        void process_events() override {}
+        void message(std::string_view) override {}
+        const Folders& folders() const override { return f; }
+    } boxes(folders, boot);
+    return files_of(row, boxes);
 }
 
 bool call_command(const CommandRow& row, Host& host) { return row.run(host, files_of(row, host)); }

@@ -42,6 +42,9 @@ const CommandRow* find_command(CommandFn run);
 // Text3 holds no start address, as "Call-Bas" does.
 CommandFiles files_of(const CommandRow& row, const Host& host);
 
+// The same for a batch command that has no window: the half and the folders alone.
+CommandFiles files_of(const CommandRow& row, const Folders& folders, bool boot);
+
 // The command of a row with the files of its row, its stops passing through; the runner
 // catches them (app/Runner.h), tests and benchmarks that call one command see them. By the
 // command's function: the row that runs it.

@@ -103,12 +103,13 @@ int run_check_basic(const std::vector<std::string>& args, std::ostream& out, std
     if (!cwd.empty()) folders.current = cwd;
 
     const Half half{!main_half};
+    const CommandFiles files = files_of(batch_only_command("check-basic"), folders, half.boot);
     check::CheckPaths paths;
-    paths.bas = folders.current / (half.prefix() + ".bas");
-    paths.asm5 = folders.program / half.stage(5);
-    paths.image = folders.w4 / "8C000000.mem";
+    paths.bas = files.reads.at(0).path;
+    paths.asm5 = files.reads.at(1).path;
+    paths.image = files.reads.at(2).path;
     paths.support = support.empty() ? find_support(folders) : std::filesystem::path(support);
-    const std::filesystem::path report = folders.program / (half.prefix() + ".check");
+    const std::filesystem::path report = files.writes.at(0).path;
 
     check::CheckSettings settings;
     settings.inputs = inputs;

@@ -234,7 +234,8 @@ int run_basic_cli(const std::vector<std::string>& args, std::ostream& out, std::
         start.r[static_cast<size_t>(index)] = index == 0 ? 0 : value;
     }
     const Half half{!main_half};
-    const fs::path bas = words.size() == 1 ? fs::path(words[0]) : folders.current / (half.prefix() + ".bas");
+    const CommandFiles files = files_of(batch_only_command("run-basic"), folders, half.boot);
+    const fs::path bas = words.size() == 1 ? fs::path(words[0]) : files.reads.at(0).path;
     fs::path support = support_text.empty() ? find_support(folders) : fs::path(support_text);
     try {
         if (support.empty()) {
@@ -248,7 +249,7 @@ int run_basic_cli(const std::vector<std::string>& args, std::ostream& out, std::
             return 2;
         }
         run::Memory memory;
-        const std::vector<uint8_t> image = read_image(folders.w4 / "8C000000.mem");
+        const std::vector<uint8_t> image = read_image(files.reads.at(1).path);
         memory.load(0x8C000000u, image);
         run::Registers regs_now = start;
         const run::RunEnd end = run::run_sub(program, sub, regs_now, memory, steps);
