@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "toolkit/Stop.h"
@@ -154,31 +156,35 @@ int write_all(int fd, const char* p, size_t n) {
     return 0;
 }
 
-// The whole content of a regular file open as fd, into data; gives 0 or the errno.
-int read_all(int fd, std::string& data) {
+// Memory for n characters, in pages of its own; nullptr when none could be had.
+char* map_pages(size_t n, int fd) {
+    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | (fd < 0 ? MAP_ANONYMOUS : 0), fd, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+}
+
+// The whole content of a regular file open as fd, mapped privately: nothing is copied until
+// a character is changed. Gives 0 or the errno.
+int map_file(int fd, std::shared_ptr<FileText>& text) {
     struct stat st{};
     if (::fstat(fd, &st) != 0) return errno;
-    data.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t r = ::read(fd, data.data() + got, data.size() - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return errno;
-        if (r == 0) break;
-        got += static_cast<size_t>(r);
-    }
-    data.resize(got);
-    // a file that grew since it was measured: the rest too
-    char more[1 << 16];
-    for (;;) {
-        const ssize_t r = ::read(fd, more, sizeof more);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return errno;
-        if (r == 0) return 0;
-        data.append(more, static_cast<size_t>(r));
-    }
+    const size_t n = static_cast<size_t>(st.st_size);
+    char* p = n ? map_pages(n, fd) : nullptr;
+    if (n && !p) return errno;
+    text = std::make_shared<FileText>(p, n);
+    return 0;
 }
 }  // namespace
+
+FileText::~FileText() {
+    if (size_) ::munmap(data_, size_);
+}
+
+std::shared_ptr<FileText> FileText::copy_of(std::string_view text) {
+    char* p = text.empty() ? nullptr : map_pages(text.size(), -1);
+    if (!text.empty() && !p) throw std::bad_alloc();
+    if (p) std::memcpy(p, text.data(), text.size());
+    return std::make_shared<FileText>(p, text.size());
+}
 
 bool is_side_file_name(std::string_view name) {
     const size_t tail = kSideMark.size() + kSuffixLen;
@@ -213,8 +219,8 @@ struct Files::Open {
     std::string shown;  // name for reports
     int fd = -1;        // output: the side file; binary: the file; input: while it is read
     // input: the whole content and a read cursor; read_Text shares the content
-    std::shared_ptr<std::string> text = std::make_shared<std::string>();
-    std::string& data = *text;
+    std::shared_ptr<FileText> text;
+    std::string_view data;
     size_t cur = 0;
     // output / add: text collected here and handed to the file a megabyte at a time
     std::unique_ptr<char[]> buf;
@@ -284,8 +290,9 @@ void Files::open_As(const fs::path& path, int number, std::string_view mode, con
         o->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (o->fd < 0) file_stop("cannot read " + path.string() + ": " + std::strerror(errno), shown);
         expect_regular(o->fd, path, shown);
-        if (const int e = read_all(o->fd, o->data))
+        if (const int e = map_file(o->fd, o->text))
             file_stop("cannot read " + path.string() + ": " + std::strerror(e), shown);
+        o->data = o->text->view();
         ::close(o->fd);
         o->fd = -1;
     } else if (mode == "output" || mode == "add") {

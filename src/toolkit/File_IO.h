@@ -26,9 +26,29 @@ namespace w4 {
 
 class Stop;
 
-// Lines of a text as views into one block that they share.
+// The whole text of an input file, mapped into memory privately: whoever holds it may change
+// its characters in place, and the file stays as it is. A text may also be a copy of one made
+// in memory.
+class FileText {
+public:
+    FileText(char* data, size_t size) : data_(data), size_(size) {}
+    ~FileText();
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    static std::shared_ptr<FileText> copy_of(std::string_view text);
+
+    std::string_view view() const { return {data_, size_}; }
+    char* data() { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    char* data_;
+    size_t size_;
+};
+
+// Lines of a text as views into it, which they share.
 struct TextLines {
-    std::shared_ptr<const std::string> text;
+    std::shared_ptr<FileText> text;
     std::vector<std::string_view> lines;
 };
 
