@@ -156,22 +156,12 @@ int write_all(int fd, const char* p, size_t n) {
     return 0;
 }
 
-// Memory for n characters, in pages of its own; nullptr when none could be had.
-char* map_pages(size_t n, int fd) {
-    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | (fd < 0 ? MAP_ANONYMOUS : 0), fd, 0);
+// Memory for n characters in pages of its own: fd's file mapped privately, or with fd -1
+// fresh memory; all its pages at once when populate. nullptr when none could be had.
+char* map_pages(size_t n, int fd, bool populate) {
+    const int flags = MAP_PRIVATE | (fd < 0 ? MAP_ANONYMOUS : 0) | (populate ? MAP_POPULATE : 0);
+    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, flags, fd, 0);
     return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
-}
-
-// The whole content of a regular file open as fd, mapped privately: nothing is copied until
-// a character is changed. Gives 0 or the errno.
-int map_file(int fd, std::shared_ptr<FileText>& text) {
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) return errno;
-    const size_t n = static_cast<size_t>(st.st_size);
-    char* p = n ? map_pages(n, fd) : nullptr;
-    if (n && !p) return errno;
-    text = std::make_shared<FileText>(p, n);
-    return 0;
 }
 }  // namespace
 
@@ -180,7 +170,7 @@ FileText::~FileText() {
 }
 
 std::shared_ptr<FileText> FileText::copy_of(std::string_view text) {
-    char* p = text.empty() ? nullptr : map_pages(text.size(), -1);
+    char* p = text.empty() ? nullptr : map_pages(text.size(), -1, false);
     if (!text.empty() && !p) throw std::bad_alloc();
     if (p) std::memcpy(p, text.data(), text.size());
     return std::make_shared<FileText>(p, text.size());
@@ -217,8 +207,9 @@ struct Files::Open {
     fs::path side;      // output being written, renamed onto path when closed; empty: none
     int slot = -1;      // side's place in the table a signal removes side files from
     std::string shown;  // name for reports
-    int fd = -1;        // output: the side file; binary: the file; input: while it is read
-    // input: the whole content and a read cursor; read_Text shares the content
+    int fd = -1;        // output: the side file; binary and input: the file
+    // input: the whole content, mapped on the first read, and a read cursor; read_Text
+    // shares the content
     std::shared_ptr<FileText> text;
     std::string_view data;
     size_t cur = 0;
@@ -290,11 +281,6 @@ void Files::open_As(const fs::path& path, int number, std::string_view mode, con
         o->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (o->fd < 0) file_stop("cannot read " + path.string() + ": " + std::strerror(errno), shown);
         expect_regular(o->fd, path, shown);
-        if (const int e = map_file(o->fd, o->text))
-            file_stop("cannot read " + path.string() + ": " + std::strerror(e), shown);
-        o->data = o->text->view();
-        ::close(o->fd);
-        o->fd = -1;
     } else if (mode == "output" || mode == "add") {
         expect_output_place(path, shown);
         o->buf = std::make_unique_for_overwrite<char[]>(kOutBuf);  // before the side file: nothing to undo
@@ -353,9 +339,24 @@ Files::Open& Files::get(int number, const char* what) {
     return *it->second;
 }
 
+// The text of an input, mapped on the first read: privately, so that nothing is copied until
+// a character is changed, and then only that page. for_change: every page is copied at once,
+// for a text whose characters are nearly all to be changed.
+std::string_view Files::text_of(Open& o, bool for_change) {
+    if (o.text) return o.data;
+    struct stat st{};
+    if (::fstat(o.fd, &st) != 0) file_stop("cannot read " + o.path.string() + ": " + std::strerror(errno), o.shown);
+    const size_t n = static_cast<size_t>(st.st_size);
+    char* p = n ? map_pages(n, o.fd, for_change) : nullptr;
+    if (n && !p) file_stop("cannot read " + o.path.string() + ": " + std::strerror(errno), o.shown);
+    o.text = std::make_shared<FileText>(p, n);
+    o.data = o.text->view();
+    return o.data;
+}
+
 bool Files::eof(int number) {
     Open& o = get(number, "end-of-file test on");
-    return o.cur >= o.data.size();
+    return o.mode != "input" || o.cur >= text_of(o, false).size();
 }
 
 namespace {
@@ -389,7 +390,7 @@ size_t count_Lines(std::string_view data, size_t cur) {
 std::string Files::read_Line(int number) {
     Open& o = get(number, "read from");
     if (o.mode != "input") runtime_stop("file error: " + o.shown + " is not open for reading");
-    if (o.cur >= o.data.size()) runtime_stop("file error: read past the end of " + o.shown);
+    if (o.cur >= text_of(o, false).size()) runtime_stop("file error: read past the end of " + o.shown);
     return std::string(next_line(o.data, o.cur));
 }
 
@@ -397,7 +398,7 @@ std::vector<std::string> Files::read_Lines(int number, size_t max_lines) {
     Open& o = get(number, "read from");
     if (o.mode != "input") runtime_stop("file error: " + o.shown + " is not open for reading");
     std::vector<std::string> lines;
-    lines.reserve(std::min(count_Lines(o.data, o.cur), max_lines));
+    lines.reserve(std::min(count_Lines(text_of(o, false), o.cur), max_lines));
     split_Lines(o.data, o.cur, max_lines, [&](std::string_view l) { lines.emplace_back(l); });
     return lines;
 }
@@ -408,9 +409,10 @@ void split_Text_Lines(std::string_view text, size_t max_lines, std::vector<std::
     split_Lines(text, cur, max_lines, [&](std::string_view l) { lines.push_back(l); });
 }
 
-TextLines Files::read_Text(int number, size_t max_lines) {
+TextLines Files::read_Text(int number, size_t max_lines, bool for_change) {
     Open& o = get(number, "read from");
     if (o.mode != "input") runtime_stop("file error: " + o.shown + " is not open for reading");
+    text_of(o, for_change);
     TextLines t;
     t.text = o.text;
     if (max_lines == 0) return t;  // the text alone: no line to count

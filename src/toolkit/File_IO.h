@@ -100,8 +100,9 @@ public:
     // The remaining lines, at most max_lines of them.
     std::vector<std::string> read_Lines(int number, size_t max_lines);
     // The same lines as views into the file's text, which the result shares: nothing is
-    // copied, and the views stay valid as long as the result lives.
-    TextLines read_Text(int number, size_t max_lines);
+    // copied, and the views stay valid as long as the result lives. for_change: the holder
+    // is to change nearly every line, and the text is copied whole at once.
+    TextLines read_Text(int number, size_t max_lines, bool for_change = false);
 
     // Adds CR LF. Lines go into the output's buffer straight from here while it has room.
     void write_Line(int number, std::string_view line) {
@@ -139,6 +140,7 @@ public:
 private:
     struct Open;
     Open& get(int number, const char* what);
+    std::string_view text_of(Open& o, bool for_change);
     void open_As(const std::filesystem::path& path, int number, std::string_view mode, const std::string& shown,
                  bool report_missing);
     Messenger& m_;
