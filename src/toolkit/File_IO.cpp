@@ -379,11 +379,11 @@ void split_Lines(std::string_view data, size_t& cur, size_t max_lines, Take take
     for (size_t taken = 0; taken < max_lines && cur < data.size(); ++taken) take(next_line(data, cur));
 }
 
-// How many lines split_Lines would find from cur on.
-size_t count_Lines(std::string_view data, size_t cur) {
-    if (cur >= data.size()) return 0;
-    const size_t ends = static_cast<size_t>(std::count(data.begin() + static_cast<std::ptrdiff_t>(cur), data.end(), '\n'));
-    return ends + (data.back() != '\n' ? 1 : 0);
+// Room for the lines from cur on, at most max_lines: as many as there can be, one a
+// character, without counting them. Only the part the lines fill is ever touched.
+template <class Lines>
+void reserve_lines(Lines& lines, std::string_view data, size_t cur, size_t max_lines) {
+    lines.reserve(lines.size() + std::min(data.size() - std::min(cur, data.size()), max_lines));
 }
 }  // namespace
 
@@ -398,14 +398,14 @@ std::vector<std::string> Files::read_Lines(int number, size_t max_lines) {
     Open& o = get(number, "read from");
     if (o.mode != "input") runtime_stop("file error: " + o.shown + " is not open for reading");
     std::vector<std::string> lines;
-    lines.reserve(std::min(count_Lines(text_of(o, false), o.cur), max_lines));
+    reserve_lines(lines, text_of(o, false), o.cur, max_lines);
     split_Lines(o.data, o.cur, max_lines, [&](std::string_view l) { lines.emplace_back(l); });
     return lines;
 }
 
 void split_Text_Lines(std::string_view text, size_t max_lines, std::vector<std::string_view>& lines) {
     size_t cur = 0;
-    lines.reserve(lines.size() + std::min(count_Lines(text, cur), max_lines));
+    reserve_lines(lines, text, cur, max_lines);
     split_Lines(text, cur, max_lines, [&](std::string_view l) { lines.push_back(l); });
 }
 
@@ -416,7 +416,7 @@ TextLines Files::read_Text(int number, size_t max_lines, bool for_change) {
     TextLines t;
     t.text = o.text;
     if (max_lines == 0) return t;  // the text alone: no line to count
-    t.lines.reserve(std::min(count_Lines(o.data, o.cur), max_lines));
+    reserve_lines(t.lines, o.data, o.cur, max_lines);
     split_Lines(o.data, o.cur, max_lines, [&](std::string_view l) { t.lines.push_back(l); });
     return t;
 }
