@@ -226,10 +226,10 @@ int main(int argc, char** argv) {
             std::ifstream f(in, std::ios::binary);
             std::ostringstream text;
             text << f.rdbuf();
-            read.text = std::make_shared<const std::string>(text.str());
+            read.text = FileText::copy_of(text.str());
         }
         auto t = std::chrono::steady_clock::now();
-        split_Text_Lines(*read.text, SIZE_MAX, read.lines);
+        split_Text_Lines(read.text->view(), SIZE_MAX, read.lines);
         EditableLines lines(read);
         steps[6] = {"line array", ms_since(t)};
         t = std::chrono::steady_clock::now();

@@ -246,9 +246,9 @@ int main(int argc, char** argv) {
         // The steps over lines as views into the text of the file, as the command runs them.
         std::string joined;
         for (const auto& l : stage4) joined.append(l).append("\r\n");
-        auto text = std::make_shared<const std::string>(std::move(joined));
+        std::shared_ptr<const FileText> text = FileText::copy_of(joined);
         std::vector<std::string_view> views;
-        split_Text_Lines(*text, SIZE_MAX, views);
+        split_Text_Lines(text->view(), SIZE_MAX, views);
         MarkedLines a;
         MarkedStrings copy;
         long flagged = 0;

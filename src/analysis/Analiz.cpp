@@ -368,7 +368,7 @@ TextLines read_stage(Files& files, const std::string& name, Host& host) {
     TextLines stage = files.read_Text(1, 0);  // the text only: its lines are found here
     std::vector<std::string_view>& e = stage.lines;
     e.emplace_back();  // entry 0
-    if (stage.text) split_Text_Lines(*stage.text, kAnalizLast + 1, e);
+    if (stage.text) split_Text_Lines(stage.text->view(), kAnalizLast + 1, e);
     const size_t lines = e.size() - 1;
     for (size_t c = 100; c <= std::min(lines, kAnalizLast); c += 100) show_progress<100>(&host, c);
     if (lines > kAnalizLast) {

@@ -133,10 +133,10 @@ BasEntries split_braces(const std::vector<std::string>& lines) {
     BasEntries e;
     std::string text;
     for (const std::string& l : lines) text += l + "\n";
-    e.stage = std::make_shared<const std::string>(std::move(text));
+    e.stage = FileText::copy_of(text);
     std::vector<std::string_view> views;
-    split_Text_Lines(*e.stage, lines.size(), views);
-    const std::vector<uint8_t> marks = read_marks(*e.stage, views);
+    split_Text_Lines(e.stage->view(), lines.size(), views);
+    const std::vector<uint8_t> marks = read_marks(e.stage->view(), views);
     for (size_t i = 0; i < views.size(); ++i) split_line(e, views[i], static_cast<long>(i + 1), marks[i]);
     return e;
 }
@@ -416,7 +416,7 @@ bool cmd_to_basic_5(Host& host, const CommandFiles& f) {
     e.text.reserve(stage.lines.size() + stage.lines.size() / 8 + 1);
     e.from.reserve(e.text.capacity());
     e.bin32.reserve(e.text.capacity());
-    const std::vector<uint8_t> marks = read_marks(stage.text ? std::string_view(*stage.text) : "", stage.lines);
+    const std::vector<uint8_t> marks = read_marks(stage.text ? stage.text->view() : "", stage.lines);
     for (size_t n = 0; n < stage.lines.size(); ++n) {
         if (n > 0 && n % 500 == 0) host.progress(static_cast<long>(n));
         const std::string_view line = stage.lines[n];

@@ -24,6 +24,8 @@
 
 namespace w4 {
 
+class FileText;  // in toolkit/File_IO.h
+
 // The emitter's line array. Entry 0 stays empty; each entry remembers the 1-based line
 // of the stage file it came from (a brace part and its line share one), for reports, and
 // whether it may hold "bin32" (an entry not marked certainly does not). Entries are views:
@@ -32,7 +34,7 @@ struct BasEntries {
     std::vector<std::string_view> text{std::string_view()};
     std::vector<int32_t> from{0};
     std::vector<uint8_t> bin32{0};
-    std::shared_ptr<const std::string> stage;  // what views into the stage text point at
+    std::shared_ptr<const FileText> stage;  // what views into the stage text point at
     TextArena arena;
 };
 

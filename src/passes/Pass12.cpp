@@ -66,7 +66,7 @@ void rewrite_line(EditableLines& lines, size_t k, const SweepContext& sw, FrameS
 }
 
 TextLines read_stage(Files& files, const std::string& name) {
-    TextLines t = files.read_Text(1, kLines12 + 1);
+    TextLines t = files.read_Text(1, kLines12 + 1, true);
     if (t.lines.size() > kLines12) {
         Stop s(StopKind::runtime, "index error: more than " + std::to_string(kLines12) +
                                       " lines; the line array of this pass ends at line " +

@@ -21,6 +21,7 @@
 
 namespace w4 {
 
+class FileText;
 struct TextLines;
 
 // "dop obr 1-2"
@@ -62,8 +63,8 @@ struct EditableLine {
 enum LineHolds : uint8_t { kHoldsJ = 1, kHoldsL = 2, kHoldsP = 4, kHoldsK = 8, kHoldsJump = 16 };
 uint8_t line_holds(std::string_view line);
 
-// The line array of the pass: the lines' characters in one block of its own, a copy of what
-// was read, so that a sweep may change a line in place; a line that grows gets new storage
+// The line array of the pass: the lines' characters in the text read, which the array takes
+// over, so that a sweep may change a line in place; a line that grows gets new storage
 // in the arena. holds(k) has the bits of line_holds of line k, maybe more (a bit may stay set
 // after its character has gone), and kHoldsJump exactly: rewrite_pair renews it, a sweep that
 // changes a line otherwise adds the bits of what it puts in. The label kinds the sweeps put
@@ -95,8 +96,7 @@ private:
 
     std::vector<EditableLine> v_;
     std::vector<uint8_t> holds_;
-    std::unique_ptr<char[]> text_;  // the characters of the lines, in their order
-    char* end_ = nullptr;           // the end of text_
+    std::shared_ptr<FileText> text_;  // the characters of the lines, in their order
     TextArena arena_;
     std::string pair_;  // the new texts of a pair while they are built
 };

@@ -29,31 +29,25 @@ void EditableLines::find_has(std::string_view text, const std::vector<std::strin
         if ((holds_[k] & kHoldsJ) && contains(lines[k], "JUMP")) holds_[k] |= kHoldsJump;
 }
 
-EditableLines::EditableLines(const TextLines& read) {
-    // The text read is copied whole: every line stays in its place in it.
-    const std::string_view text = read.text ? std::string_view(*read.text) : std::string_view();
-    text_ = std::make_unique_for_overwrite<char[]>(text.size() + 1);
-    end_ = text_.get() + text.size();
-    if (!text.empty()) std::memcpy(text_.get(), text.data(), text.size());
+EditableLines::EditableLines(const TextLines& read) : text_(read.text) {
+    // The lines are changed in the text read, which the array takes over.
     v_.reserve(read.lines.size());
-    for (const std::string_view l : read.lines) v_.push_back({text_.get() + (l.data() - text.data()), l.size()});
-    find_has(text, read.lines);
+    for (const std::string_view l : read.lines) v_.push_back({text_->data() + (l.data() - text_->data()), l.size()});
+    find_has(text_ ? text_->view() : std::string_view(), read.lines);
 }
 
 EditableLines::EditableLines(const std::vector<std::string>& lines) {
-    size_t chars = 0;
-    for (const auto& l : lines) chars += l.size();
-    text_ = std::make_unique_for_overwrite<char[]>(chars + 1);
-    end_ = text_.get() + chars;
-    char* w = text_.get();
+    std::string chars;
+    for (const auto& l : lines) chars += l;
+    text_ = FileText::copy_of(chars);
+    char* w = text_->data();
     std::vector<std::string_view> views;
     for (const std::string& l : lines) {
-        if (!l.empty()) std::memcpy(w, l.data(), l.size());
         v_.push_back({w, l.size()});
         views.push_back(v_.back().view());
         w += l.size();
     }
-    find_has({text_.get(), chars}, views);
+    find_has(text_->view(), views);
 }
 
 void EditableLines::set_from(size_t k, size_t at, std::string_view text) {
@@ -82,7 +76,8 @@ void EditableLines::rewrite_pair(size_t k, std::initializer_list<std::string_vie
     // order of their lines, so nothing of another line is there.
     EditableLine& x = v_[k];
     EditableLine& y = v_[k + 1];
-    const bool in_block = x.p >= text_.get() && x.p < y.p && y.p + y.n <= end_;
+    const char* begin = text_->data();
+    const bool in_block = x.p >= begin && x.p < y.p && y.p + y.n <= begin + text_->size();
     char* w = in_block && static_cast<size_t>(y.p + y.n - x.p) >= na + nb ? x.p
               : na + nb                                                 ? arena_.take(na + nb)
                                                                         : nullptr;

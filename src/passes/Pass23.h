@@ -14,6 +14,7 @@ namespace w4 {
 
 // "dop obr 2-3"
 struct CommandFiles;  // in toolkit/Command.h
+class FileText;      // in toolkit/File_IO.h
 bool cmd_dop_obr_2_3(Host& host, const CommandFiles& files);
 
 // Most lines the output array of the pass holds.
@@ -44,7 +45,7 @@ enum class Finish : uint8_t {
 // The labelled lines as views: into the stage text (kept alive by text) or into the arena.
 // from[i] is the input line that out[i] came from, finish[i] what writing must still do.
 struct Lines23 {
-    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const FileText> text;
     TextArena arena;
     std::vector<std::string_view> out;
     std::vector<uint32_t> from;

@@ -14,6 +14,7 @@ namespace w4 {
 
 // "dop obr 3-4"
 struct CommandFiles;  // in toolkit/Command.h
+class FileText;      // in toolkit/File_IO.h
 bool cmd_dop_obr_3_4(Host& host, const CommandFiles& files);
 
 // Highest index of the line array of the pass (lines are stored from index 1).
@@ -34,7 +35,7 @@ bool norm_untouched(std::string_view line);
 // The line array of the pass: input line i at a[i - 1]. The lines are views into the stage
 // text (kept alive by text) or, once rewritten, into the arena.
 struct Lines34 {
-    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const FileText> text;
     TextArena arena;
     std::vector<std::string_view> a;
 };

@@ -175,7 +175,7 @@ bool cmd_dop_obr_4_5(Host& host, const CommandFiles& f) {
     MarkedLines a;
     a.source = files.read_Text(1, 0).text;
     // after index 0, which a MarkedLines holds from the start
-    if (a.source) split_Text_Lines(*a.source, static_cast<size_t>(kLines45) + 1, a.line);
+    if (a.source) split_Text_Lines(a.source->view(), static_cast<size_t>(kLines45) + 1, a.line);
     load_text45(a, env);
     files.close_All();
 

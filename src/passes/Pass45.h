@@ -16,6 +16,7 @@ namespace w4 {
 
 // "dop obr 4-5"
 struct CommandFiles;  // in toolkit/Command.h
+class FileText;      // in toolkit/File_IO.h
 bool cmd_dop_obr_4_5(Host& host, const CommandFiles& files);
 
 // Where a sweep reports to: Text1/Text2 of a host (none in tests) and the stage file
@@ -55,7 +56,7 @@ struct MarkedLines {
     // kind[k] is the code of line k: the load and the sweeps keep it so, the sweeps make
     // it when it has another size than line (a MarkedLines whose lines were set by hand).
     std::vector<LineStart> kind;
-    std::shared_ptr<const std::string> source;
+    std::shared_ptr<const FileText> source;
     TextArena arena;
 
     long last() const { return static_cast<long>(line.size()) - 1; }  // N

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "toolkit/Stop.h"
@@ -154,31 +156,25 @@ int write_all(int fd, const char* p, size_t n) {
     return 0;
 }
 
-// The whole content of a regular file open as fd, into data; gives 0 or the errno.
-int read_all(int fd, std::string& data) {
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) return errno;
-    data.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t r = ::read(fd, data.data() + got, data.size() - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return errno;
-        if (r == 0) break;
-        got += static_cast<size_t>(r);
-    }
-    data.resize(got);
-    // a file that grew since it was measured: the rest too
-    char more[1 << 16];
-    for (;;) {
-        const ssize_t r = ::read(fd, more, sizeof more);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return errno;
-        if (r == 0) return 0;
-        data.append(more, static_cast<size_t>(r));
-    }
+// Memory for n characters in pages of its own: fd's file mapped privately, or with fd -1
+// fresh memory; all its pages at once when populate. nullptr when none could be had.
+char* map_pages(size_t n, int fd, bool populate) {
+    const int flags = MAP_PRIVATE | (fd < 0 ? MAP_ANONYMOUS : 0) | (populate ? MAP_POPULATE : 0);
+    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, flags, fd, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
 }
 }  // namespace
+
+FileText::~FileText() {
+    if (size_) ::munmap(data_, size_);
+}
+
+std::shared_ptr<FileText> FileText::copy_of(std::string_view text) {
+    char* p = text.empty() ? nullptr : map_pages(text.size(), -1, false);
+    if (!text.empty() && !p) throw std::bad_alloc();
+    if (p) std::memcpy(p, text.data(), text.size());
+    return std::make_shared<FileText>(p, text.size());
+}
 
 bool is_side_file_name(std::string_view name) {
     const size_t tail = kSideMark.size() + kSuffixLen;
@@ -211,10 +207,11 @@ struct Files::Open {
     fs::path side;      // output being written, renamed onto path when closed; empty: none
     int slot = -1;      // side's place in the table a signal removes side files from
     std::string shown;  // name for reports
-    int fd = -1;        // output: the side file; binary: the file; input: while it is read
-    // input: the whole content and a read cursor; read_Text shares the content
-    std::shared_ptr<std::string> text = std::make_shared<std::string>();
-    std::string& data = *text;
+    int fd = -1;        // output: the side file; binary and input: the file
+    // input: the whole content, mapped on the first read, and a read cursor; read_Text
+    // shares the content
+    std::shared_ptr<FileText> text;
+    std::string_view data;
     size_t cur = 0;
     // output / add: text collected here and handed to the file a megabyte at a time
     std::unique_ptr<char[]> buf;
@@ -284,10 +281,6 @@ void Files::open_As(const fs::path& path, int number, std::string_view mode, con
         o->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (o->fd < 0) file_stop("cannot read " + path.string() + ": " + std::strerror(errno), shown);
         expect_regular(o->fd, path, shown);
-        if (const int e = read_all(o->fd, o->data))
-            file_stop("cannot read " + path.string() + ": " + std::strerror(e), shown);
-        ::close(o->fd);
-        o->fd = -1;
     } else if (mode == "output" || mode == "add") {
         expect_output_place(path, shown);
         o->buf = std::make_unique_for_overwrite<char[]>(kOutBuf);  // before the side file: nothing to undo
@@ -346,9 +339,24 @@ Files::Open& Files::get(int number, const char* what) {
     return *it->second;
 }
 
+// The text of an input, mapped on the first read: privately, so that nothing is copied until
+// a character is changed, and then only that page. for_change: every page is copied at once,
+// for a text whose characters are nearly all to be changed.
+std::string_view Files::text_of(Open& o, bool for_change) {
+    if (o.text) return o.data;
+    struct stat st{};
+    if (::fstat(o.fd, &st) != 0) file_stop("cannot read " + o.path.string() + ": " + std::strerror(errno), o.shown);
+    const size_t n = static_cast<size_t>(st.st_size);
+    char* p = n ? map_pages(n, o.fd, for_change) : nullptr;
+    if (n && !p) file_stop("cannot read " + o.path.string() + ": " + std::strerror(errno), o.shown);
+    o.text = std::make_shared<FileText>(p, n);
+    o.data = o.text->view();
+    return o.data;
+}
+
 bool Files::eof(int number) {
     Open& o = get(number, "end-of-file test on");
-    return o.cur >= o.data.size();
+    return o.mode != "input" || o.cur >= text_of(o, false).size();
 }
 
 namespace {
@@ -371,18 +379,18 @@ void split_Lines(std::string_view data, size_t& cur, size_t max_lines, Take take
     for (size_t taken = 0; taken < max_lines && cur < data.size(); ++taken) take(next_line(data, cur));
 }
 
-// How many lines split_Lines would find from cur on.
-size_t count_Lines(std::string_view data, size_t cur) {
-    if (cur >= data.size()) return 0;
-    const size_t ends = static_cast<size_t>(std::count(data.begin() + static_cast<std::ptrdiff_t>(cur), data.end(), '\n'));
-    return ends + (data.back() != '\n' ? 1 : 0);
+// Room for the lines from cur on, at most max_lines: as many as there can be, one a
+// character, without counting them. Only the part the lines fill is ever touched.
+template <class Lines>
+void reserve_lines(Lines& lines, std::string_view data, size_t cur, size_t max_lines) {
+    lines.reserve(lines.size() + std::min(data.size() - std::min(cur, data.size()), max_lines));
 }
 }  // namespace
 
 std::string Files::read_Line(int number) {
     Open& o = get(number, "read from");
     if (o.mode != "input") runtime_stop("file error: " + o.shown + " is not open for reading");
-    if (o.cur >= o.data.size()) runtime_stop("file error: read past the end of " + o.shown);
+    if (o.cur >= text_of(o, false).size()) runtime_stop("file error: read past the end of " + o.shown);
     return std::string(next_line(o.data, o.cur));
 }
 
@@ -390,24 +398,25 @@ std::vector<std::string> Files::read_Lines(int number, size_t max_lines) {
     Open& o = get(number, "read from");
     if (o.mode != "input") runtime_stop("file error: " + o.shown + " is not open for reading");
     std::vector<std::string> lines;
-    lines.reserve(std::min(count_Lines(o.data, o.cur), max_lines));
+    reserve_lines(lines, text_of(o, false), o.cur, max_lines);
     split_Lines(o.data, o.cur, max_lines, [&](std::string_view l) { lines.emplace_back(l); });
     return lines;
 }
 
 void split_Text_Lines(std::string_view text, size_t max_lines, std::vector<std::string_view>& lines) {
     size_t cur = 0;
-    lines.reserve(lines.size() + std::min(count_Lines(text, cur), max_lines));
+    reserve_lines(lines, text, cur, max_lines);
     split_Lines(text, cur, max_lines, [&](std::string_view l) { lines.push_back(l); });
 }
 
-TextLines Files::read_Text(int number, size_t max_lines) {
+TextLines Files::read_Text(int number, size_t max_lines, bool for_change) {
     Open& o = get(number, "read from");
     if (o.mode != "input") runtime_stop("file error: " + o.shown + " is not open for reading");
+    text_of(o, for_change);
     TextLines t;
     t.text = o.text;
     if (max_lines == 0) return t;  // the text alone: no line to count
-    t.lines.reserve(std::min(count_Lines(o.data, o.cur), max_lines));
+    reserve_lines(t.lines, o.data, o.cur, max_lines);
     split_Lines(o.data, o.cur, max_lines, [&](std::string_view l) { t.lines.push_back(l); });
     return t;
 }

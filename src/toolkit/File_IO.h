@@ -26,9 +26,29 @@ namespace w4 {
 
 class Stop;
 
-// Lines of a text as views into one block that they share.
+// The whole text of an input file, mapped into memory privately: whoever holds it may change
+// its characters in place, and the file stays as it is. A text may also be a copy of one made
+// in memory.
+class FileText {
+public:
+    FileText(char* data, size_t size) : data_(data), size_(size) {}
+    ~FileText();
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    static std::shared_ptr<FileText> copy_of(std::string_view text);
+
+    std::string_view view() const { return {data_, size_}; }
+    char* data() { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    char* data_;
+    size_t size_;
+};
+
+// Lines of a text as views into it, which they share.
 struct TextLines {
-    std::shared_ptr<const std::string> text;
+    std::shared_ptr<FileText> text;
     std::vector<std::string_view> lines;
 };
 
@@ -80,8 +100,9 @@ public:
     // The remaining lines, at most max_lines of them.
     std::vector<std::string> read_Lines(int number, size_t max_lines);
     // The same lines as views into the file's text, which the result shares: nothing is
-    // copied, and the views stay valid as long as the result lives.
-    TextLines read_Text(int number, size_t max_lines);
+    // copied, and the views stay valid as long as the result lives. for_change: the holder
+    // is to change nearly every line, and the text is copied whole at once.
+    TextLines read_Text(int number, size_t max_lines, bool for_change = false);
 
     // Adds CR LF. Lines go into the output's buffer straight from here while it has room.
     void write_Line(int number, std::string_view line) {
@@ -119,6 +140,7 @@ public:
 private:
     struct Open;
     Open& get(int number, const char* what);
+    std::string_view text_of(Open& o, bool for_change);
     void open_As(const std::filesystem::path& path, int number, std::string_view mode, const std::string& shown,
                  bool report_missing);
     Messenger& m_;

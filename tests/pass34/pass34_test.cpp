@@ -363,9 +363,9 @@ TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
         // the sweeps on their own, over the lines as the command reads them
         RecordingHost single;
         Lines34 l;
-        l.text = std::make_shared<const std::string>(text);
+        l.text = FileText::copy_of(text);
         std::vector<std::string_view> views;
-        split_Text_Lines(*l.text, kPass34MaxRead, views);
+        split_Text_Lines(l.text->view(), kPass34MaxRead, views);
         auto shown = [&](long n) { single.progress(n); };
         const auto want_stop = test::stop_of([&] {
             load_lines(l, views, "00000.asm.3", shown);

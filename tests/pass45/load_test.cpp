@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "passes/Pass45.h"
+#include "toolkit/File_IO.h"
 #include "toolkit/HexTools.h"
 #include "toolkit/My_Lib.h"
 #include "toolkit/Stop.h"
@@ -101,8 +102,8 @@ MarkedLines as_file(const std::vector<std::string>& lines) {
         joined += "\r\n";
     }
     MarkedLines a;
-    a.source = std::make_shared<const std::string>(std::move(joined));
-    for (auto [p, n] : at) a.line.emplace_back(a.source->data() + p, n);
+    a.source = FileText::copy_of(joined);
+    for (auto [p, n] : at) a.line.emplace_back(a.source->view().data() + p, n);
     return a;
 }
 
