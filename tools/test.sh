@@ -18,6 +18,7 @@ if [ "${W4_ASAN:-1}" != 0 ]; then
   adir=${W4_ASAN_BUILD_DIR:-$root/build-asan}
   cmake -S "$root" -B "$adir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DW4_SANITIZE=ON >/dev/null
   cmake --build "$adir" -j"$(nproc)"
-  ctest --test-dir "$adir" --output-on-failure -j"$(nproc)" || status=1
+  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
+    ctest --test-dir "$adir" --output-on-failure -j"$(nproc)" || status=1
 fi
 exit $status

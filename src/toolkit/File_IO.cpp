@@ -72,6 +72,18 @@ extern "C" void on_stop_signal(int sig) {
     ::raise(sig);
 }
 
+// An input is read through a mapping of its file. Should another program shorten that file while
+// a command reads it, a read past its new end raises SIGBUS: nothing can go on from there, so the
+// side files go and the run ends as a run-time stop ends (status 4), with one line to say why.
+extern "C" void on_bus_signal(int) {
+    for (SideSlot& s : side_slots)
+        if (s.state.load() == kHeld) ::unlink(s.path);
+    static const char kSays[] = "w4: stop: an input file was shortened by another program while it was read; "
+                                "no output was changed\n";
+    [[maybe_unused]] ssize_t n = ::write(2, kSays, sizeof kSays - 1);
+    ::_exit(4);
+}
+
 // The six random characters of a side file's name.
 std::string random_suffix() {
     unsigned char r[kSuffixLen];
@@ -198,6 +210,13 @@ void remove_side_files_on_signals() {
         sa.sa_mask = three;  // one of the others meanwhile waits
         sa.sa_flags = SA_RESETHAND;
         sigaction(sig, &sa, nullptr);
+    }
+    struct sigaction was{};
+    if (sigaction(SIGBUS, nullptr, &was) == 0 && was.sa_handler == SIG_DFL && !(was.sa_flags & SA_SIGINFO)) {
+        struct sigaction sa{};
+        sa.sa_handler = on_bus_signal;
+        sigfillset(&sa.sa_mask);
+        sigaction(SIGBUS, &sa, nullptr);
     }
 }
 

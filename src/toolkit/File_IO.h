@@ -62,7 +62,9 @@ void split_Text_Lines(std::string_view text, size_t max_lines, std::vector<std::
 bool is_side_file_name(std::string_view file_name);
 
 // From now on SIGINT, SIGTERM and SIGHUP first remove the side files of this process, then
-// end it as the signal would have. A signal that is ignored (nohup) stays ignored.
+// end it as the signal would have. A signal that is ignored (nohup) stays ignored. SIGBUS (an
+// input shortened by another program while it is read through its mapping) removes them too and
+// ends the process with status 4 and a line on standard error.
 void remove_side_files_on_signals();
 
 // Test seams: what a test sets to see how outputs behave at their edges.

@@ -22,6 +22,13 @@
 // sees the free of a pointer from new where this operator delete is inlined.)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
+// Under AddressSanitizer its own operator new serves the program, so no allocation can be made
+// to fail here: those rows are left out of such a build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAllocationsCounted = false;
+#else
+constexpr bool kAllocationsCounted = true;
+#endif
 std::atomic<long> big_left{-1};
 constexpr size_t kBig = size_t{1} << 20;
 bool fails(std::size_t n) { return n >= kBig && big_left.load() >= 0 && big_left.fetch_sub(1) == 0; }
@@ -132,6 +139,7 @@ std::vector<KeepCase> keep_cases() {
 
 TEST(Outputs, AHaltKeepsWhatWasWrittenARunTimeStopTheEarlierOutput) {
     for (const KeepCase& c : keep_cases()) {
+        if (c.fail_big && !kAllocationsCounted) continue;
         SCOPED_TRACE(c.name);
         Work w;
         c.setup(w);

@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -356,4 +357,32 @@ TEST(FileIO, AMissingInputLeavesItsNumberUnusedEvenAfterAnEarlierFile) {
     EXPECT_EQ(host.messages, std::vector<std::string>{"no File=" + host.program("gone.txt").string()});
     EXPECT_FALSE(files.is_open(1));
     EXPECT_THROW(files.read_Line(1), Stop) << "the earlier file must not be read in its place";
+}
+
+// An input shortened by another program while its mapped text is read: a clear run-time stop
+// (status 4, one line) that leaves no side file behind, never a crash by SIGBUS.
+TEST(FileIODeathTest, AnInputShortenedWhileItIsReadIsAStopNotACrash) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RecordingHost host;
+    const std::string big(3 << 20, 'x');  // pages well past the first
+    write_file(host.program("in.txt"), "first\r\n" + big + "\r\nlast\r\n");
+    EXPECT_EXIT(
+        {
+            remove_side_files_on_signals();
+            Files files(host, host.folders().program);
+            files.open_File("out.txt", 2, "output");
+            files.write_Line(2, "partial");
+            files.open_File("in.txt", 1, "input");
+            const TextLines t = files.read_Text(1, 10);
+            ::truncate(host.program("in.txt").c_str(), 0);
+            volatile char c = t.lines.at(2)[0];  // past the new end of the file
+            (void)c;
+            std::exit(0);
+        },
+        testing::ExitedWithCode(4), "shortened by another program");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(host.folders().program))
+        if (is_side_file_name(e.path().filename().string())) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+    EXPECT_FALSE(std::filesystem::exists(host.program("out.txt")));
 }
