@@ -211,13 +211,10 @@ void remove_side_files_on_signals() {
         sa.sa_flags = SA_RESETHAND;
         sigaction(sig, &sa, nullptr);
     }
-    struct sigaction was{};
-    if (sigaction(SIGBUS, nullptr, &was) == 0 && was.sa_handler == SIG_DFL && !(was.sa_flags & SA_SIGINFO)) {
-        struct sigaction sa{};
-        sa.sa_handler = on_bus_signal;
-        sigfillset(&sa.sa_mask);
-        sigaction(SIGBUS, &sa, nullptr);
-    }
+    struct sigaction bus{};  // taken over whatever stood (a sanitizer's report would say less)
+    bus.sa_handler = on_bus_signal;
+    sigfillset(&bus.sa_mask);
+    sigaction(SIGBUS, &bus, nullptr);
 }
 
 struct Files::Open {
