@@ -65,16 +65,13 @@ void rewrite_line(EditableLines& lines, size_t k, const SweepContext& sw, FrameS
     while (l.n > bar + 1 && l.p[l.n - 1] == ' ') --l.n;
 }
 
-TextLines read_stage(Files& files, const std::string& name) {
-    TextLines t = files.read_Text(1, kLines12 + 1, true);
-    if (t.lines.size() > kLines12) {
-        Stop s(StopKind::runtime, "index error: more than " + std::to_string(kLines12) +
-                                      " lines; the line array of this pass ends at line " +
-                                      std::to_string(kLines12));
-        s.at(name, static_cast<long>(kLines12) + 1, t.lines[kLines12]);
-        throw s;
-    }
-    return t;
+// A stage file longer than the line array is a run-time stop.
+void check_line_count(const EditableLines& lines, const std::string& name) {
+    if (lines.size() <= kLines12) return;
+    Stop s(StopKind::runtime, "index error: more than " + std::to_string(kLines12) +
+                                  " lines; the line array of this pass ends at line " + std::to_string(kLines12));
+    s.at(name, static_cast<long>(kLines12) + 1, lines[kLines12]);
+    throw s;
 }
 
 }  // namespace
@@ -119,7 +116,9 @@ bool cmd_dop_obr_1_2(Host& host, const CommandFiles& f) {
 
     const std::string& in_name = f.reads.at(0).name;
     files.open_File(in_name, 1, "input");
-    EditableLines lines(read_stage(files, in_name));
+    // Nearly every line is changed: the text is copied whole at once.
+    EditableLines lines(files.read_Text(1, 0, true).text, kLines12 + 1);
+    check_line_count(lines, in_name);
     files.close(1);
 
     SweepContext s{half, host, in_name, [&host](long k) { host.progress(k); }};
