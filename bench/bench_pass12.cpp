@@ -221,16 +221,15 @@ int main(int argc, char** argv) {
         std::vector<std::string> tabl = read_all(table);
         struct Step { const char* name; double ms; } steps[7] = {};
         // The line array as the command makes it: a copy of the stage text.
-        TextLines read;
+        std::shared_ptr<FileText> read;
         {
             std::ifstream f(in, std::ios::binary);
             std::ostringstream text;
             text << f.rdbuf();
-            read.text = FileText::copy_of(text.str());
+            read = FileText::copy_of(text.str());
         }
         auto t = std::chrono::steady_clock::now();
-        split_Text_Lines(read.text->view(), SIZE_MAX, read.lines);
-        EditableLines lines(read);
+        EditableLines lines(read, SIZE_MAX);
         steps[6] = {"line array", ms_since(t)};
         t = std::chrono::steady_clock::now();
         rewrite_frame(lines, s);

@@ -410,21 +410,32 @@ bool cmd_to_basic_5(Host& host, const CommandFiles& f) {
     // Text1 counts the lines read every 500, from 0 to the end of the file.
     host.progress(0);
     TextLines stage;
-    if (!files.eof(1)) stage = files.read_Text(1, kBasReadMax);
+    if (!files.eof(1)) stage = files.read_Text(1, 0);  // the text alone: its lines are split here
     BasEntries e;
     e.stage = stage.text;
-    e.text.reserve(stage.lines.size() + stage.lines.size() / 8 + 1);
+    const std::string_view text = stage.text ? stage.text->view() : std::string_view();
+    e.text.reserve(std::min(text.size(), kBasEntriesMax) + 1);
     e.from.reserve(e.text.capacity());
     e.bin32.reserve(e.text.capacity());
-    const std::vector<uint8_t> marks = read_marks(stage.text ? stage.text->view() : "", stage.lines);
-    for (size_t n = 0; n < stage.lines.size(); ++n) {
-        if (n > 0 && n % 500 == 0) host.progress(static_cast<long>(n));
-        const std::string_view line = stage.lines[n];
-        at_line(name, static_cast<long>(n + 1), line, [&] { split_line(e, line, static_cast<long>(n + 1), marks[n]); });
+    // The lines a block at a time, so that one small vector of views serves them all.
+    constexpr size_t kBlock = 4096;
+    std::vector<std::string_view> block;
+    block.reserve(kBlock);
+    size_t cur = 0, n = 0;
+    while (cur < text.size() && n < static_cast<size_t>(kBasReadMax)) {
+        block.clear();
+        split_Lines(text, cur, std::min(kBlock, static_cast<size_t>(kBasReadMax) - n),
+                    [&](std::string_view l) { block.push_back(l); });
+        const char* begin = block.front().data();
+        const std::string_view span(begin, static_cast<size_t>(block.back().data() + block.back().size() - begin));
+        const std::vector<uint8_t> marks = read_marks(span, block);
+        for (size_t b = 0; b < block.size(); ++b, ++n) {
+            if (n > 0 && n % 500 == 0) host.progress(static_cast<long>(n));
+            const std::string_view line = block[b];
+            at_line(name, static_cast<long>(n + 1), line, [&] { split_line(e, line, static_cast<long>(n + 1), marks[b]); });
+        }
     }
-    const size_t n_lines = stage.lines.size();
-    if (n_lines > 0 && n_lines % 500 == 0 && n_lines < static_cast<size_t>(kBasReadMax))
-        host.progress(static_cast<long>(n_lines));
+    if (n > 0 && n % 500 == 0 && n < static_cast<size_t>(kBasReadMax)) host.progress(static_cast<long>(n));
     files.close(1);
     rewrite_bin32(e, &host, name);
 

@@ -23,6 +23,42 @@ struct FrameScratch {
     std::string code;  // the code part being rewritten
 };
 
+// The pieces of a code the first sweep takes out, each found through its "+".
+struct PlusPiece {
+    std::string_view from, to;
+    size_t plus;  // where its "+" is
+};
+constexpr PlusPiece kStekPiece{"$sp + #00", "Stek", 4};
+constexpr PlusPiece kZeroPiece{" + #0000)", ")", 1};
+constexpr PlusPiece kNextPiece{" + NextInstr", "", 1};
+
+// Into out, code with every "$sp + #00" as "Stek", " + #0000)" as ")" and, with next,
+// " + NextInstr" taken out, in one walk over its "+" signs: as replacing them one after the
+// other gives, for none of them puts in or leaves behind a part of another. stek: one was
+// "$sp + #00". False, out untouched, when code holds none of them.
+bool rewrite_plus(std::string_view code, bool next, std::string& out, bool& stek) {
+    size_t done = 0;  // code before done is in out
+    auto at = [&](size_t plus, const PlusPiece& piece) {
+        return plus >= done + piece.plus && code.substr(plus - piece.plus, piece.from.size()) == piece.from;
+    };
+    for (size_t p = code.find('+'); p != std::string_view::npos; p = code.find('+', p + 1)) {
+        const PlusPiece* piece = at(p, kStekPiece) ? &kStekPiece
+                                 : at(p, kZeroPiece) ? &kZeroPiece
+                                 : next && at(p, kNextPiece) ? &kNextPiece
+                                                             : nullptr;
+        if (!piece) continue;
+        if (done == 0) out.clear();
+        stek |= piece == &kStekPiece;
+        out.append(code.substr(done, p - piece->plus - done));
+        out.append(piece->to);
+        done = p - piece->plus + piece->from.size();
+        p = done - 1;
+    }
+    if (done == 0) return false;
+    out.append(code.substr(done));
+    return true;
+}
+
 // Rewrites line k of the first sweep. The line changes only once nothing can stop any more,
 // so that a stop names it as it was read.
 void rewrite_line(EditableLines& lines, size_t k, const SweepContext& sw, FrameScratch& f) {
@@ -33,27 +69,30 @@ void rewrite_line(EditableLines& lines, size_t k, const SweepContext& sw, FrameS
     const std::string_view code = l.view().substr(bar);
     const bool plus = code.find('+') != std::string_view::npos;
     const bool gp = k > 10 && find_by(code, "$gp", 0, 1) != std::string_view::npos;
-    if (plus || gp) {
-        f.code.assign(code);
-        if (k > 10 && match_Mask(f.code, kSpAdjust)) {
-            // $sp adjustment: «| $sp = $sp + #FFFFFFE8» -> «| $sp -= 24»
-            const int32_t v = hex_to_dec(std::string_view(f.code).substr(kSpDigits, 8), sw.m);
-            f.code.assign(v < 0 ? "| $sp -= " : "| $sp += ");
-            f.code += std::to_string(v < 0 ? -static_cast<long long>(v) : v);
-        } else {
-            // Stack slots and zero offsets: «load_wd32($sp + #0014)» -> «load_wd32(Stek14)»,
-            // «load_wd32($a0 + #0000)» -> «load_wd32($a0)»; the global pointer:
-            // «$v0 = load_wd32($gp + #8010)» -> «$v0 = load_wd32(#8C189C80)»; then
-            // «CALL #8C001234 + NextInstr» -> «CALL #8C001234». Each of them is looked for
-            // through a character rare in a code: its "+" or its "g".
-            if (replace_all(f.code, "$sp + #00", "Stek", 4)) has |= kHoldsK;
-            replace_all(f.code, " + #0000)", ")", 1);
-            if (gp) {
-                replace_all(f.code, "$gp", sw.half.gp(), 1);
-                f.code = fold_Const(f.code, sw.m);
-            }
-            replace_all(f.code, " + NextInstr", "", 1);
+    bool changed = false;
+    if (k > 10 && plus && match_Mask(code, kSpAdjust)) {
+        // $sp adjustment: «| $sp = $sp + #FFFFFFE8» -> «| $sp -= 24»
+        const int32_t v = hex_to_dec(code.substr(kSpDigits, 8), sw.m);
+        f.code.assign(v < 0 ? "| $sp -= " : "| $sp += ");
+        f.code += std::to_string(v < 0 ? -static_cast<long long>(v) : v);
+        changed = true;
+    } else if (plus || gp) {
+        // Stack slots and zero offsets: «load_wd32($sp + #0014)» -> «load_wd32(Stek14)»,
+        // «load_wd32($a0 + #0000)» -> «load_wd32($a0)»; the global pointer:
+        // «$v0 = load_wd32($gp + #8010)» -> «$v0 = load_wd32(#8C189C80)»; then
+        // «CALL #8C001234 + NextInstr» -> «CALL #8C001234».
+        bool stek = false;
+        changed = plus && rewrite_plus(code, !gp, f.code, stek);
+        if (stek) has |= kHoldsK;
+        if (gp) {
+            if (!changed) f.code.assign(code);
+            replace_all(f.code, "$gp", sw.half.gp(), 1);
+            f.code = fold_Const(f.code, sw.m);
+            replace_all(f.code, kNextPiece.from, kNextPiece.to, kNextPiece.plus);
+            changed = true;
         }
+    }
+    if (changed) {
         lines.set_from(k, bar, f.code);
         // The rewriting may make or break a "JUMP" ("JU + NextInstrMP").
         has &= ~kHoldsJump;
@@ -65,16 +104,13 @@ void rewrite_line(EditableLines& lines, size_t k, const SweepContext& sw, FrameS
     while (l.n > bar + 1 && l.p[l.n - 1] == ' ') --l.n;
 }
 
-TextLines read_stage(Files& files, const std::string& name) {
-    TextLines t = files.read_Text(1, kLines12 + 1, true);
-    if (t.lines.size() > kLines12) {
-        Stop s(StopKind::runtime, "index error: more than " + std::to_string(kLines12) +
-                                      " lines; the line array of this pass ends at line " +
-                                      std::to_string(kLines12));
-        s.at(name, static_cast<long>(kLines12) + 1, t.lines[kLines12]);
-        throw s;
-    }
-    return t;
+// A stage file longer than the line array is a run-time stop.
+void check_line_count(const EditableLines& lines, const std::string& name) {
+    if (lines.size() <= kLines12) return;
+    Stop s(StopKind::runtime, "index error: more than " + std::to_string(kLines12) +
+                                  " lines; the line array of this pass ends at line " + std::to_string(kLines12));
+    s.at(name, static_cast<long>(kLines12) + 1, lines[kLines12]);
+    throw s;
 }
 
 }  // namespace
@@ -119,7 +155,9 @@ bool cmd_dop_obr_1_2(Host& host, const CommandFiles& f) {
 
     const std::string& in_name = f.reads.at(0).name;
     files.open_File(in_name, 1, "input");
-    EditableLines lines(read_stage(files, in_name));
+    // Nearly every line is changed: the text is copied whole at once.
+    EditableLines lines(files.read_Text(1, 0, true).text, kLines12 + 1);
+    check_line_count(lines, in_name);
     files.close(1);
 
     SweepContext s{half, host, in_name, [&host](long k) { host.progress(k); }};

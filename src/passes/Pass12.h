@@ -22,7 +22,6 @@
 namespace w4 {
 
 class FileText;
-struct TextLines;
 
 // "dop obr 1-2"
 struct CommandFiles;  // in toolkit/Command.h
@@ -55,6 +54,8 @@ struct EditableLine {
     char* p;
     size_t n;
     std::string_view view() const { return {p, n}; }
+    const char* data() const { return p; }
+    size_t size() const { return n; }
 };
 
 // What a sweep looks for first, one bit each in EditableLines::has: "JUMP"/"JMP" hold a "J",
@@ -71,7 +72,8 @@ uint8_t line_holds(std::string_view line);
 // in column 1 hold none of these characters and make or break no "JUMP".
 class EditableLines {
 public:
-    explicit EditableLines(const TextLines& read);
+    // The lines of text, at most max_lines of them, as Files::read_Lines gives them.
+    EditableLines(std::shared_ptr<FileText> text, size_t max_lines);
     explicit EditableLines(const std::vector<std::string>& lines);
     EditableLines(const EditableLines&) = delete;
     EditableLines& operator=(const EditableLines&) = delete;
@@ -90,9 +92,9 @@ public:
     std::vector<std::string> strings() const;
 
 private:
-    // has of every line of text (views into it, in their order), a search over it for each
+    // holds of every line, the lines in their order in text_, a search over it for each
     // character.
-    void find_has(std::string_view text, const std::vector<std::string_view>& lines);
+    void find_has();
 
     std::vector<EditableLine> v_;
     std::vector<uint8_t> holds_;

@@ -1,4 +1,5 @@
 // The line array of pass 1-2: every line's characters in storage the array owns.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -22,18 +23,23 @@ uint8_t line_holds(std::string_view line) {
     return has;
 }
 
-void EditableLines::find_has(std::string_view text, const std::vector<std::string_view>& lines) {
-    holds_.assign(lines.size(), 0);
-    for (const auto& [c, bit] : kHeldChars) mark_lines(text, lines, std::string_view(&c, 1), bit, holds_);
-    for (size_t k = 0; k < lines.size(); ++k)
-        if ((holds_[k] & kHoldsJ) && contains(lines[k], "JUMP")) holds_[k] |= kHoldsJump;
+void EditableLines::find_has() {
+    const std::string_view text = text_ ? text_->view() : std::string_view();
+    holds_.assign(v_.size(), 0);
+    for (const auto& [c, bit] : kHeldChars) mark_lines(text, v_, std::string_view(&c, 1), bit, holds_);
+    for (size_t k = 0; k < v_.size(); ++k)
+        if ((holds_[k] & kHoldsJ) && contains(v_[k].view(), "JUMP")) holds_[k] |= kHoldsJump;
 }
 
-EditableLines::EditableLines(const TextLines& read) : text_(read.text) {
+EditableLines::EditableLines(std::shared_ptr<FileText> text, size_t max_lines) : text_(std::move(text)) {
     // The lines are changed in the text read, which the array takes over.
-    v_.reserve(read.lines.size());
-    for (const std::string_view l : read.lines) v_.push_back({text_->data() + (l.data() - text_->data()), l.size()});
-    find_has(text_ ? text_->view() : std::string_view(), read.lines);
+    if (!text_) return;
+    char* base = text_->data();
+    const std::string_view all = text_->view();
+    v_.reserve(std::min(all.size(), max_lines));
+    size_t cur = 0;
+    split_Lines(all, cur, max_lines, [&](std::string_view l) { v_.push_back({base + (l.data() - base), l.size()}); });
+    find_has();
 }
 
 EditableLines::EditableLines(const std::vector<std::string>& lines) {
@@ -41,13 +47,12 @@ EditableLines::EditableLines(const std::vector<std::string>& lines) {
     for (const auto& l : lines) chars += l;
     text_ = FileText::copy_of(chars);
     char* w = text_->data();
-    std::vector<std::string_view> views;
+    v_.reserve(lines.size());
     for (const std::string& l : lines) {
         v_.push_back({w, l.size()});
-        views.push_back(v_.back().view());
         w += l.size();
     }
-    find_has(text_->view(), views);
+    find_has();
 }
 
 void EditableLines::set_from(size_t k, size_t at, std::string_view text) {

@@ -80,71 +80,94 @@ Brace resolve_brace(std::string_view code) {
     return b;
 }
 
-// Label lines in place of label kinds, statements without address and listing:
-//   c:001234 addiu $sp $sp #FFE8 TAB | $sp -= 24   ->  c:001234 -----  /  $sp -= 24
-//   ::001238 sw $sp $ra #0014 TAB | S(s14),$ra     ->  S(s14),$ra
-// A "T" zero word hands its label on to the next unlabelled line that has code.
-void label_lines(Lines23& l, const std::vector<std::string_view>& in, std::string_view file,
-                 const ProgressFn& progress) {
-    std::vector<std::string_view>& out = l.out;
-    const size_t expected = std::min(kPass23Capacity, in.size() + in.size() / 8 + 16);
-    out.clear();
-    out.reserve(expected);
-    l.from.clear();
-    l.from.reserve(expected);
-    l.finish.clear();
-    l.finish.reserve(expected);
-    auto check_capacity = [&] {
-        if (out.size() >= kPass23Capacity)
-            runtime_stop("index beyond the output lines: more than " + std::to_string(kPass23Capacity) +
-                         " lines to write");
-    };
-    auto append = [&](std::string_view line, size_t src, Finish f) {
-        check_capacity();
-        out.push_back(line);
-        l.from.push_back(static_cast<uint32_t>(src));
-        l.finish.push_back(f);
-    };
-    auto keep = [&](std::string_view s) { return l.arena.keep(s); };
+namespace {
+// Labels the lines one at a time into l; a "T" zero word hands its label on to a later line.
+class Labeller {
+public:
+    Labeller(Lines23& l, size_t expected, std::string_view file) : l_(l), file_(file) {
+        expected = std::min(kPass23Capacity, expected + expected / 8 + 16);
+        l.out.clear();
+        l.out.reserve(expected);
+        l.from.clear();
+        l.from.reserve(expected);
+        l.finish.clear();
+        l.finish.reserve(expected);
+    }
 
-    bool pending_t = false;
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (progress && i % 500 == 0) progress(static_cast<long>(i));
-        const std::string_view line = in[i];
-        at_line(file, static_cast<long>(i + 1), line, [&] {
+    // Line i (0-based) of the input.
+    void label(std::string_view line, size_t i) {
+        at_line(file_, static_cast<long>(i + 1), line, [&] {
             const BarScan scan = scan_line(line);
             if (scan.bar == std::string_view::npos) halt("a line without \"|\" between listing and code");
             std::string_view head = line.substr(0, scan.bar + 1);
             std::string_view code = line.substr(scan.bar + 1);
             char kind = head[0];
 
-            if (pending_t) {
+            if (pending_t_) {
                 if (!code.empty()) {
                     if (kind == ':') kind = 'T';
-                    pending_t = false;
+                    pending_t_ = false;
                 }
-                if (kind != ':') pending_t = false;
+                if (kind != ':') pending_t_ = false;
             }
             if (kind == 'T' && match_Mask(head.substr(1), kTZeroWord.substr(1))) {
-                pending_t = true;
+                pending_t_ = true;
                 if (!code.empty()) halt("a zero word with a \"T\" label carries code");
             }
 
             if (kind != ':') {
-                const std::string_view label = l.arena.join({std::string_view(&kind, 1), head.substr(1, 8), "-----"});
+                const std::string_view label = l_.arena.join({std::string_view(&kind, 1), head.substr(1, 8), "-----"});
                 append(label, i + 1, finish_of(label));
             }
             if (starts_with(code, "{JMP")) {
                 Brace br = resolve_brace(code);
-                append(keep(br.save), i + 1, Finish::full);
-                append(keep(br.slot), i + 1, Finish::full);
-                append(keep(trim_view(br.branch)), i + 1, Finish::full);
+                append(l_.arena.keep(br.save), i + 1, Finish::full);
+                append(l_.arena.keep(br.slot), i + 1, Finish::full);
+                append(l_.arena.keep(trim_view(br.branch)), i + 1, Finish::full);
             } else {
-                append(trim_view(code), i + 1,
-                       scan.tab_bar ? Finish::full : scan.zeros ? Finish::zeros : Finish::none);
+                append(trim_view(code), i + 1, scan.tab_bar ? Finish::full : scan.zeros ? Finish::zeros : Finish::none);
             }
         });
     }
+
+private:
+    void append(std::string_view line, size_t src, Finish f) {
+        if (l_.out.size() >= kPass23Capacity)
+            runtime_stop("index beyond the output lines: more than " + std::to_string(kPass23Capacity) +
+                         " lines to write");
+        l_.out.push_back(line);
+        l_.from.push_back(static_cast<uint32_t>(src));
+        l_.finish.push_back(f);
+    }
+
+    Lines23& l_;
+    std::string_view file_;
+    bool pending_t_ = false;
+};
+}  // namespace
+
+// Label lines in place of label kinds, statements without address and listing:
+//   c:001234 addiu $sp $sp #FFE8 TAB | $sp -= 24   ->  c:001234 -----  /  $sp -= 24
+//   ::001238 sw $sp $ra #0014 TAB | S(s14),$ra     ->  S(s14),$ra
+// A "T" zero word hands its label on to the next unlabelled line that has code.
+void label_lines(Lines23& l, const std::vector<std::string_view>& in, std::string_view file,
+                 const ProgressFn& progress) {
+    Labeller labeller(l, in.size(), file);
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (progress && i % 500 == 0) progress(static_cast<long>(i));
+        labeller.label(in[i], i);
+    }
+}
+
+void label_lines(Lines23& l, std::string_view text, size_t max_lines, std::string_view file,
+                 const ProgressFn& progress) {
+    // Lines are at least two characters (CR LF) apart.
+    Labeller labeller(l, std::min(max_lines, text.size() / 2 + 1), file);
+    size_t cur = 0, i = 0;
+    split_Lines(text, cur, max_lines, [&](std::string_view line) {
+        if (progress && i % 500 == 0) progress(static_cast<long>(i));
+        labeller.label(line, i++);
+    });
 }
 
 std::vector<std::string> label_lines(std::vector<std::string> in, std::string_view file,
@@ -187,12 +210,11 @@ bool cmd_dop_obr_2_3(Host& host, const CommandFiles& f) {
 
     files.open_File(in_name, 1, "input");
     Lines23 l;
-    TextLines t = files.read_Text(1, kPass23MaxRead);
-    l.text = std::move(t.text);
-    std::vector<std::string_view> in = std::move(t.lines);
+    l.text = files.read_Text(1, 0).text;  // the text alone: label_lines splits it
     files.close(1);
 
-    label_lines(l, in, in_name, [&](long n) { host.progress(n); });
+    label_lines(l, l.text ? l.text->view() : std::string_view(), kPass23MaxRead, in_name,
+                [&](long n) { host.progress(n); });
 
     host.set_text1("saving..");
     files.open_File(out_name, 2, "output");

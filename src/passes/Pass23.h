@@ -54,6 +54,10 @@ struct Lines23 {
 // label_lines on lines as read (which must stay valid while l lives).
 void label_lines(Lines23& l, const std::vector<std::string_view>& in, std::string_view file = {},
                  const ProgressFn& progress = {});
+// label_lines on the lines of text (at most max_lines, as Files::read_Lines gives them), which
+// must stay valid while l lives.
+void label_lines(Lines23& l, std::string_view text, size_t max_lines, std::string_view file = {},
+                 const ProgressFn& progress = {});
 
 // The three statements a brace-form code stands for, in the order they are written:
 //   {JMP #8C000244 if($v0 <> 0) ; $v0 = $v0 + #00000001

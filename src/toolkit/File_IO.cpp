@@ -376,25 +376,6 @@ bool Files::eof(int number) {
 }
 
 namespace {
-// The next line of a text from the cursor on, without its CR LF (or LF); moves the cursor.
-std::string_view next_line(std::string_view data, size_t& cur) {
-    const char* base = data.data();
-    const void* nl = std::memchr(base + cur, '\n', data.size() - cur);
-    size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - base) : data.size();
-    size_t stop = end;
-    if (stop > cur && base[stop - 1] == '\r') --stop;
-    std::string_view line(base + cur, stop - cur);
-    cur = nl ? end + 1 : data.size();
-    return line;
-}
-
-// The lines from cur on, at most max_lines, each handed to take without its CR LF (or LF);
-// a last line without an end is a line too. Moves the cursor past the lines taken.
-template <class Take>
-void split_Lines(std::string_view data, size_t& cur, size_t max_lines, Take take) {
-    for (size_t taken = 0; taken < max_lines && cur < data.size(); ++taken) take(next_line(data, cur));
-}
-
 // Room for the lines from cur on, at most max_lines: as many as there can be, one a
 // character, without counting them. Only the part the lines fill is ever touched.
 template <class Lines>
@@ -407,7 +388,9 @@ std::string Files::read_Line(int number) {
     Open& o = get(number, "read from");
     if (o.mode != "input") runtime_stop("file error: " + o.shown + " is not open for reading");
     if (o.cur >= text_of(o, false).size()) runtime_stop("file error: read past the end of " + o.shown);
-    return std::string(next_line(o.data, o.cur));
+    std::string line;
+    split_Lines(o.data, o.cur, 1, [&](std::string_view l) { line = l; });
+    return line;
 }
 
 std::vector<std::string> Files::read_Lines(int number, size_t max_lines) {

@@ -52,9 +52,25 @@ struct TextLines {
     std::vector<std::string_view> lines;
 };
 
-// The lines of text appended to lines as views into it, at most max_lines of them: the
-// lines read_Lines gives (each up to its LF, without a CR at its end; a last line without
-// an LF is a line too).   "a\r\nb\n\nc"  ->  "a", "b", "", "c"
+// The lines of text from cur on, at most max_lines of them, each handed to take as a view
+// into text: the lines read_Lines gives (each up to its LF, without a CR at its end; a last
+// line without an LF is a line too). Moves cur past the lines taken.
+//   "a\r\nb\n\nc"  ->  "a", "b", "", "c"
+template <class Take>
+void split_Lines(std::string_view text, size_t& cur, size_t max_lines, Take take) {
+    const char* base = text.data();
+    for (size_t taken = 0; taken < max_lines && cur < text.size(); ++taken) {
+        const void* nl = std::memchr(base + cur, '\n', text.size() - cur);
+        const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - base) : text.size();
+        size_t stop = end;
+        if (stop > cur && base[stop - 1] == '\r') --stop;
+        take(std::string_view(base + cur, stop - cur));
+        cur = nl ? end + 1 : text.size();
+    }
+}
+
+// The lines of text appended to lines as views into it, at most max_lines of them, as
+// split_Lines gives them.
 void split_Text_Lines(std::string_view text, size_t max_lines, std::vector<std::string_view>& lines);
 
 // True for the name of a side file (".00000.asm.2.w4-Ab3xQ9"): one left by a run that was

@@ -86,10 +86,12 @@ inline bool replace_all(std::string& s, std::string_view from, std::string_view 
     for (; p != std::string::npos; p = find_by(s, from, p + to.size(), key)) s.replace(p, from.size(), to);
     return true;
 }
-// Sets bit in marks[k] for every line k that holds what: lines are views, in their order, into
-// text, and what is found by one search over the whole text (quick where what is rare).
-inline void mark_lines(std::string_view text, const std::vector<std::string_view>& lines, std::string_view what,
-                       uint8_t bit, std::vector<uint8_t>& marks) {
+// Sets bit in marks[k] for every line k that holds what: lines are views (anything with data()
+// and size()), in their order, into text, and what is found by one search over the whole text
+// (quick where what is rare).
+template <class Line>
+void mark_lines(std::string_view text, const std::vector<Line>& lines, std::string_view what, uint8_t bit,
+                std::vector<uint8_t>& marks) {
     size_t k = 0;  // the first line that may hold the next one found
     for (size_t p = text.find(what); p != std::string_view::npos; p = text.find(what, p + 1)) {
         const char* at = text.data() + p;

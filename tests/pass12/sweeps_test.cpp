@@ -69,6 +69,13 @@ TEST(RewriteFrame, Lines) {
         {true, 3, "8C00000C x\t\t\t| $a0 = $sp + #00000010", "::00000C x\t\t\t| $a0 = Stek000010"},
         {true, 3, "8C00000C x\t\t\t| $v0 = load_wd32($a0 + #0000)", "::00000C x\t\t\t| $v0 = load_wd32($a0)"},
         {true, 3, "8C00000C jal #8C001234\t\t| CALL #8C001234 + NextInstr", "::00000C jal #8C001234\t\t| CALL #8C001234"},
+        // Several in one code, each rewritten once, left to right.
+        {true, 3, "8C00000C x\t\t\t| $v0 = load_wd32($sp + #0000)", "::00000C x\t\t\t| $v0 = load_wd32(Stek00)"},
+        {true, 3, "8C00000C x\t\t\t| f($sp + #0010,$a0 + #0000) + NextInstr + NextInstr", "::00000C x\t\t\t| f(Stek10,$a0)"},
+        {true, 3, "8C00000C x\t\t\t| $sp + #00$sp + #00 + #0000)", "::00000C x\t\t\t| StekStek)"},
+        {true, 3, "8C00000C x\t\t\t| $a0 = $a1 + $a2 +", "::00000C x\t\t\t| $a0 = $a1 + $a2 +"},
+        {true, 3, "8C00000C x\t\t\t| + NextInstr", "::00000C x\t\t\t|"},
+        {false, 11, "8C01002C x\t\t\t| CALL load_wd32($gp + #8010) + NextInstr", "::01002C x\t\t\t| CALL load_wd32(#8C189C80)"},
         {true, 3, "8C00000C \t\t\t| ", "::00000C \t\t\t|"},
         {true, 3, "8C00000C 1234ABCD abcd\t| ", "::00000C 1234ABCD abcd\t|"},
         {true, 3, "8C00000C no separator  ", "8C00000C no separator  "},  // left as it is
