@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,9 +34,7 @@ using w4::bench::QuietHost;
 
 namespace {
 
-double ms_since(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 uint64_t size_of(const fs::path& p) {
     std::error_code ec;
@@ -52,9 +50,12 @@ int main(int argc, char** argv) {
     std::string only;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--repeat" && i + 1 < argc) repeat = std::atoi(argv[++i]);
-        else if (a == "--only" && i + 1 < argc) only = argv[++i];
-        else work = a;
+        if (a == "--repeat" && i + 1 < argc)
+            repeat = std::atoi(argv[++i]);
+        else if (a == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else
+            work = a;
     }
     std::map<std::string, double> best_ms, best_floor;
     w4::Folders folders{work, work / "cwd", work / "w4"};
@@ -74,8 +75,9 @@ int main(int argc, char** argv) {
                 if (cli == "str-po-adr") continue;
                 if (cli == "to-mem" && !boot) continue;
                 if (cli == "call-bas" && boot) continue;
-                if (cli == "call-bas") fs::copy_file(folders.current / "all_out.bas", folders.current / "10000.bas",
-                                                     fs::copy_options::overwrite_existing);
+                if (cli == "call-bas")
+                    fs::copy_file(folders.current / "all_out.bas", folders.current / "10000.bas",
+                                  fs::copy_options::overwrite_existing);
                 QuietHost host(folders);
                 host.boot = boot;
                 // What the command reads and writes, as its row names them.
@@ -126,14 +128,13 @@ int main(int argc, char** argv) {
     uint64_t objdump_b = 0, cs_b = 0;
     for (int rep = 0; rep < repeat; ++rep) {
         auto t0 = Clock::now();
-        rc = w4::bench::run_into({"mipsel-linux-gnu-objdump", "-D", "-b", "binary", "-m", "mips:isa32", "-EL",
-                                  raw.string()},
-                                 peer_out);
+        rc = w4::bench::run_into(
+            {"mipsel-linux-gnu-objdump", "-D", "-b", "binary", "-m", "mips:isa32", "-EL", raw.string()}, peer_out);
         objdump_ms = std::min(objdump_ms, ms_since(t0));
         objdump_b = size_of(peer_out);
         t0 = Clock::now();
-        cs_n = w4::bench::capstone_listing(reinterpret_cast<const uint8_t*>(bytes.data() + off), words * 4,
-                                           0x8C010000, peer_out);
+        cs_n = w4::bench::capstone_listing(reinterpret_cast<const uint8_t*>(bytes.data() + off), words * 4, 0x8C010000,
+                                           peer_out);
         cs_ms = std::min(cs_ms, ms_since(t0));
         cs_b = size_of(peer_out);
     }
@@ -141,11 +142,11 @@ int main(int argc, char** argv) {
     fs::remove(peer_out, ec);
     const uint64_t disasm_b = size_of(folders.program / "10000.asm.1");
     auto ratio = [&](double ms) { return disasm_main > 0 ? ms / disasm_main : 0.0; };
-    std::printf("main half, %zu words, each writing a file: disasm 1 %.1f ms (%llu B); objdump %s%.1f ms "
-                "(%llu B, x%.1f); capstone %.1f ms (%llu B, %ld words known, x%.1f)\n",
-                words, disasm_main, (unsigned long long)disasm_b, rc == 0 ? "" : "(failed) ", objdump_ms,
-                (unsigned long long)objdump_b, ratio(objdump_ms), cs_ms, (unsigned long long)cs_b, cs_n,
-                ratio(cs_ms));
+    std::printf(
+        "main half, %zu words, each writing a file: disasm 1 %.1f ms (%llu B); objdump %s%.1f ms "
+        "(%llu B, x%.1f); capstone %.1f ms (%llu B, %ld words known, x%.1f)\n",
+        words, disasm_main, (unsigned long long)disasm_b, rc == 0 ? "" : "(failed) ", objdump_ms,
+        (unsigned long long)objdump_b, ratio(objdump_ms), cs_ms, (unsigned long long)cs_b, cs_n, ratio(cs_ms));
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     std::printf("peak memory (RSS): %.1f MB\n", ru.ru_maxrss / 1024.0);

@@ -30,11 +30,16 @@ int main(int argc, char** argv) {
     long routines_max = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--inputs" && i + 1 < argc) inputs = std::atoi(argv[++i]);
-        else if (a == "--support" && i + 1 < argc) support = argv[++i];
-        else if (a == "--routines" && i + 1 < argc) routines_max = std::atol(argv[++i]);
-        else if (a == "--slowest" && i + 1 < argc) slowest = std::atoi(argv[++i]);
-        else work = a;
+        if (a == "--inputs" && i + 1 < argc)
+            inputs = std::atoi(argv[++i]);
+        else if (a == "--support" && i + 1 < argc)
+            support = argv[++i];
+        else if (a == "--routines" && i + 1 < argc)
+            routines_max = std::atol(argv[++i]);
+        else if (a == "--slowest" && i + 1 < argc)
+            slowest = std::atoi(argv[++i]);
+        else
+            work = a;
     }
     std::printf("bench_check: %s, %d inputs per routine\n", work.c_str(), inputs);
     std::printf("%-5s %9s %9s %9s %9s %9s %10s\n", "half", "routines", "parse ms", "setup ms", "check ms", "runs/s",

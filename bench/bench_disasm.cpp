@@ -30,7 +30,9 @@ constexpr size_t kMainWords = 238640;
 uint32_t R(uint32_t op, uint32_t rs, uint32_t rt, uint32_t rd, uint32_t sa, uint32_t fn) {
     return op << 26 | rs << 21 | rt << 16 | rd << 11 | sa << 6 | fn;
 }
-uint32_t I(uint32_t op, uint32_t rs, uint32_t rt, uint32_t imm) { return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF); }
+uint32_t I(uint32_t op, uint32_t rs, uint32_t rt, uint32_t imm) {
+    return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF);
+}
 
 // Words in roughly the mix of compiled code: loads, stores, addiu, branches, calls, moves.
 std::vector<uint8_t> random_main_half() {
@@ -40,19 +42,48 @@ std::vector<uint8_t> random_main_half() {
     for (size_t i = 0; i < kMainWords; ++i) {
         uint32_t w = 0, imm = rng() & 0xFFFF;
         switch (rng() % 16) {
-            case 0: case 1: w = I(0x23, reg(), reg(), imm); break;             // lw
-            case 2: case 3: w = I(0x2B, reg(), reg(), imm); break;             // sw
-            case 4: case 5: w = I(0x09, rng() % 2 ? reg() : 0, reg(), imm); break;  // addiu
-            case 6: w = I(0x0F, 0, reg(), imm); break;                         // lui
-            case 7: w = 0x0C000000 | (0x03004000 + (rng() & 0x3FFFF)); break;  // jal
-            case 8: w = I(0x04 + rng() % 2, reg(), rng() % 2 ? 0 : reg(), imm); break;  // beq/bne
-            case 9: w = R(0, rng() % 2 ? 0 : reg(), reg(), reg(), 0, 0x21 + 4 * (rng() % 2)); break;  // addu/or
-            case 10: w = R(0, 0, reg(), reg(), rng() % 32, 0); break;          // sll
-            case 11: w = I(0x24 + (rng() % 2), reg(), reg(), imm); break;      // lbu/lhu
-            case 12: w = I(0x28 + (rng() % 2), reg(), reg(), imm); break;      // sb/sh
-            case 13: w = I(0x0C + (rng() % 2), reg(), reg(), imm); break;      // andi/ori
-            case 14: w = rng() % 4 ? R(0, reg(), reg(), reg(), 0, 0x2B) : 0x03E00008; break;  // sltu / jr $ra
-            default: w = 0; break;
+        case 0:
+        case 1:
+            w = I(0x23, reg(), reg(), imm);
+            break;  // lw
+        case 2:
+        case 3:
+            w = I(0x2B, reg(), reg(), imm);
+            break;  // sw
+        case 4:
+        case 5:
+            w = I(0x09, rng() % 2 ? reg() : 0, reg(), imm);
+            break;  // addiu
+        case 6:
+            w = I(0x0F, 0, reg(), imm);
+            break;  // lui
+        case 7:
+            w = 0x0C000000 | (0x03004000 + (rng() & 0x3FFFF));
+            break;  // jal
+        case 8:
+            w = I(0x04 + rng() % 2, reg(), rng() % 2 ? 0 : reg(), imm);
+            break;  // beq/bne
+        case 9:
+            w = R(0, rng() % 2 ? 0 : reg(), reg(), reg(), 0, 0x21 + 4 * (rng() % 2));
+            break;  // addu/or
+        case 10:
+            w = R(0, 0, reg(), reg(), rng() % 32, 0);
+            break;  // sll
+        case 11:
+            w = I(0x24 + (rng() % 2), reg(), reg(), imm);
+            break;  // lbu/lhu
+        case 12:
+            w = I(0x28 + (rng() % 2), reg(), reg(), imm);
+            break;  // sb/sh
+        case 13:
+            w = I(0x0C + (rng() % 2), reg(), reg(), imm);
+            break;  // andi/ori
+        case 14:
+            w = rng() % 4 ? R(0, reg(), reg(), reg(), 0, 0x2B) : 0x03E00008;
+            break;  // sltu / jr $ra
+        default:
+            w = 0;
+            break;
         }
         for (int k = 0; k < 4; ++k) bytes[4 * i + k] = uint8_t(w >> (8 * k));
     }
@@ -116,8 +147,8 @@ int main(int argc, char** argv) {
     const std::string objdump = "mipsel-linux-gnu-objdump";
     {
         auto t0 = std::chrono::steady_clock::now();
-        const int rc = w4::bench::run_into({objdump, "-D", "-b", "binary", "-m", "mips:isa32", "-EL", raw.string()},
-                                           peer_out);
+        const int rc =
+            w4::bench::run_into({objdump, "-D", "-b", "binary", "-m", "mips:isa32", "-EL", raw.string()}, peer_out);
         double t = seconds_since(t0);
         if (rc == 0)
             std::printf("objdump -D -b binary -m mips:isa32: %8.3f s   objdump / disasm 1 = %.1f\n", t, t / ours);

@@ -20,9 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double ms_since(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 const std::vector<std::string>& lines_of(const std::vector<std::string>& l) { return l; }
 const std::vector<std::string_view>& lines_of(const w4::TextLines& t) { return t.lines; }
@@ -49,8 +47,10 @@ int main(int argc, char** argv) {
     int repeat = 5;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--repeat" && i + 1 < argc) repeat = std::atoi(argv[++i]);
-        else work = a;
+        if (a == "--repeat" && i + 1 < argc)
+            repeat = std::atoi(argv[++i]);
+        else
+            work = a;
     }
     w4::bench::QuietHost host(w4::Folders{work, work / "cwd", work / "w4"});
     std::printf("%-12s %10s %10s %12s %12s\n", "file", "bytes", "floor ms", "lines ms", "views ms");
@@ -61,16 +61,13 @@ int main(int argc, char** argv) {
         double floor = 1e9, lines = 1e9, views = 1e9;
         for (int r = 0; r < repeat; ++r) {
             floor = std::min(floor, w4::bench::floor_ms({work / name}, fs::file_size(work / name), work / out));
-            lines = std::min(lines, files_copy(host, name, out, [](w4::Files& f) {
-                return f.read_Lines(1, size_t(-1));
-            }));
-            views = std::min(views, files_copy(host, name, out, [](w4::Files& f) {
-                return f.read_Text(1, size_t(-1));
-            }));
+            lines =
+                std::min(lines, files_copy(host, name, out, [](w4::Files& f) { return f.read_Lines(1, size_t(-1)); }));
+            views =
+                std::min(views, files_copy(host, name, out, [](w4::Files& f) { return f.read_Text(1, size_t(-1)); }));
         }
         std::printf("%-12s %10llu %10.2f %7.2f x%-3.1f %7.2f x%-3.1f\n", name.c_str(),
-                    (unsigned long long)fs::file_size(work / name), floor, lines, lines / floor, views,
-                    views / floor);
+                    (unsigned long long)fs::file_size(work / name), floor, lines, lines / floor, views, views / floor);
         std::error_code ec;
         fs::remove(work / out, ec);
     }

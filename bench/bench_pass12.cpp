@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,9 +102,11 @@ private:
             if (pick < 12) {
                 emit("lw $gp " + a + " #" + hex(off, 4), a + " = load_wd32($gp + #" + hex(off, 4) + ")");
             } else if (pick < 22) {
-                emit("lw $sp " + a + " #00" + hex(off & 0x7C, 2), a + " = load_wd32($sp + #00" + hex(off & 0x7C, 2) + ")");
+                emit("lw $sp " + a + " #00" + hex(off & 0x7C, 2),
+                     a + " = load_wd32($sp + #00" + hex(off & 0x7C, 2) + ")");
             } else if (pick < 30) {
-                emit("sw $sp " + a + " #00" + hex(off & 0x7C, 2), "save_wd32($sp + #00" + hex(off & 0x7C, 2) + ")," + a);
+                emit("sw $sp " + a + " #00" + hex(off & 0x7C, 2),
+                     "save_wd32($sp + #00" + hex(off & 0x7C, 2) + ")," + a);
             } else if (pick < 36) {
                 emit("lw " + b + " " + a + " #0000", a + " = load_wd32(" + b + " + #0000)");
             } else if (pick < 48 && lines.size() + 6 < end) {
@@ -219,7 +221,10 @@ int main(int argc, char** argv) {
         Quiet quiet;
         SweepContext s{Half{false}, quiet, "10000.asm.1", [](long) {}};
         std::vector<std::string> tabl = read_all(table);
-        struct Step { const char* name; double ms; } steps[7] = {};
+        struct Step {
+            const char* name;
+            double ms;
+        } steps[7] = {};
         // The line array as the command makes it: a copy of the stage text.
         std::shared_ptr<FileText> read;
         {

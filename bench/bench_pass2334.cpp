@@ -160,14 +160,18 @@ int main(int argc, char** argv) {
     fs::path given, keep;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--repeat" && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
-        else args.push_back(argv[i]);
+        if (std::string(argv[i]) == "--repeat" && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
+        else
+            args.push_back(argv[i]);
     }
     if (!args.empty()) {
         char* end = nullptr;
         unsigned long v = std::strtoul(args[0].c_str(), &end, 10);
-        if (end && *end == '\0' && v > 0) lines = v;
-        else given = args[0];
+        if (end && *end == '\0' && v > 0)
+            lines = v;
+        else
+            given = args[0];
     }
     if (args.size() > 1) keep = args[1];
 

@@ -66,16 +66,22 @@ std::vector<std::string> generate(size_t target_lines) {
     }
 
     // References the T: entries need, handed out to call and load sites in random order.
-    struct Ref { uint32_t addr; bool call; };
+    struct Ref {
+        uint32_t addr;
+        bool call;
+    };
     std::vector<Ref> refs;
     std::vector<uint32_t> called;  // entries of kind c:/C:, called freely
     for (const Routine& r : routines) {
         if (r.kind == 'c' || r.kind == 'C') called.push_back(r.addr);
         if (r.kind != 'T') continue;
         int k = static_cast<int>(rng() % 100);
-        if (k < 35) refs.push_back({r.addr, true});                              // becomes c:
-        else if (k < 60) refs.push_back({r.addr, false});                        // becomes S:
-        else if (k < 80) refs.insert(refs.end(), {{r.addr, true}, {r.addr, true}});  // stays T:
+        if (k < 35)
+            refs.push_back({r.addr, true});  // becomes c:
+        else if (k < 60)
+            refs.push_back({r.addr, false});  // becomes S:
+        else if (k < 80)
+            refs.insert(refs.end(), {{r.addr, true}, {r.addr, true}});  // stays T:
         // else: no reference, stays T:
     }
     std::shuffle(refs.begin(), refs.end(), rng);
@@ -121,8 +127,7 @@ std::vector<std::string> generate(size_t target_lines) {
                 if (!refs.empty() && chance(60)) {
                     Ref f = refs.back();
                     refs.pop_back();
-                    out.push_back(f.call ? "CALL #8C" + six(f.addr) + " {$a0 = #00000005}"
-                                         : "$a0 = #8C" + six(f.addr));
+                    out.push_back(f.call ? "CALL #8C" + six(f.addr) + " {$a0 = #00000005}" : "$a0 = #8C" + six(f.addr));
                 } else {
                     out.push_back("CALL #8C" + six(called[rng() % called.size()]) +
                                   (chance(50) ? " {$a0 = #8C191C70}" : ""));
@@ -183,8 +188,10 @@ void restore_by_rescan(MarkedStrings& a) {
             ++refs;
             if (left(t, 14) == call) ++calls;
         }
-        if (refs == 1 && calls == 1) s[0] = 'c';
-        else if (refs >= 1 && calls == 0) s[0] = 'S';
+        if (refs == 1 && calls == 1)
+            s[0] = 'c';
+        else if (refs >= 1 && calls == 0)
+            s[0] = 'S';
     }
 }
 
@@ -270,10 +277,10 @@ int main(int argc, char** argv) {
             t4 = std::min(t4, ms([&] { find_bounds(a, env); }));
         }
 
-        std::printf("input: %zu lines, %ld T: labels, %ld lines with firmware addresses\n", stage4.size(),
-                    t_labels, flagged);
-        std::printf("dop obr 4-5 on files: %.1f ms (%zu lines written, %ld progress updates, \"%s\")\n", whole,
-                    written, host.updates, host.last.c_str());
+        std::printf("input: %zu lines, %ld T: labels, %ld lines with firmware addresses\n", stage4.size(), t_labels,
+                    flagged);
+        std::printf("dop obr 4-5 on files: %.1f ms (%zu lines written, %ld progress updates, \"%s\")\n", whole, written,
+                    host.updates, host.last.c_str());
         long kinds[5] = {0, 0, 0, 0, 0};
         for (std::string_view l : a.line) {
             kinds[0] += starts_with(l, "c:");
@@ -282,8 +289,8 @@ int main(int argc, char** argv) {
             kinds[3] += contains(l, " //end_sub_");
             kinds[4] += contains(l, " //LOOP?") || contains(l, " //STOP?");
         }
-        std::printf("output: %ld c:, %ld S:, %ld T: labels, %ld routine ends, %ld loop marks\n", kinds[0],
-                    kinds[1], kinds[2], kinds[3], kinds[4]);
+        std::printf("output: %ld c:, %ld S:, %ld T: labels, %ld routine ends, %ld loop marks\n", kinds[0], kinds[1],
+                    kinds[2], kinds[3], kinds[4]);
         std::printf("  load and normalise:    %8.1f ms\n", t_load);
         std::printf("  restore lost labels:   %8.1f ms\n", t1);
         std::printf("  delete extra labels:   %8.1f ms\n", t2);

@@ -33,8 +33,10 @@ int main(int argc, char** argv) {
     int repeat = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--repeat" && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
-        else work = a;
+        if (a == "--repeat" && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
+        else
+            work = a;
     }
     const fs::path main_bas = work / "cwd" / "10000.bas", boot_bas = work / "cwd" / "00000.bas";
     const fs::path support = fs::path(W4_SOURCE_DIR) / "data" / "support.bas";
@@ -55,8 +57,8 @@ int main(int argc, char** argv) {
             best = std::min(best, ms);
             statements = p.statement_count();
         }
-        std::printf("parse 10000.bas + support.bas: %zu statements, first %.1f ms, fastest of %d %.1f ms\n",
-                    statements, first, repeat, best);
+        std::printf("parse 10000.bas + support.bas: %zu statements, first %.1f ms, fastest of %d %.1f ms\n", statements,
+                    first, repeat, best);
 
         // a tight loop
         const Program boot = Program::load(boot_bas, support);
@@ -94,14 +96,16 @@ int main(int argc, char** argv) {
                 const RunEnd end = run_sub(program, address, r, memory, 1000000);
                 memory.restore();
                 steps += end.steps;
-                ++ends[end.kind == EndKind::returned ? "returned" : end.kind == EndKind::stopped ? "stopped"
-                       : end.kind == EndKind::overflow ? "overflow" : end.kind == EndKind::step_limit ? "step limit"
-                       : "error"];
+                ++ends[end.kind == EndKind::returned     ? "returned"
+                       : end.kind == EndKind::stopped    ? "stopped"
+                       : end.kind == EndKind::overflow   ? "overflow"
+                       : end.kind == EndKind::step_limit ? "step limit"
+                                                         : "error"];
             }
             all_rate = std::max(all_rate, static_cast<double>(steps) / ms_since(t0) / 1000.0);
         }
-        std::printf("every sub of 10000.bas (%zu): %llu statements, %.1f million a second; ends:", program.subs().size(),
-                    static_cast<unsigned long long>(steps), all_rate);
+        std::printf("every sub of 10000.bas (%zu): %llu statements, %.1f million a second; ends:",
+                    program.subs().size(), static_cast<unsigned long long>(steps), all_rate);
         for (const auto& [kind, n] : ends) std::printf(" %s %d", kind.c_str(), n);
         std::printf("\n");
     } catch (const w4::Stop& s) {

@@ -2,8 +2,8 @@
 // (the fastest of N runs, 50 unless given).
 // Usage: bench_walk STAGE_FILE [N]      e.g. bench_walk work/10000.asm.5
 #include <algorithm>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

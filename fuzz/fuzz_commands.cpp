@@ -29,25 +29,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     const auto& f = host.folders();
     switch (data[0] % 3) {
-        case 0: {
-            fuzz::put(f.program / "instr.out", part(rest));
-            fuzz::put(f.w4 / (host.test ? "8C000000.ram" : "8C000000.mem"), rest);
-            fuzz::expect_only_stops([&] { call_command(cmd_disasm_1, host); });
-            break;
-        }
-        case 1: {
-            host.t3 = std::string(part(rest));
-            fuzz::put(f.current / "list.sub", part(rest));
-            fuzz::put(f.current / "10000.bas", rest);
-            fuzz::expect_only_stops([&] { call_command(cmd_call_bas, host); });
-            break;
-        }
-        case 2: {
-            host.t3 = std::string(part(rest));
-            fuzz::put(f.w4 / "8C000000.mem", rest);
-            fuzz::expect_only_stops([&] { call_command(cmd_str_po_adr, host); });
-            break;
-        }
+    case 0: {
+        fuzz::put(f.program / "instr.out", part(rest));
+        fuzz::put(f.w4 / (host.test ? "8C000000.ram" : "8C000000.mem"), rest);
+        fuzz::expect_only_stops([&] { call_command(cmd_disasm_1, host); });
+        break;
+    }
+    case 1: {
+        host.t3 = std::string(part(rest));
+        fuzz::put(f.current / "list.sub", part(rest));
+        fuzz::put(f.current / "10000.bas", rest);
+        fuzz::expect_only_stops([&] { call_command(cmd_call_bas, host); });
+        break;
+    }
+    case 2: {
+        host.t3 = std::string(part(rest));
+        fuzz::put(f.w4 / "8C000000.mem", rest);
+        fuzz::expect_only_stops([&] { call_command(cmd_str_po_adr, host); });
+        break;
+    }
     }
     return 0;
 }

@@ -22,35 +22,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string p = host.boot ? "00000" : "10000";
     const auto& dir = host.folders().program;
     switch (data[0] % 6) {
-        case 0: {
-            // The address table rides after a NUL in the input.
-            size_t z = text.find('\0');
-            fuzz::put(dir / (p + ".asm.1"), text.substr(0, z));
-            fuzz::put(dir / (host.boot ? "tabl_adr.boot" : "tabl_adr.main"),
-                      z == std::string_view::npos ? std::string_view("#8C000000") : text.substr(z + 1));
-            fuzz::expect_only_stops([&] { call_command(cmd_dop_obr_1_2, host); });
-            break;
-        }
-        case 1:
-            fuzz::put(dir / (p + ".asm.2"), text);
-            fuzz::expect_only_stops([&] { call_command(cmd_dop_obr_2_3, host); });
-            break;
-        case 2:
-            fuzz::put(dir / (p + ".asm.3"), text);
-            fuzz::expect_only_stops([&] { call_command(cmd_dop_obr_3_4, host); });
-            break;
-        case 3:
-            fuzz::put(dir / (p + ".asm.4"), text);
-            fuzz::expect_only_stops([&] { call_command(cmd_dop_obr_4_5, host); });
-            break;
-        case 4:
-            fuzz::put(dir / (p + ".asm.5"), text);
-            fuzz::expect_only_stops([&] { call_command(cmd_analiz_5, host); });
-            break;
-        case 5:
-            fuzz::put(dir / (p + ".asm.5"), text);
-            fuzz::expect_only_stops([&] { call_command(cmd_to_basic_5, host); });
-            break;
+    case 0: {
+        // The address table rides after a NUL in the input.
+        size_t z = text.find('\0');
+        fuzz::put(dir / (p + ".asm.1"), text.substr(0, z));
+        fuzz::put(dir / (host.boot ? "tabl_adr.boot" : "tabl_adr.main"),
+                  z == std::string_view::npos ? std::string_view("#8C000000") : text.substr(z + 1));
+        fuzz::expect_only_stops([&] { call_command(cmd_dop_obr_1_2, host); });
+        break;
+    }
+    case 1:
+        fuzz::put(dir / (p + ".asm.2"), text);
+        fuzz::expect_only_stops([&] { call_command(cmd_dop_obr_2_3, host); });
+        break;
+    case 2:
+        fuzz::put(dir / (p + ".asm.3"), text);
+        fuzz::expect_only_stops([&] { call_command(cmd_dop_obr_3_4, host); });
+        break;
+    case 3:
+        fuzz::put(dir / (p + ".asm.4"), text);
+        fuzz::expect_only_stops([&] { call_command(cmd_dop_obr_4_5, host); });
+        break;
+    case 4:
+        fuzz::put(dir / (p + ".asm.5"), text);
+        fuzz::expect_only_stops([&] { call_command(cmd_analiz_5, host); });
+        break;
+    case 5:
+        fuzz::put(dir / (p + ".asm.5"), text);
+        fuzz::expect_only_stops([&] { call_command(cmd_to_basic_5, host); });
+        break;
     }
     return 0;
 }

@@ -28,7 +28,8 @@ constexpr std::string_view kSupport =
     "        load_wd32 = (load_wd32 And &HFFFFFF) * 256 Or host_read_byte(address + i)\r\n    Next i\r\n"
     "End Function\r\n"
     "Public Sub save_wd32(ByVal address As Long, ByVal value As Long)\r\n"
-    "    host_write_byte address, value And &HFF\r\n    c0_reg(address And 31) = Len(Mid$(\"abc\", 2)) + Asc(\"A\") + InStr(\"xy\", \"y\")\r\n"
+    "    host_write_byte address, value And &HFF\r\n    c0_reg(address And 31) = Len(Mid$(\"abc\", 2)) + Asc(\"A\") + "
+    "InStr(\"xy\", \"y\")\r\n"
     "End Sub\r\n";
 
 }  // namespace
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const run::Program program = run::Program::parse(bas, "fuzz.bas", support, "support.bas");
         for (uint32_t address : program.subs()) {
             run::Registers regs;
-            for (int i = 1; i < run::kRegCount; ++i) regs.r[static_cast<size_t>(i)] = static_cast<int32_t>(0x9E3779B9u * static_cast<uint32_t>(i));
+            for (int i = 1; i < run::kRegCount; ++i)
+                regs.r[static_cast<size_t>(i)] = static_cast<int32_t>(0x9E3779B9u * static_cast<uint32_t>(i));
             run::Memory memory;
             const run::RunEnd end = run::run_sub(program, address, regs, memory, 5000);
             if (end.steps > 5000 || (end.kind != run::EndKind::returned && end.line <= 0)) std::abort();

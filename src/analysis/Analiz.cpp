@@ -155,16 +155,18 @@ void look_back_print(const std::vector<std::string_view>& e, size_t k) {
         const std::string_view s = e[j];
         if (match_Mask(s, kSaveRegToSlot10)) pattern = std::string(s.substr(7)) + " = #8C";
         if (match_Mask(s, kSaveAdrToSlot10))
-            halt("line " + std::to_string(j) + " saves a firmware address into stack slot 10, the text of the "
-                 "printing call: \"" + std::string(s) + "\"");
+            halt("line " + std::to_string(j) +
+                 " saves a firmware address into stack slot 10, the text of the "
+                 "printing call: \"" +
+                 std::string(s) + "\"");
         if (!pattern.empty() && left(s, 9) == pattern)
             halt("line " + std::to_string(j) + " loads " + pattern.substr(0, 3) +
-                 ", saved into stack slot 10 for the printing call, with a firmware address: \"" +
-                 std::string(s) + "\"");
+                 ", saved into stack slot 10 for the printing call, with a firmware address: \"" + std::string(s) +
+                 "\"");
     }
     if (k < kPrintLookBack)
-        runtime_stop("index error: the look-back from a text-printing call needs " +
-                     std::to_string(kPrintLookBack) + " lines before it and would read before the first line");
+        runtime_stop("index error: the look-back from a text-printing call needs " + std::to_string(kPrintLookBack) +
+                     " lines before it and would read before the first line");
 }
 
 // The calls of the known routines in s, the line at entry k; calls tells which occur.
@@ -262,7 +264,8 @@ using StackEntries = std::vector<StackEntry>;
 StackEntries stack_entries_of(const std::vector<std::string_view>& e) {
     StackEntries list;
     for (size_t k = 0; k < e.size(); ++k)
-        if (StackKind kind = stack_kind(e[k]); kind != StackKind::none) list.push_back({static_cast<uint32_t>(k), kind});
+        if (StackKind kind = stack_kind(e[k]); kind != StackKind::none)
+            list.push_back({static_cast<uint32_t>(k), kind});
     return list;
 }
 
@@ -364,7 +367,7 @@ namespace {
 // 100; more lines than the array holds is an index error at the first one too many.
 // The entries are views into the text of the file, which the result keeps.
 TextLines read_stage(Files& files, const std::string& name, Host& host) {
-    show_progress<100>(&host, 0);  // shown before the first read, which a missing file stops
+    show_progress<100>(&host, 0);             // shown before the first read, which a missing file stops
     TextLines stage = files.read_Text(1, 0);  // the text only: its lines are found here
     std::vector<std::string_view>& e = stage.lines;
     e.emplace_back();  // entry 0
@@ -399,8 +402,8 @@ bool cmd_analiz_5(Host& host, const CommandFiles& f) {
     files.open_File(in_name, 1, "input");
     TextLines stage = read_stage(files, in_name, host);
     std::vector<std::string_view>& e = stage.lines;
-    TextArena arena;                            // the rewritten entries
-    StackEntries stack;                         // what the stack sweep joins
+    TextArena arena;     // the rewritten entries
+    StackEntries stack;  // what the stack sweep joins
 
     annotate_entries(e, arena, in_name, &host, &stack);
 

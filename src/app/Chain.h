@@ -24,10 +24,10 @@ struct CommandRow {
     // A when not.
     const char* reads;
     const char* writes;
-    bool disables_itself;   // the button disables itself when pressed
-    bool enables_again;     // ... and enables itself again when done
-    bool result_in_text1;   // its result is the text of Text1
-    bool in_all;            // part of "all"
+    bool disables_itself;  // the button disables itself when pressed
+    bool enables_again;    // ... and enables itself again when done
+    bool result_in_text1;  // its result is the text of Text1
+    bool in_all;           // part of "all"
 };
 
 std::span<const CommandRow> chain();

@@ -49,18 +49,21 @@ std::string command_list() {
 
 }  // namespace
 
-int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-            bool progress_to_err) {
+int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress_to_err) {
     if (auto status = run_subcommand(args, out, err, progress_to_err)) return *status;  // init, call-graph, ...
     CLI::App app{"Disasm W4: firmware to BASIC, batch front end"};
     app.name("w4");
     app.set_version_flag("--version", version_line("w4"));
-    app.footer("Beside the chain: w4 init DIR, w4 call-graph [--text3 ADDR] [--svg], w4 run-basic --sub ADDR, w4 check-basic (each with --help); man w4");
+    app.footer(
+        "Beside the chain: w4 init DIR, w4 call-graph [--text3 ADDR] [--svg], w4 run-basic --sub ADDR, w4 check-basic "
+        "(each with --help); man w4");
     Folders folders = default_folders();
     std::string dir, w4dir, cwd, text3 = "8C020344";
     bool main_half = false, boot = false, test = false, check2 = false;
     std::vector<std::string> commands;
-    app.add_option("--dir", dir, "program folder: stage files, instr.out, tabl_adr.* (default: the executable's folder in a build tree, else the current directory)");
+    app.add_option("--dir", dir,
+                   "program folder: stage files, instr.out, tabl_adr.* (default: the executable's folder in a build "
+                   "tree, else the current directory)");
     app.add_option("--w4", w4dir, "firmware folder standing for d:\\w4\\ (default: w4 in the program folder)");
     app.add_option("--cwd", cwd, "current directory: BASIC files, list.sub (default: the process's own)");
     auto* b = app.add_flag("--boot", boot, "work on the boot half (the default)");
@@ -80,7 +83,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         out << e.what() << "\n";
         return 0;
     } catch (const CLI::ParseError& e) {
-        err << "w4: error: " << e.what() << "\n" << "usage: see w4 --help\n";
+        err << "w4: error: " << e.what() << "\n"
+            << "usage: see w4 --help\n";
         return 2;
     }
     if (!dir.empty()) {
@@ -115,8 +119,10 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         if (progress_to_err) err << "\r\033[K" << std::flush;
         if (r.outcome == Outcome::finished && row->result_in_text1) out << host.text1 << "\n";
         if (r.outcome != Outcome::finished) {
-            if (!r.report.empty()) err << "w4: " << r.report << "\n";
-            else err << "w4: " << row->caption << ": ended without its result\n";
+            if (!r.report.empty())
+                err << "w4: " << r.report << "\n";
+            else
+                err << "w4: " << row->caption << ": ended without its result\n";
             return static_cast<int>(r.outcome);
         }
     }

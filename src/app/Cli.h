@@ -10,7 +10,6 @@
 
 namespace w4 {
 
-int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-            bool progress_to_err = false);
+int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress_to_err = false);
 
 }  // namespace w4

@@ -19,7 +19,8 @@ namespace {
 // What call-graph asks of its front end: Text3, the folders, and its messages on standard output.
 class GraphHost : public Host {
 public:
-    GraphHost(Folders f, std::string text3, std::ostream& out) : folders_(std::move(f)), t3_(std::move(text3)), out_(out) {}
+    GraphHost(Folders f, std::string text3, std::ostream& out)
+        : folders_(std::move(f)), t3_(std::move(text3)), out_(out) {}
     bool check1() const override { return false; }
     bool check2() const override { return false; }
     bool check3() const override { return false; }
@@ -45,7 +46,8 @@ int run_call_graph(const std::vector<std::string>& args, std::ostream& out, std:
     bool svg = false;
     app.add_option("--dir", dir, "program folder (call-graph reads nothing there)");
     app.add_option("--w4", w4dir, "firmware folder (call-graph reads nothing there)");
-    app.add_option("--cwd", cwd, "current directory: 10000.bas, list.sub, and the graph written (default: the process's own)");
+    app.add_option("--cwd", cwd,
+                   "current directory: 10000.bas, list.sub, and the graph written (default: the process's own)");
     app.add_option("--text3", text3, "the start address, as for call-bas")->default_val("8C020344");
     app.add_flag("--svg", svg, "also draw it as <address>.svg with Graphviz's dot");
     std::vector<std::string> rev(args.rbegin(), args.rend());
@@ -55,7 +57,8 @@ int run_call_graph(const std::vector<std::string>& args, std::ostream& out, std:
         out << app.help();
         return 0;
     } catch (const CLI::ParseError& e) {
-        err << "w4: call-graph: error: " << e.what() << "\n" << "usage: w4 call-graph [--cwd DIR] [--text3 ADDR] [--svg]\n";
+        err << "w4: call-graph: error: " << e.what() << "\n"
+            << "usage: w4 call-graph [--cwd DIR] [--text3 ADDR] [--svg]\n";
         return 2;
     }
     Folders folders = default_folders();

@@ -26,9 +26,12 @@ namespace {
 
 // "8C0100F8", "0x8C0100F8", "#8C0100F8" -> the address; false for anything else.
 bool parse_address(std::string s, uint32_t& out) {
-    if (s.rfind("0x", 0) == 0 || s.rfind("0X", 0) == 0) s.erase(0, 2);
-    else if (!s.empty() && s[0] == '#') s.erase(0, 1);
-    else if (!s.empty() && (s[0] == 's' || s[0] == 'S')) s.erase(0, 1);
+    if (s.rfind("0x", 0) == 0 || s.rfind("0X", 0) == 0)
+        s.erase(0, 2);
+    else if (!s.empty() && s[0] == '#')
+        s.erase(0, 1);
+    else if (!s.empty() && (s[0] == 's' || s[0] == 'S'))
+        s.erase(0, 1);
     if (s.empty() || s.size() > 8) return false;
     uint32_t v = 0;
     for (char c : s) {
@@ -75,7 +78,8 @@ int run_check_basic(const std::vector<std::string>& args, std::ostream& out, std
     app.add_option("--sub", sub_text, "check only the sub at this address (8C0100F8)");
     app.add_option("--support", support,
                    "the support module (default: support.bas in the program folder, then the shipped one)");
-    app.add_option("--step-limit", step_limit, "firmware instructions per run")->check(CLI::Range(uint64_t{1}, uint64_t{1} << 40));
+    app.add_option("--step-limit", step_limit, "firmware instructions per run")
+        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 40));
     std::vector<std::string> rev(args.rbegin(), args.rend());
     try {
         app.parse(rev);
@@ -83,7 +87,8 @@ int run_check_basic(const std::vector<std::string>& args, std::ostream& out, std
         out << app.help();
         return 0;
     } catch (const CLI::ParseError& e) {
-        err << "w4: error: " << e.what() << "\n" << "usage: see w4 check-basic --help\n";
+        err << "w4: error: " << e.what() << "\n"
+            << "usage: see w4 check-basic --help\n";
         return 2;
     }
     std::optional<uint32_t> sub;

@@ -47,13 +47,15 @@ int run_init(const std::vector<std::string>& args, std::ostream& out, std::ostre
         out << app.help();
         return 0;
     } catch (const CLI::ParseError& e) {
-        err << "w4: init: error: " << e.what() << "\n" << "usage: w4 init DIR\n";
+        err << "w4: init: error: " << e.what() << "\n"
+            << "usage: w4 init DIR\n";
         return 2;
     }
 
     const auto shipped = shipped_data_folder();
     if (!shipped) {
-        err << "w4: init: the shipped tables are not there: neither " << (exe_folder().parent_path() / "share/disasm-w4").string()
+        err << "w4: init: the shipped tables are not there: neither "
+            << (exe_folder().parent_path() / "share/disasm-w4").string()
             << " nor the source tree's data/ (reinstall the package)\n";
         return 4;
     }

@@ -79,11 +79,16 @@ std::string json_text(std::string_view s) {
 
 const char* kind_word(run::EndKind k) {
     switch (k) {
-        case run::EndKind::returned: return "returned";
-        case run::EndKind::stopped: return "stopped";
-        case run::EndKind::overflow: return "overflow";
-        case run::EndKind::step_limit: return "step_limit";
-        case run::EndKind::error: return "error";
+    case run::EndKind::returned:
+        return "returned";
+    case run::EndKind::stopped:
+        return "stopped";
+    case run::EndKind::overflow:
+        return "overflow";
+    case run::EndKind::step_limit:
+        return "step_limit";
+    case run::EndKind::error:
+        return "error";
     }
     return "?";
 }
@@ -99,10 +104,9 @@ std::vector<uint8_t> read_image(const fs::path& path) {
 }
 
 void print_text(std::ostream& out, uint32_t sub, const run::Program& program, const run::RunEnd& end,
-                const run::Registers& before, const run::Registers& after,
-                const std::map<uint32_t, uint8_t>& bytes) {
-    out << "s" << hex8(sub) << " (" << program.file_name(0) << ":" << program.sub_line(sub) << "): "
-        << run::describe(end) << ", " << end.steps << " statements\n";
+                const run::Registers& before, const run::Registers& after, const std::map<uint32_t, uint8_t>& bytes) {
+    out << "s" << hex8(sub) << " (" << program.file_name(0) << ":" << program.sub_line(sub)
+        << "): " << run::describe(end) << ", " << end.steps << " statements\n";
     if (end.kind != run::EndKind::returned && end.kind != run::EndKind::error && !end.text.empty())
         out << "  " << end.text << "\n";
     if (end.file != program.file_name(0) && end.bas_line > 0)
@@ -191,9 +195,11 @@ int run_basic_cli(const std::vector<std::string>& args, std::ostream& out, std::
     app.add_option("--sub", sub_text, "the sub to run: its address, 8C0100F8")->required();
     app.add_option("--reg", regs, "a register's value at the start: a0=5, sp=0x8C1F0000 (decimal or 0x hex)");
     app.add_option("--steps", steps, "the most statements to run (default 100000000)");
-    app.add_option("--support", support_text, "the support module (default: support.bas in the program folder, then the shipped one)");
+    app.add_option("--support", support_text,
+                   "the support module (default: support.bas in the program folder, then the shipped one)");
     app.add_flag("--json", json, "one JSON object on standard output");
-    app.add_option("FILE", words, "the BASIC file (default: the half's 00000.bas / 10000.bas in the current directory)");
+    app.add_option("FILE", words,
+                   "the BASIC file (default: the half's 00000.bas / 10000.bas in the current directory)");
     std::vector<std::string> rev(args.rbegin(), args.rend());
     try {
         app.parse(rev);
@@ -201,7 +207,8 @@ int run_basic_cli(const std::vector<std::string>& args, std::ostream& out, std::
         out << app.help();
         return 0;
     } catch (const CLI::ParseError& e) {
-        err << "w4: error: " << e.what() << "\n" << "usage: see w4 run-basic --help\n";
+        err << "w4: error: " << e.what() << "\n"
+            << "usage: see w4 run-basic --help\n";
         return 2;
     }
     if (words.size() > 1) {
@@ -239,7 +246,8 @@ int run_basic_cli(const std::vector<std::string>& args, std::ostream& out, std::
     fs::path support = support_text.empty() ? find_support(folders) : fs::path(support_text);
     try {
         if (support.empty()) {
-            Stop s(StopKind::runtime, "no support.bas in " + folders.program.string() + " nor in the shipped data folder");
+            Stop s(StopKind::runtime,
+                   "no support.bas in " + folders.program.string() + " nor in the shipped data folder");
             s.in_file("support.bas");
             throw s;
         }
@@ -254,8 +262,10 @@ int run_basic_cli(const std::vector<std::string>& args, std::ostream& out, std::
         run::Registers regs_now = start;
         const run::RunEnd end = run::run_sub(program, sub, regs_now, memory, steps);
         const auto bytes = memory.written();
-        if (json) print_json(out, sub, program, end, regs_now, bytes);
-        else print_text(out, sub, program, end, start, regs_now, bytes);
+        if (json)
+            print_json(out, sub, program, end, regs_now, bytes);
+        else
+            print_text(out, sub, program, end, start, regs_now, bytes);
         return 0;
     } catch (const Stop& s) {
         err << "w4: run-basic: " << s.what() << "\n";

@@ -7,9 +7,9 @@ namespace w4 {
 
 size_t first_word(const std::vector<std::string>& args) {
     // The options of the chain's command line that take a value ("--dir DIR" or "--dir=DIR").
-    constexpr std::array<std::string_view, 11> kWithValue{"--dir",    "--w4",  "--cwd",     "--text3",
-                                                          "--inputs", "--seed", "--sub",    "--support",
-                                                          "--step-limit", "--reg", "--steps"};
+    constexpr std::array<std::string_view, 11> kWithValue{"--dir",        "--w4",   "--cwd",  "--text3",
+                                                          "--inputs",     "--seed", "--sub",  "--support",
+                                                          "--step-limit", "--reg",  "--steps"};
     for (size_t k = 0; k < args.size(); ++k) {
         const std::string_view a = args[k];
         if (a.empty() || a[0] != '-') return k;

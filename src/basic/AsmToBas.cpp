@@ -85,7 +85,7 @@ constexpr std::array<Pair, 20> kBasTokens{{
     {"break", "stop 'break"},
     {"$", "R"},
     {"#", "&h"},
-    {"'&h", "'#"},   // a constant right after a comment mark stays in "#" form
+    {"'&h", "'#"},  // a constant right after a comment mark stays in "#" form
     {"'#00", "'#"},
 }};
 
@@ -139,28 +139,28 @@ std::string conv_Bin32(std::string_view in) {
             yf = m.form;
         }
     if (matches != 2)
-        halt("an operand of a bit operation has a form this translation does not know (first \"" + x +
-             "\", second \"" + y + "\")");
+        halt("an operand of a bit operation has a form this translation does not know (first \"" + x + "\", second \"" +
+             y + "\")");
 
     // (#0010,  ->  (16,
     if (x_hex4) replace_all(s, "(" + x, "(" + std::to_string(signed16(mid(x, 2, 4))));
 
     switch (yf) {
-        case YForm::reg:
-            replace_all(s, "bin32(", "bin32r(");
-            break;
-        case YForm::hex8:  // only the "#" after a comma is quoted
-            replace_all(s, "bin32(", "bin32s(");
-            replace_all(s, ",#", ",\"");
-            replace_all(s, ")", "\")");
-            break;
-        case YForm::hex_short:  // every "#" of the line is quoted
-            replace_all(s, "bin32(", "bin32s(");
-            replace_all(s, "#", "\"");
-            replace_all(s, ")", "\")");
-            break;
-        default:
-            break;
+    case YForm::reg:
+        replace_all(s, "bin32(", "bin32r(");
+        break;
+    case YForm::hex8:  // only the "#" after a comma is quoted
+        replace_all(s, "bin32(", "bin32s(");
+        replace_all(s, ",#", ",\"");
+        replace_all(s, ")", "\")");
+        break;
+    case YForm::hex_short:  // every "#" of the line is quoted
+        replace_all(s, "bin32(", "bin32s(");
+        replace_all(s, "#", "\"");
+        replace_all(s, ")", "\")");
+        break;
+    default:
+        break;
     }
 
     // bin32s($a0,&,"FF")  ->  and_FF($a0)
@@ -231,50 +231,54 @@ bool at(std::string_view s, size_t i, const char (&p)[N]) {
 int rule_by_anchor(std::string_view s, size_t i, size_t& start) {
     start = i;
     switch (s[i]) {
-        case 'S':
-            if (at(s, i, "S(s")) return 0;
-            if (at(s, i, "Stek")) return 2;
-            return -1;
-        case 'L':
-            if (at(s, i, "L(s")) return 1;
-            if (i < 2 || !at(s, i - 2, "CALL ")) return -1;
-            start = i - 2;
-            if (at(s, i + 3, "$")) return 12;
-            if (at(s, i + 3, "#")) return 14;
-            return -1;
-        case 'p':
-            if (i < 2 || !at(s, i - 2, "$sp ")) return -1;
-            start = i - 2;
-            if (at(s, i + 2, "-=")) return 3;
-            if (at(s, i + 2, "+=")) return 4;
-            return -1;
-        case '/':
-            return at(s, i, "//") ? 5 : -1;
-        case ':':
-            if (i < 1) return -1;
-            start = i - 1;
-            switch (s[i - 1]) {
-                case 'm': return 6;
-                case 'M': return 7;
-                case 't': return 8;
-                default: return -1;
-            }
-        case '-':
-            if (i < 1 || s[i - 1] != ' ' || !at(s, i, "-----")) return -1;
-            start = i - 1;
-            return 9;
-        case 'J':
-            if (!at(s, i, "JUMP ")) return -1;
-            if (at(s, i + 5, "#8C")) return 10;
-            if (at(s, i + 5, "$")) return 11;
-            if (at(s, i + 5, "(return)")) return 13;
-            return -1;
-        case 'k':
-            if (i < 4 || !at(s, i - 4, "break")) return -1;
-            start = i - 4;
-            return 15;
+    case 'S':
+        if (at(s, i, "S(s")) return 0;
+        if (at(s, i, "Stek")) return 2;
+        return -1;
+    case 'L':
+        if (at(s, i, "L(s")) return 1;
+        if (i < 2 || !at(s, i - 2, "CALL ")) return -1;
+        start = i - 2;
+        if (at(s, i + 3, "$")) return 12;
+        if (at(s, i + 3, "#")) return 14;
+        return -1;
+    case 'p':
+        if (i < 2 || !at(s, i - 2, "$sp ")) return -1;
+        start = i - 2;
+        if (at(s, i + 2, "-=")) return 3;
+        if (at(s, i + 2, "+=")) return 4;
+        return -1;
+    case '/':
+        return at(s, i, "//") ? 5 : -1;
+    case ':':
+        if (i < 1) return -1;
+        start = i - 1;
+        switch (s[i - 1]) {
+        case 'm':
+            return 6;
+        case 'M':
+            return 7;
+        case 't':
+            return 8;
         default:
             return -1;
+        }
+    case '-':
+        if (i < 1 || s[i - 1] != ' ' || !at(s, i, "-----")) return -1;
+        start = i - 1;
+        return 9;
+    case 'J':
+        if (!at(s, i, "JUMP ")) return -1;
+        if (at(s, i + 5, "#8C")) return 10;
+        if (at(s, i + 5, "$")) return 11;
+        if (at(s, i + 5, "(return)")) return 13;
+        return -1;
+    case 'k':
+        if (i < 4 || !at(s, i - 4, "break")) return -1;
+        start = i - 4;
+        return 15;
+    default:
+        return -1;
     }
 }
 
@@ -286,7 +290,8 @@ constexpr std::array<uint8_t, 256> kWalk = [] {
     t['~'] = kCharTilde;
     t['/'] = kCharSlash | kStopHere;
     t['x'] = kCharX;
-    for (char c : {'S', 'L', 'p', ':', '-', 'J', 'k', '\'', 'g', 'A', 'f'}) t[static_cast<unsigned char>(c)] |= kStopHere;
+    for (char c : {'S', 'L', 'p', ':', '-', 'J', 'k', '\'', 'g', 'A', 'f'})
+        t[static_cast<unsigned char>(c)] |= kStopHere;
     return t;
 }();
 // The character an anchor needs right after it, where it needs one: most "-" of a line are

@@ -29,12 +29,12 @@ std::string asm_to_Bas(std::string_view line);
 
 // The rare characters the emitter's line rules look for, as a set.
 enum LineChar : uint8_t {
-    kCharTilde = 1,    // "~"
-    kCharSlash = 2,    // "/": "//end_sub", "//STOP?"
-    kCharX = 4,        // "x": "ext"
-    kCharF = 8,        // "rf": "rfe"
-    kCharGo = 16,      // "go": "goto n_002484"
-    kCharSA = 32,      // "sA": "call sAC010000"
+    kCharTilde = 1,  // "~"
+    kCharSlash = 2,  // "/": "//end_sub", "//STOP?"
+    kCharX = 4,      // "x": "ext"
+    kCharF = 8,      // "rf": "rfe"
+    kCharGo = 16,    // "go": "goto n_002484"
+    kCharSA = 32,    // "sA": "call sAC010000"
 };
 uint8_t line_chars(std::string_view line);
 

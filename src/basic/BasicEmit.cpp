@@ -7,11 +7,11 @@
 #include "basic/AsmToBas.h"
 #include "toolkit/Command.h"
 #include "toolkit/File_IO.h"
-#include "toolkit/TextArena.h"
 #include "toolkit/Half.h"
 #include "toolkit/My_Lib.h"
 #include "toolkit/Stop.h"
 #include "toolkit/Text.h"
+#include "toolkit/TextArena.h"
 
 namespace w4 {
 
@@ -55,7 +55,8 @@ struct PartChars {
 constexpr PartChars kPartChars = [] {
     PartChars t{};
     for (size_t c = 0; c < 256; ++c) t.plain[c] = t.square[c] = static_cast<char>(c);
-    for (char c : {'{', '}', '['}) t.plain[static_cast<unsigned char>(c)] = t.square[static_cast<unsigned char>(c)] = ':';
+    for (char c : {'{', '}', '['})
+        t.plain[static_cast<unsigned char>(c)] = t.square[static_cast<unsigned char>(c)] = ':';
     t.square[']'] = ':';
     return t;
 }();
@@ -196,7 +197,7 @@ private:
             return fired;
         }
         if (put.data() != space) std::memmove(space, put.data(), put.size());  // a space taken off the front
-        space[put.size()] = '\r';  // the line end fits too: see bas_space
+        space[put.size()] = '\r';                                              // the line end fits too: see bas_space
         space[put.size() + 1] = '\n';
         out_.grow(put.size() + 2);
         return fired;
@@ -432,7 +433,8 @@ bool cmd_to_basic_5(Host& host, const CommandFiles& f) {
         for (size_t b = 0; b < block.size(); ++b, ++n) {
             if (n > 0 && n % 500 == 0) host.progress(static_cast<long>(n));
             const std::string_view line = block[b];
-            at_line(name, static_cast<long>(n + 1), line, [&] { split_line(e, line, static_cast<long>(n + 1), marks[b]); });
+            at_line(name, static_cast<long>(n + 1), line,
+                    [&] { split_line(e, line, static_cast<long>(n + 1), marks[b]); });
         }
     }
     if (n > 0 && n % 500 == 0 && n < static_cast<size_t>(kBasReadMax)) host.progress(static_cast<long>(n));

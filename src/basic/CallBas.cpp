@@ -54,8 +54,7 @@ std::unordered_map<std::string_view, size_t> index_subs(std::span<const std::str
     std::unordered_map<std::string_view, size_t> index;
     for (size_t k = 0; k < source.size(); ++k) {
         std::string_view l = source[k];
-        if (l.size() < 7 || !(starts_with(l, "sub s") || starts_with(l, "sub t")) || !ends_with(l, "()"))
-            continue;
+        if (l.size() < 7 || !(starts_with(l, "sub s") || starts_with(l, "sub t")) || !ends_with(l, "()")) continue;
         index.emplace(l.substr(5, l.size() - 7), k);  // the first one stays
     }
     return index;
@@ -95,8 +94,7 @@ void walk_calls(const std::vector<std::string>& excluded, std::span<const std::s
         }
         auto found = subs.find(addr);
         if (found == subs.end()) {
-            Stop s(StopKind::halt, "routine " + addr + " has no line sub s" + addr + "() or sub t" +
-                                       addr + "()");
+            Stop s(StopKind::halt, "routine " + addr + " has no line sub s" + addr + "() or sub t" + addr + "()");
             s.in_file(kSourceName);
             throw s;
         }

@@ -123,9 +123,9 @@ struct BasWrite {
 // Whether the instruction w (after the one before it) loads a constant.
 bool loads_constant(uint32_t w, uint32_t before) {
     const uint32_t op = w >> 26, rs = (w >> 21) & 31, rt = (w >> 16) & 31;
-    if (op == 0x0F) return true;                   // lui
-    if (op != 0x09 && op != 0x0D) return false;    // addiu, ori
-    if (rs == 0 || rs == 28) return true;          // from $zero, or from $gp (folded to its value)
+    if (op == 0x0F) return true;                 // lui
+    if (op != 0x09 && op != 0x0D) return false;  // addiu, ori
+    if (rs == 0 || rs == 28) return true;        // from $zero, or from $gp (folded to its value)
     return rs == rt && before >> 26 == 0x0F && ((before >> 16) & 31) == rt;  // lui rt / ori rt,rt
 }
 // The firmware's run: the values its registers take.
@@ -276,11 +276,16 @@ std::string error_loss(const run::RunEnd& e) {
 
 const char* outcome_name(Outcome o) {
     switch (o) {
-    case Outcome::differs: return "differs";
-    case Outcome::stops: return "BASIC stops";
-    case Outcome::overflows: return "BASIC overflows";
-    case Outcome::agrees: return "agrees";
-    case Outcome::not_comparable: return "not comparable";
+    case Outcome::differs:
+        return "differs";
+    case Outcome::stops:
+        return "BASIC stops";
+    case Outcome::overflows:
+        return "BASIC overflows";
+    case Outcome::agrees:
+        return "agrees";
+    case Outcome::not_comparable:
+        return "not comparable";
     }
     return "?";
 }
@@ -342,8 +347,10 @@ RoutineResult Checker::check_routine(uint32_t address) {
         const auto k = size_t(f.outcome);
         ++res.counts[k];
         res.both_loop += f.both_loop;
-        const bool loss = f.outcome == Outcome::differs || f.outcome == Outcome::stops || f.outcome == Outcome::overflows;
-        if (loss && !f.loss.empty() && std::none_of(res.losses.begin(), res.losses.end(), [&](const InputFinding& g) { return g.loss == f.loss; }))
+        const bool loss =
+            f.outcome == Outcome::differs || f.outcome == Outcome::stops || f.outcome == Outcome::overflows;
+        if (loss && !f.loss.empty() &&
+            std::none_of(res.losses.begin(), res.losses.end(), [&](const InputFinding& g) { return g.loss == f.loss; }))
             res.losses.push_back(f);
         if (!have[k]) {
             have[k] = true;
@@ -378,8 +385,7 @@ InputFinding Checker::run_input(uint32_t address, int n, bool find_where) {
 
     run::Registers br;
     std::copy(in.regs.begin(), in.regs.end(), br.r.begin());
-    const uint64_t limit =
-        basic_step_limit(re.steps, re.kind == RefEndKind::step_limit, settings_.step_limit);
+    const uint64_t limit = basic_step_limit(re.steps, re.kind == RefEndKind::step_limit, settings_.step_limit);
     run::RunEnd be;
     bool bas_endless = false;
     LoopWatch watch(lines_, br, memory_, kLoopsFrom);
@@ -405,7 +411,8 @@ InputFinding Checker::run_input(uint32_t address, int n, bool find_where) {
         f.what = std::move(what);
         return f;
     };
-    const bool ref_fault = re.kind == RefEndKind::trap || re.kind == RefEndKind::exception || re.kind == RefEndKind::error;
+    const bool ref_fault =
+        re.kind == RefEndKind::trap || re.kind == RefEndKind::exception || re.kind == RefEndKind::error;
     auto named = [&](Outcome o) {
         f.outcome = o;
         where_bas();
@@ -418,9 +425,12 @@ InputFinding Checker::run_input(uint32_t address, int n, bool find_where) {
     auto bytes_differ = [&] {
         for (auto ri = rw.begin(), bi = bw.begin(); ri != rw.end() || bi != bw.end();) {
             uint32_t a;
-            if (bi == bw.end() || (ri != rw.end() && ri->first < bi->first)) a = (ri++)->first;
-            else if (ri == rw.end() || bi->first < ri->first) a = (bi++)->first;
-            else a = (ri++, bi++)->first;
+            if (bi == bw.end() || (ri != rw.end() && ri->first < bi->first))
+                a = (ri++)->first;
+            else if (ri == rw.end() || bi->first < ri->first)
+                a = (bi++)->first;
+            else
+                a = (ri++, bi++)->first;
             if (in_dead_stack(a)) continue;
             const auto rf = rw.find(a), bf = bw.find(a);
             const uint8_t fv = rf != rw.end() ? rf->second : ref_.original_byte(a);
@@ -448,13 +458,14 @@ InputFinding Checker::run_input(uint32_t address, int n, bool find_where) {
         return f;
     }
     // 2. what the BASIC does not hold
-    if (re.div_by_zero) return not_comparable_because("division by zero", "a division by zero at " + hex8(int32_t(re.div_pc)));
+    if (re.div_by_zero)
+        return not_comparable_because("division by zero", "a division by zero at " + hex8(int32_t(re.div_pc)));
     if (re.kind == RefEndKind::wait) return not_comparable_because("wait", re.why);
     if (re.cp0) return not_comparable_because("coprocessor-0 state", "coprocessor 0 at " + hex8(int32_t(re.cp0_pc)));
     // the BASIC may have run further than the firmware's step limit let it
     if (re.kind == RefEndKind::step_limit && be.kind != run::EndKind::step_limit)
         return not_comparable_because("a step limit on one side only",
-                              "the firmware reaches the step limit, the BASIC: " + run::describe(be));
+                                      "the firmware reaches the step limit, the BASIC: " + run::describe(be));
     // 3. ends of the firmware the BASIC shares: an overflow that traps, a word or half at an
     //    address that is no multiple of its size (the support module stops there); what was
     //    written before must agree
@@ -493,8 +504,9 @@ InputFinding Checker::run_input(uint32_t address, int n, bool find_where) {
     // firmware went on: the two parted before it
     if (be.kind == run::EndKind::stopped || be.kind == run::EndKind::error) {
         f.outcome = Outcome::differs;
-        f.what = "the BASIC " + (be.kind == run::EndKind::stopped ? "stops at " + be.file + ":" + std::to_string(be.line)
-                                                                  : run::describe(be)) +
+        f.what = "the BASIC " +
+                 (be.kind == run::EndKind::stopped ? "stops at " + be.file + ":" + std::to_string(be.line)
+                                                   : run::describe(be)) +
                  ", the firmware " + (re.kind == RefEndKind::endless ? re.why : "returns");
         if (find_where) where_parted(address, in, f, -1, false, 0);
         return f;
@@ -519,9 +531,9 @@ InputFinding Checker::run_input(uint32_t address, int n, bool find_where) {
     }
     if (ref_on || bas_on)
         return not_comparable_because("a step limit on one side only",
-                              ref_on ? "the firmware reaches the step limit, the BASIC returns"
-                                     : "the BASIC reaches the step limit (" + std::to_string(limit) +
-                                           " statements), the firmware returns");
+                                      ref_on ? "the firmware reaches the step limit, the BASIC returns"
+                                             : "the BASIC reaches the step limit (" + std::to_string(limit) +
+                                                   " statements), the firmware returns");
     // 6. both returned: what they leave
     int effect_reg = -1;
     auto reg_differs = [&](int r) {
@@ -550,8 +562,8 @@ InputFinding Checker::run_input(uint32_t address, int n, bool find_where) {
 // BASIC line that strays from what the firmware does with a register (first_stray); where
 // none does, the last line that wrote the differing byte. A register the firmware sets and
 // the BASIC never does is a loss of its own.
-void Checker::where_parted(uint32_t address, const InputState& in, InputFinding& f, int effect_reg,
-                           bool watch_is_byte, uint32_t watch_byte) {
+void Checker::where_parted(uint32_t address, const InputState& in, InputFinding& f, int effect_reg, bool watch_is_byte,
+                           uint32_t watch_byte) {
     RegFile rr = in.regs;
     RegFile start = in.regs;
     start[kRa] = int32_t(RefCpu::kSentinel);

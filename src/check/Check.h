@@ -36,13 +36,13 @@ const char* outcome_name(Outcome o);
 // One input's end, as it shows in the report.
 struct InputFinding {
     Outcome outcome = Outcome::agrees;
-    int input = -1;             // its number
-    std::string input_text;     // "a0=5 a1=8C001230 ..."
-    std::string what;           // the first differing effect, the stop, or why not comparable
-    long bas_line = 0;          // where the two part, stop or overflow; 0: not known
-    long asm_line = 0;          // the stage line nearest to it
-    std::string loss;           // the named cause (differs, stops, overflows) or the reason
-    bool both_loop = false;     // agrees: both sides loop for ever (a poll of a device)
+    int input = -1;          // its number
+    std::string input_text;  // "a0=5 a1=8C001230 ..."
+    std::string what;        // the first differing effect, the stop, or why not comparable
+    long bas_line = 0;       // where the two part, stop or overflow; 0: not known
+    long asm_line = 0;       // the stage line nearest to it
+    std::string loss;        // the named cause (differs, stops, overflows) or the reason
+    bool both_loop = false;  // agrees: both sides loop for ever (a poll of a device)
 };
 
 struct RoutineResult {
@@ -54,8 +54,8 @@ struct RoutineResult {
     int both_loop = 0;                    // inputs on which both sides loop for ever
     // every loss its inputs show (differs, stops, overflows), each with its first input
     std::vector<InputFinding> losses;
-    long sub_line = 0;                    // its sub line in the BASIC
-    long sub_length = 0;                  // lines of its sub
+    long sub_line = 0;    // its sub line in the BASIC
+    long sub_length = 0;  // lines of its sub
 };
 
 struct CheckSettings {
@@ -67,9 +67,9 @@ struct CheckSettings {
 // What a half's check reads, already loaded.
 struct HalfData {
     bool boot = true;
-    std::string bas_name, asm_name;     // for the report
-    std::vector<std::string> bas, asm5; // the lines of both files
-    std::vector<uint8_t> image;         // the memory image, from 0x8C000000
+    std::string bas_name, asm_name;      // for the report
+    std::vector<std::string> bas, asm5;  // the lines of both files
+    std::vector<uint8_t> image;          // the memory image, from 0x8C000000
 };
 
 // What the check knows of each BASIC line (1-based; index 0 unused).

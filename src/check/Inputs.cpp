@@ -40,10 +40,18 @@ InputState make_input(const HalfLayout& half, uint64_t seed, uint32_t routine, i
         in.kinds[k] = kind;
         uint32_t v = 0;
         switch (kind) {
-        case ArgKind::small: v = rng.below(32); break;
-        case ArgKind::image: v = half.image_start + (rng.below(half.image_size) & ~3u); break;
-        case ArgKind::data: v = half.gp - 0x8000u + (rng.below(0x10000) & ~3u); break;
-        case ArgKind::any: v = static_cast<uint32_t>(rng.word()); break;
+        case ArgKind::small:
+            v = rng.below(32);
+            break;
+        case ArgKind::image:
+            v = half.image_start + (rng.below(half.image_size) & ~3u);
+            break;
+        case ArgKind::data:
+            v = half.gp - 0x8000u + (rng.below(0x10000) & ~3u);
+            break;
+        case ArgKind::any:
+            v = static_cast<uint32_t>(rng.word());
+            break;
         }
         in.regs[size_t(4 + k)] = static_cast<int32_t>(v);
     }
@@ -59,8 +67,10 @@ std::string describe_input(const InputState& in) {
         if (k) s += ' ';
         s += "a" + std::to_string(k) + "=";
         const int32_t v = in.regs[size_t(4 + k)];
-        if (v >= 0 && v < 1000) s += std::to_string(v);
-        else s += hex8(v);
+        if (v >= 0 && v < 1000)
+            s += std::to_string(v);
+        else
+            s += hex8(v);
     }
     return s;
 }

@@ -21,9 +21,9 @@ namespace w4::check {
 enum class ArgKind : uint8_t { small, image, data, any };
 
 struct HalfLayout {
-    uint32_t gp = 0;            // the half's $gp
-    uint32_t image_start = 0;   // 0x8C000000
-    uint32_t image_size = 0;    // bytes of the memory image
+    uint32_t gp = 0;           // the half's $gp
+    uint32_t image_start = 0;  // 0x8C000000
+    uint32_t image_size = 0;   // bytes of the memory image
 };
 
 struct InputState {

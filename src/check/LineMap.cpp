@@ -78,8 +78,16 @@ uint32_t label_address(const std::string& s) {
 uint32_t stage_label_address(const std::string& s) {
     if (s.size() < 14 || s[1] != ':' || s.compare(8, 6, " -----") != 0) return 0;
     switch (s[0]) {
-    case 'm': case 'M': case 't': case 'C': case 'c': case 'T': case 'S': break;
-    default: return 0;
+    case 'm':
+    case 'M':
+    case 't':
+    case 'C':
+    case 'c':
+    case 'T':
+    case 'S':
+        break;
+    default:
+        return 0;
     }
     const long v = hex6_at(s, 2);
     return v < 0 ? 0 : 0x8C000000u | uint32_t(v);

@@ -65,7 +65,8 @@ std::string line_shape(std::string_view s) {
             out += "#n";
             ++i;
             while (i < s.size() && (is_hex(s[i]) || s[i] == '.')) ++i;
-        } else if (std::isdigit(static_cast<unsigned char>(c)) && (out.empty() || !std::isalnum(static_cast<unsigned char>(out.back())))) {
+        } else if (std::isdigit(static_cast<unsigned char>(c)) &&
+                   (out.empty() || !std::isalnum(static_cast<unsigned char>(out.back())))) {
             out += 'n';
             while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
         } else {
@@ -85,10 +86,14 @@ std::string name_loss(Outcome outcome, std::string_view asm_line, std::string_vi
     }
     const std::string_view shown = asm_line.empty() ? bas_line : asm_line;
     switch (outcome) {
-    case Outcome::differs: return "differs at " + line_shape(shown);
-    case Outcome::stops: return "stops at " + line_shape(shown);
-    case Outcome::overflows: return "overflows at " + line_shape(shown);
-    default: return "";
+    case Outcome::differs:
+        return "differs at " + line_shape(shown);
+    case Outcome::stops:
+        return "stops at " + line_shape(shown);
+    case Outcome::overflows:
+        return "overflows at " + line_shape(shown);
+    default:
+        return "";
     }
 }
 

@@ -23,8 +23,8 @@ constexpr uint64_t kMemorySize = 0x80000000ull;
 constexpr size_t kWrittenPagesMax = 4096;
 
 // Unicorn's numbers of the MIPS exceptions a routine can meet.
-constexpr int kExcAdEL = 12, kExcAdES = 13, kExcIBE = 15, kExcSyscall = 17, kExcBreak = 18, kExcCpU = 19,
-              kExcRI = 20, kExcOverflow = 21, kExcTrap = 22, kExcTLBL = 26, kExcTLBS = 27, kExcDBE = 28;
+constexpr int kExcAdEL = 12, kExcAdES = 13, kExcIBE = 15, kExcSyscall = 17, kExcBreak = 18, kExcCpU = 19, kExcRI = 20,
+              kExcOverflow = 21, kExcTrap = 22, kExcTLBL = 26, kExcTLBS = 27, kExcDBE = 28;
 
 void check_uc(uc_err e, const char* what) {
     if (e != UC_ERR_OK) runtime_stop(std::string("the MIPS emulator: ") + what + ": " + uc_strerror(e));
@@ -44,19 +44,32 @@ constexpr bool is_div(uint32_t w) { return op_of(w) == 0 && (funct_of(w) == 0x1A
 
 std::string exception_name(int number) {
     switch (number) {
-    case kExcAdEL: return "address error on load or fetch";
-    case kExcAdES: return "address error on store";
-    case kExcIBE: return "bus error on fetch";
-    case kExcSyscall: return "syscall";
-    case kExcBreak: return "break";
-    case kExcCpU: return "coprocessor unusable";
-    case kExcRI: return "reserved instruction";
-    case kExcOverflow: return "overflow";
-    case kExcTrap: return "trap (teq, tne ...)";
-    case kExcTLBL: return "TLB miss on load or fetch";
-    case kExcTLBS: return "TLB miss on store";
-    case kExcDBE: return "bus error on data";
-    default: return "exception " + std::to_string(number);
+    case kExcAdEL:
+        return "address error on load or fetch";
+    case kExcAdES:
+        return "address error on store";
+    case kExcIBE:
+        return "bus error on fetch";
+    case kExcSyscall:
+        return "syscall";
+    case kExcBreak:
+        return "break";
+    case kExcCpU:
+        return "coprocessor unusable";
+    case kExcRI:
+        return "reserved instruction";
+    case kExcOverflow:
+        return "overflow";
+    case kExcTrap:
+        return "trap (teq, tne ...)";
+    case kExcTLBL:
+        return "TLB miss on load or fetch";
+    case kExcTLBS:
+        return "TLB miss on store";
+    case kExcDBE:
+        return "bus error on data";
+    default:
+        return "exception " + std::to_string(number);
     }
 }
 
@@ -138,10 +151,11 @@ struct RefHooks {
         RefEnd& end = cpu.end_;
         end.kind = RefEndKind::exception;
         cpu.log_.resize(cpu.log_before_pc_);
-        const char* what = type == UC_MEM_FETCH_UNMAPPED ? "a fetch from "
-                           : type == UC_MEM_WRITE_UNMAPPED ? "a store to " : "a load from ";
-        end.why = std::string(what) + hex8(int32_t(a)) + (a >= 0xC0000000u ? " (kseg2/kseg3, mapped only by the TLB)" : "") +
-                  " at " + hex8(int32_t(end.pc));
+        const char* what = type == UC_MEM_FETCH_UNMAPPED   ? "a fetch from "
+                           : type == UC_MEM_WRITE_UNMAPPED ? "a store to "
+                                                           : "a load from ";
+        end.why = std::string(what) + hex8(int32_t(a)) +
+                  (a >= 0xC0000000u ? " (kseg2/kseg3, mapped only by the TLB)" : "") + " at " + hex8(int32_t(end.pc));
         return false;
     }
 };

@@ -38,14 +38,14 @@ enum class RefEndKind { returned, trap, exception, wait, step_limit, endless, er
 
 struct RefEnd {
     RefEndKind kind = RefEndKind::returned;
-    int exception = -1;        // Unicorn's interrupt number, for trap and exception
-    uint32_t pc = 0;           // the last instruction that ran (or began to)
-    uint64_t steps = 0;        // instructions run
-    bool cp0 = false;          // an instruction of coprocessor 0 ran (mtc0, mfc0, eret, rfe, ...)
+    int exception = -1;  // Unicorn's interrupt number, for trap and exception
+    uint32_t pc = 0;     // the last instruction that ran (or began to)
+    uint64_t steps = 0;  // instructions run
+    bool cp0 = false;    // an instruction of coprocessor 0 ran (mtc0, mfc0, eret, rfe, ...)
     uint32_t cp0_pc = 0;
     bool div_by_zero = false;  // a div or divu ran with a zero divisor (it does not trap here)
     uint32_t div_pc = 0;
-    std::string why;           // for every end but returned: what ended the run, in words
+    std::string why;  // for every end but returned: what ended the run, in words
 };
 
 // Told the address of every instruction before it runs (for finding where two runs part).
@@ -98,11 +98,11 @@ private:
     uc_struct* uc_ = nullptr;
     void* context_ = nullptr;  // the CPU state after setup
     std::vector<uint8_t> image_;
-    uint32_t image_start_ = 0;  // folded
+    uint32_t image_start_ = 0;                       // folded
     std::vector<std::pair<uint32_t, uint8_t>> log_;  // folded address, value, in write order
     size_t log_before_pc_ = 0;                       // its length before the running instruction
     uint8_t* host_ = nullptr;                        // the memory below 2 GiB
-    std::set<uint32_t> written_pages_;              // outside the image, since they were last cleared
+    std::set<uint32_t> written_pages_;               // outside the image, since they were last cleared
     // state of the running run, for the hooks
     RefEnd end_;
     uint64_t limit_ = 0;

@@ -51,7 +51,8 @@ int total_inputs(const RoutineResult& r) {
 }  // namespace
 
 std::string routine_line(const RoutineResult& r, const HalfData& half) {
-    std::string s = hex8(int32_t(r.address)) + "  " + pad(outcome_name(r.verdict), 16) + counts_text(r, total_inputs(r));
+    std::string s =
+        hex8(int32_t(r.address)) + "  " + pad(outcome_name(r.verdict), 16) + counts_text(r, total_inputs(r));
     const InputFinding& f = r.shown;
     switch (r.verdict) {
     case Outcome::agrees:
@@ -74,9 +75,8 @@ std::string routine_line(const RoutineResult& r, const HalfData& half) {
 std::vector<std::string> summary_lines(const HalfCheck& c) {
     const HalfData& half = *c.half;
     std::vector<std::string> out;
-    out.push_back("Check of " + half.bas_name + " against the firmware (" + (half.boot ? "boot" : "main") +
-                  " half): " + std::to_string(c.settings.inputs) + " inputs per routine, seed " +
-                  std::to_string(c.settings.seed));
+    out.push_back("Check of " + half.bas_name + " against the firmware (" + (half.boot ? "boot" : "main") + " half): " +
+                  std::to_string(c.settings.inputs) + " inputs per routine, seed " + std::to_string(c.settings.seed));
     std::array<int, kOutcomes> count{};
     std::array<std::map<std::string, int>, kOutcomes> causes;
     for (const RoutineResult& r : c.routines) {
@@ -121,7 +121,7 @@ std::vector<std::string> loss_lines(const HalfCheck& c) {
     std::vector<std::pair<std::string, Loss>> list(losses.begin(), losses.end());
     std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
         return a.second.routines != b.second.routines ? a.second.routines > b.second.routines
-                                                       : a.second.first < b.second.first;
+                                                      : a.second.first < b.second.first;
     });
     std::vector<std::string> out;
     out.push_back("Translation losses (routines that show each; the shortest such sub as its example)");

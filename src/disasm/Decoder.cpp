@@ -57,8 +57,8 @@ WordTest word_test(const ParsedMask& p) {
 void Disasm::load_table(const std::vector<std::string>& lines, std::string_view file) {
     table_file_ = std::string(file);
     if (lines.size() < kInstrTableLines) {
-        Stop s(StopKind::runtime, "file error: the instruction table has " + std::to_string(lines.size()) +
-                                      " lines, " + std::to_string(kInstrTableLines) + " are needed");
+        Stop s(StopKind::runtime, "file error: the instruction table has " + std::to_string(lines.size()) + " lines, " +
+                                      std::to_string(kInstrTableLines) + " are needed");
         s.in_file(file);
         throw s;
     }

@@ -50,8 +50,8 @@ struct InstrEntry {
     std::string mask;
     ParsedMask parsed;
     WordTest test;
-    int line = 0;        // 1-based line of instr.out
-    std::string text;    // the whole line, for reports
+    int line = 0;      // 1-based line of instr.out
+    std::string text;  // the whole line, for reports
 };
 
 // Register n as the listings write it: "$00", "$at", ... "$ra"; above 31 empty

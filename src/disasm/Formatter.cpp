@@ -20,8 +20,9 @@ namespace w4 {
 
 namespace {
 
-constexpr std::string_view kRegNames = "$00$at$v0$v1$a0$a1$a2$a3$t0$t1$t2$t3$t4$t5$t6$t7"
-                                       "$s0$s1$s2$s3$s4$s5$s6$s7$t8$t9$k0$k1$gp$sp$fp$ra";
+constexpr std::string_view kRegNames =
+    "$00$at$v0$v1$a0$a1$a2$a3$t0$t1$t2$t3$t4$t5$t6$t7"
+    "$s0$s1$s2$s3$s4$s5$s6$s7$t8$t9$k0$k1$gp$sp$fp$ra";
 constexpr char kDigits[] = "0123456789ABCDEF";
 constexpr int32_t kBreakWord = 0x0007000D;
 constexpr int32_t kRfeWord = 0x42000010;
@@ -64,12 +65,18 @@ bool has_placeholder_word(const char* s, size_t n) {
 // Where a field lies in the word: its shift and its largest value.
 std::pair<int, uint32_t> field_bits(Field f) {
     switch (f) {
-        case Field::rs: return {21, 31};
-        case Field::rt: return {16, 31};
-        case Field::rd: return {11, 31};
-        case Field::sa: return {6, 31};
-        case Field::funct: return {0, 63};
-        case Field::none: break;
+    case Field::rs:
+        return {21, 31};
+    case Field::rt:
+        return {16, 31};
+    case Field::rd:
+        return {11, 31};
+    case Field::sa:
+        return {6, 31};
+    case Field::funct:
+        return {0, 63};
+    case Field::none:
+        break;
     }
     return {0, 0};
 }
@@ -106,10 +113,10 @@ constexpr size_t kRunMove = Disasm::kSlack;
 struct TemplateText {
     std::string src;  // the template, then kRunMove bytes of padding
     std::vector<Step> steps;
-    size_t longest = 0;         // the most characters it can give (every time, when fixed)
-    bool may_spell = false;     // filled in, it could hold "reg" or "hex"
-    bool spaced = false;        // begins or ends with a space: filled in, it is trimmed
-    bool fixed = true;          // it gives the same number of characters for every word
+    size_t longest = 0;      // the most characters it can give (every time, when fixed)
+    bool may_spell = false;  // filled in, it could hold "reg" or "hex"
+    bool spaced = false;     // begins or ends with a space: filled in, it is trimmed
+    bool fixed = true;       // it gives the same number of characters for every word
 };
 
 // The forms of a line: listing (0 listing, 1 listing_alt, 2 the mnemonic flagged) times
@@ -128,10 +135,10 @@ struct PieceName {
     size_t width;  // the most characters it gives
 };
 constexpr PieceName kPieceNames[] = {
-    {"Reg(p1)", Piece::reg_rs, 3},       {"Reg(p2)", Piece::reg_rt, 3},      {"Reg(p3)", Piece::reg_rd, 3},
-    {"Reg(p4)", Piece::reg_sa, 3},       {"hex4_n2", Piece::imm4, 4},        {"hex8_n2_Zn", Piece::imm8_sign, 8},
-    {"hex8_n2_00", Piece::imm8_zero, 8}, {"{B}", Piece::branch, 8},          {"{T}", Piece::jump, 8},
-    {"{sa}", Piece::sa_dec, 3},          {"{rd}", Piece::rd_dec, 3},         {"{sa2}", Piece::sa_hex2, 2},
+    {"Reg(p1)", Piece::reg_rs, 3},       {"Reg(p2)", Piece::reg_rt, 3}, {"Reg(p3)", Piece::reg_rd, 3},
+    {"Reg(p4)", Piece::reg_sa, 3},       {"hex4_n2", Piece::imm4, 4},   {"hex8_n2_Zn", Piece::imm8_sign, 8},
+    {"hex8_n2_00", Piece::imm8_zero, 8}, {"{B}", Piece::branch, 8},     {"{T}", Piece::jump, 8},
+    {"{sa}", Piece::sa_dec, 3},          {"{rd}", Piece::rd_dec, 3},    {"{sa2}", Piece::sa_hex2, 2},
     {"{funct2}", Piece::funct_hex2, 2},
 };
 
@@ -146,18 +153,21 @@ const PieceName* piece_at(std::string_view t, size_t i) {
 std::vector<std::string> piece_positions(Piece p, size_t width) {
     constexpr std::string_view kHex = "0123456789ABCDEF", kDec = "0123456789";
     switch (p) {
-        case Piece::reg_rs:
-        case Piece::reg_rt:
-        case Piece::reg_rd:
-        case Piece::reg_sa: {
-            std::vector<std::string> pos(3);
-            for (size_t i = 0; i < kRegNames.size(); ++i) pos[i % 3].push_back(kRegNames[i]);
-            return pos;
-        }
-        case Piece::sa_dec:
-        case Piece::rd_dec: return std::vector<std::string>(width, std::string(kDec));
-        case Piece::end: return {};
-        default: return std::vector<std::string>(width, std::string(kHex));
+    case Piece::reg_rs:
+    case Piece::reg_rt:
+    case Piece::reg_rd:
+    case Piece::reg_sa: {
+        std::vector<std::string> pos(3);
+        for (size_t i = 0; i < kRegNames.size(); ++i) pos[i % 3].push_back(kRegNames[i]);
+        return pos;
+    }
+    case Piece::sa_dec:
+    case Piece::rd_dec:
+        return std::vector<std::string>(width, std::string(kDec));
+    case Piece::end:
+        return {};
+    default:
+        return std::vector<std::string>(width, std::string(kHex));
     }
 }
 
@@ -304,21 +314,31 @@ unsigned word_facts(uint8_t rs, uint8_t rt, int32_t word) {
 // Whether a word of this template halts the run, and with what condition.
 bool halts(const Template& t, unsigned facts) {
     switch (t.halt) {
-        case HaltIf::never: return false;
-        case HaltIf::rs0: return facts & kRs0;
-        case HaltIf::rs_not0: return !(facts & kRs0);
-        case HaltIf::always: return true;
-        case HaltIf::not_rfe_word: return !(facts & kIsRfeWord);
+    case HaltIf::never:
+        return false;
+    case HaltIf::rs0:
+        return facts & kRs0;
+    case HaltIf::rs_not0:
+        return !(facts & kRs0);
+    case HaltIf::always:
+        return true;
+    case HaltIf::not_rfe_word:
+        return !(facts & kIsRfeWord);
     }
     return false;
 }
 std::string halt_text(const Template& t) {
     switch (t.halt) {
-        case HaltIf::rs0: return std::string(t.mnemonic) + " with $00 as source register is not handled";
-        case HaltIf::rs_not0: return std::string(t.mnemonic) + " with a source register other than $00 is not handled";
-        case HaltIf::always: return std::string(t.mnemonic) + " (trapping on overflow) is not handled";
-        case HaltIf::not_rfe_word: return "rfe with an encoding other than 42000010 is not handled";
-        case HaltIf::never: break;
+    case HaltIf::rs0:
+        return std::string(t.mnemonic) + " with $00 as source register is not handled";
+    case HaltIf::rs_not0:
+        return std::string(t.mnemonic) + " with a source register other than $00 is not handled";
+    case HaltIf::always:
+        return std::string(t.mnemonic) + " (trapping on overflow) is not handled";
+    case HaltIf::not_rfe_word:
+        return "rfe with an encoding other than 42000010 is not handled";
+    case HaltIf::never:
+        break;
     }
     return {};
 }
@@ -330,15 +350,26 @@ int line_form(const Template& t, unsigned facts, bool flagged) {
     const bool rs0 = facts & kRs0, rt0 = facts & kRt0;
     int listing = 0, code = 0;
     switch (t.variant) {
-        case Variant::none: break;
-        case Variant::rs0: code = rs0 ? 1 : 0; break;
-        case Variant::rs31: code = facts & kRs31 ? 1 : 0; break;
-        case Variant::rs0_and_rt0: code = rs0 && rt0 ? 1 : 0; break;
-        case Variant::rt0_then_rs0: code = rt0 ? 1 : rs0 ? 2 : 0; break;
-        case Variant::rs0_then_rt0: code = rs0 ? 1 : rt0 ? 2 : 0; break;
-        case Variant::break_word:
-            if (facts & kIsBreakWord) listing = code = 1;
-            break;
+    case Variant::none:
+        break;
+    case Variant::rs0:
+        code = rs0 ? 1 : 0;
+        break;
+    case Variant::rs31:
+        code = facts & kRs31 ? 1 : 0;
+        break;
+    case Variant::rs0_and_rt0:
+        code = rs0 && rt0 ? 1 : 0;
+        break;
+    case Variant::rt0_then_rs0:
+        code = rt0 ? 1 : rs0 ? 2 : 0;
+        break;
+    case Variant::rs0_then_rt0:
+        code = rs0 ? 1 : rt0 ? 2 : 0;
+        break;
+    case Variant::break_word:
+        if (facts & kIsBreakWord) listing = code = 1;
+        break;
     }
     if (flagged) listing = 2;
     return listing * 3 + code;
@@ -387,26 +418,50 @@ char* put_template(char* p, const TemplateText& t, const Disasm& d, Messenger& m
             std::memcpy(p, t.src.data() + s.at, s.len);
         p += s.len;
         switch (s.piece) {
-            case Piece::end: break;
-            case Piece::reg_rs: p = reg(p, d.rs); break;
-            case Piece::reg_rt: p = reg(p, d.rt); break;
-            case Piece::reg_rd: p = reg(p, d.rd); break;
-            case Piece::reg_sa: p = reg(p, d.sa); break;
-            case Piece::imm4: p = put_hex4(p, imm); break;
-            case Piece::imm8_sign:
-                p = put_hex8(p, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(imm))));
-                break;
-            case Piece::imm8_zero: p = put_hex8(p, imm); break;
-            case Piece::branch: p = put_hex(p, d.branch_target()); break;
-            case Piece::jump:
-                // the top four bits are always 1000, whatever the current address
-                p = put_hex(p, 0x80000000u + 4u * (u & 0x03FFFFFFu));
-                break;
-            case Piece::sa_dec: p = put_dec(p, d.sa); break;
-            case Piece::rd_dec: p = put_dec(p, d.rd); break;
-            case Piece::sa_hex2: p = put_hex2(p, d.sa); break;
-            case Piece::funct_hex2: p = put_hex2(p, d.funct); break;
-            case Piece::separator: break;  // only in line programs
+        case Piece::end:
+            break;
+        case Piece::reg_rs:
+            p = reg(p, d.rs);
+            break;
+        case Piece::reg_rt:
+            p = reg(p, d.rt);
+            break;
+        case Piece::reg_rd:
+            p = reg(p, d.rd);
+            break;
+        case Piece::reg_sa:
+            p = reg(p, d.sa);
+            break;
+        case Piece::imm4:
+            p = put_hex4(p, imm);
+            break;
+        case Piece::imm8_sign:
+            p = put_hex8(p, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(imm))));
+            break;
+        case Piece::imm8_zero:
+            p = put_hex8(p, imm);
+            break;
+        case Piece::branch:
+            p = put_hex(p, d.branch_target());
+            break;
+        case Piece::jump:
+            // the top four bits are always 1000, whatever the current address
+            p = put_hex(p, 0x80000000u + 4u * (u & 0x03FFFFFFu));
+            break;
+        case Piece::sa_dec:
+            p = put_dec(p, d.sa);
+            break;
+        case Piece::rd_dec:
+            p = put_dec(p, d.rd);
+            break;
+        case Piece::sa_hex2:
+            p = put_hex2(p, d.sa);
+            break;
+        case Piece::funct_hex2:
+            p = put_hex2(p, d.funct);
+            break;
+        case Piece::separator:
+            break;  // only in line programs
         }
     }
     return p;
@@ -437,7 +492,8 @@ constexpr auto kRegChars = [] {
 // "0" ... "31"
 constexpr auto kDecChars = [] {
     std::array<uint16_t, 32> a{};
-    for (unsigned n = 0; n < 32; ++n) a[n] = n < 10 ? uint16_t('0' + n) : uint16_t(('0' + n / 10) | ('0' + n % 10) << 8);
+    for (unsigned n = 0; n < 32; ++n)
+        a[n] = n < 10 ? uint16_t('0' + n) : uint16_t(('0' + n / 10) | ('0' + n % 10) << 8);
     return a;
 }();
 
@@ -552,7 +608,8 @@ std::optional<Layout> layout_of(const TemplateText& t) {
         n += s.len;
         if (s.piece == Piece::end) continue;
         const size_t width = kPieceLengths[size_t(s.piece)] ? kPieceLengths[size_t(s.piece)]
-                             : s.piece == Piece::branch ? 8 : 0;
+                             : s.piece == Piece::branch     ? 8
+                                                            : 0;
         if (!width || holes == kHoles || n + width > kLayoutText) return std::nullopt;
         l.at[holes] = static_cast<uint8_t>(n);
         l.piece[holes++] = s.piece;
@@ -685,9 +742,7 @@ std::string_view name_Reg(int n, Messenger* m) {
     return kRegNames.substr(size_t(n) * 3, 3);
 }
 
-Disasm::Disasm(Messenger& m) : m_(m) {
-    line_.reserve(line_buf_.size());
-}
+Disasm::Disasm(Messenger& m) : m_(m) { line_.reserve(line_buf_.size()); }
 
 const Template* Disasm::find_template(std::string_view mnemonic) const {
     for (const Template& t : templates())
@@ -733,8 +788,7 @@ char* Disasm::put_line(char* const line, std::string_view text) {
             const unsigned facts = word_facts(rs, rt, word);
             if (halts(*t, facts)) halt(halt_text(*t));
             const ReadTemplate& forms = read_templates()[size_t(t - templates().data())];
-            const int form =
-                line_form(*t, facts, (static_cast<uint32_t>(word) & forms.flag_bits) != forms.flag_value);
+            const int form = line_form(*t, facts, (static_cast<uint32_t>(word) & forms.flag_bits) != forms.flag_value);
             const TemplateText* listings[3] = {&forms.listing, &forms.listing_alt, nullptr};
             const TemplateText* codes[3] = {&forms.code, &forms.alt1, &forms.alt2};
             listing_text = listings[form / 3];

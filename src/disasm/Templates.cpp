@@ -8,8 +8,8 @@ using V = Variant;
 using H = HaltIf;
 
 // Flag checks: the listing becomes "mnemonic?" when the field is not the value.
-constexpr FlagCheck RS{Field::rs, 0}, RT{Field::rt, 0}, RD{Field::rd, 0}, SA{Field::sa, 0},
-    FN{Field::funct, 0}, RT1{Field::rt, 1}, RS4{Field::rs, 4};
+constexpr FlagCheck RS{Field::rs, 0}, RT{Field::rt, 0}, RD{Field::rd, 0}, SA{Field::sa, 0}, FN{Field::funct, 0},
+    RT1{Field::rt, 1}, RS4{Field::rs, 4};
 
 // clang-format off
 constexpr Template kTemplates[] = {

@@ -42,8 +42,8 @@ bool rewrite_plus(std::string_view code, bool next, std::string& out, bool& stek
         return plus >= done + piece.plus && code.substr(plus - piece.plus, piece.from.size()) == piece.from;
     };
     for (size_t p = code.find('+'); p != std::string_view::npos; p = code.find('+', p + 1)) {
-        const PlusPiece* piece = at(p, kStekPiece) ? &kStekPiece
-                                 : at(p, kZeroPiece) ? &kZeroPiece
+        const PlusPiece* piece = at(p, kStekPiece)           ? &kStekPiece
+                                 : at(p, kZeroPiece)         ? &kZeroPiece
                                  : next && at(p, kNextPiece) ? &kNextPiece
                                                              : nullptr;
         if (!piece) continue;

@@ -116,8 +116,7 @@ std::string_view finish_line(EditableLine& line, uint8_t has);
 // The same sweeps over lines held one string each (the array is copied in and back, also
 // when a sweep stops).
 void rewrite_frame(std::vector<std::string>& lines, const SweepContext& s);
-void mark_tabl_adr(std::vector<std::string>& lines, const std::vector<std::string>& table,
-                  const SweepContext& s);
+void mark_tabl_adr(std::vector<std::string>& lines, const std::vector<std::string>& table, const SweepContext& s);
 void mark_after_jump(std::vector<std::string>& lines, const SweepContext& s);
 void swap_delay_slots(std::vector<std::string>& lines, const SweepContext& s);
 void set_label_kinds(std::vector<std::string>& lines, const SweepContext& s);

@@ -16,20 +16,13 @@ struct KindStep {
     char before, after_call, after_jump;
 };
 constexpr KindStep kKindSteps[] = {
-    {':', 'c', 'm'},
-    {'c', 'C', 's'},
-    {'C', 'C', 'S'},
-    {'m', 's', 'M'},
-    {'M', 's', 'M'},  // one call, however many jumps
-    {'s', 'S', 's'},
-    {'S', 'S', 'S'},
-    {'t', 0, 'M'},    // a local label of the address table is never called
-    {'T', 'c', 'm'},  // after a jump's delay slot, not yet reached: as ":"
+    {':', 'c', 'm'}, {'c', 'C', 's'}, {'C', 'C', 'S'},
+    {'m', 's', 'M'}, {'M', 's', 'M'},                 // one call, however many jumps
+    {'s', 'S', 's'}, {'S', 'S', 'S'}, {'t', 0, 'M'},  // a local label of the address table is never called
+    {'T', 'c', 'm'},                                  // after a jump's delay slot, not yet reached: as ":"
 };
 
-std::string address_text(int32_t hhhhhh) {
-    return "#8C" + hex8(hhhhhh).substr(2);
-}
+std::string address_text(int32_t hhhhhh) { return "#8C" + hex8(hhhhhh).substr(2); }
 
 // Line idx of the array, an empty text beyond the last line read; beyond the capacity of
 // the array a run-time stop.
@@ -66,18 +59,17 @@ void reference(EditableLines& lines, std::string_view target, bool is_call, cons
         halt("the " + std::string(what) + " target " + address_text(v) + " lies beyond the last line of the half");
     if (mid(t, 3, 6) != target) {
         if (target.size() > 6 && mid(t, 3, 6) == target.substr(0, 6))
-            halt("the code goes on after the " + std::string(what) + " target " + address_text(v) +
-                 ": a direct " + what + " must end with its address");
+            halt("the code goes on after the " + std::string(what) + " target " + address_text(v) + ": a direct " +
+                 what + " must end with its address");
         halt("the " + std::string(what) + " target \"" + std::string(target) + "\" is not the address of line " +
              std::to_string(idx + 1) + " (\"" + std::string(mid(t, 3, 6)) + "\")");
     }
     char before = t[0];
     char after = next_kind(before, is_call);
     if (!after) {
-        if (before == 't')
-            halt("a call to " + address_text(v) + ", which the address table lists as a local label");
-        halt("the " + std::string(what) + " target " + address_text(v) + " has the label kind " +
-             kind_shown(before) + ", which no reference may change");
+        if (before == 't') halt("a call to " + address_text(v) + ", which the address table lists as a local label");
+        halt("the " + std::string(what) + " target " + address_text(v) + " has the label kind " + kind_shown(before) +
+             ", which no reference may change");
     }
     lines.line(idx).p[0] = after;
 }
@@ -143,11 +135,9 @@ void mark_tabl_adr(EditableLines& lines, const std::vector<std::string>& table, 
             int32_t v = hex6_to_dec(entry, 4, s.m);
             size_t idx = line_index(v, s.half);
             char kind = kind_of(line_at(lines, idx));
-            if (kind == '\0')
-                halt("the address " + address_text(v) + " lies beyond the last line of the half");
+            if (kind == '\0') halt("the address " + address_text(v) + " lies beyond the last line of the half");
             if (kind == 't') halt("the address " + address_text(v) + " is listed twice");
-            if (kind != ':')
-                halt("the line of " + address_text(v) + " already has the label kind " + kind_shown(kind));
+            if (kind != ':') halt("the line of " + address_text(v) + " already has the label kind " + kind_shown(kind));
             lines.line(idx).p[0] = 't';
         } catch (Stop& st) {
             st.at(tabl, static_cast<long>(i) + 1, entry);

@@ -69,7 +69,7 @@ void EditableLines::set_from(size_t k, size_t at, std::string_view text) {
 }
 
 void EditableLines::rewrite_pair(size_t k, std::initializer_list<std::string_view> a,
-                           std::initializer_list<std::string_view> b) {
+                                 std::initializer_list<std::string_view> b) {
     pair_.clear();
     for (std::string_view q : a) pair_.append(q);
     const size_t na = pair_.size();
@@ -84,8 +84,8 @@ void EditableLines::rewrite_pair(size_t k, std::initializer_list<std::string_vie
     const char* begin = text_->data();
     const bool in_block = x.p >= begin && x.p < y.p && y.p + y.n <= begin + text_->size();
     char* w = in_block && static_cast<size_t>(y.p + y.n - x.p) >= na + nb ? x.p
-              : na + nb                                                 ? arena_.take(na + nb)
-                                                                        : nullptr;
+              : na + nb                                                   ? arena_.take(na + nb)
+                                                                          : nullptr;
     if (na + nb) std::memcpy(w, pair_.data(), na + nb);
     x = {w, na};
     y = {w + na, nb};

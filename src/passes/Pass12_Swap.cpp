@@ -86,7 +86,8 @@ void swap_delay_slots(EditableLines& lines, const SweepContext& s) {
         if (!conflict)
             lines.rewrite_pair(k, {p.substr(0, bp), r.substr(br)}, {r.substr(0, br), p.substr(bp)});
         else
-            lines.rewrite_pair(k, {p.substr(0, bp + 1)}, {r.substr(0, br + 1), "{", mid(p, bp + 3), " ; ", mid(r, br + 3)});
+            lines.rewrite_pair(k, {p.substr(0, bp + 1)},
+                               {r.substr(0, br + 1), "{", mid(p, bp + 3), " ; ", mid(r, br + 3)});
         ++k;
     }
 }

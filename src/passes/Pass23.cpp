@@ -59,8 +59,7 @@ Brace resolve_brace(std::string_view code) {
     size_t i = code.find("if");
     if (i == std::string_view::npos) halt("a branch joined with its delay slot has no \"if\"");
     size_t s = code.find(';', i);
-    if (s == std::string_view::npos)
-        halt("a branch joined with its delay slot has no \";\" before the slot");
+    if (s == std::string_view::npos) halt("a branch joined with its delay slot has no \";\" before the slot");
     size_t e = code.find('}', s);
     if (e == std::string_view::npos) e = code.size();
 
@@ -170,8 +169,8 @@ void label_lines(Lines23& l, std::string_view text, size_t max_lines, std::strin
     });
 }
 
-std::vector<std::string> label_lines(std::vector<std::string> in, std::string_view file,
-                                     const ProgressFn& progress, std::vector<uint32_t>* from) {
+std::vector<std::string> label_lines(std::vector<std::string> in, std::string_view file, const ProgressFn& progress,
+                                     std::vector<uint32_t>* from) {
     Lines23 l;
     label_lines(l, std::vector<std::string_view>(in.begin(), in.end()), file, progress);
     if (from) *from = std::move(l.from);

@@ -14,7 +14,7 @@ namespace w4 {
 
 // "dop obr 2-3"
 struct CommandFiles;  // in toolkit/Command.h
-class FileText;      // in toolkit/File_IO.h
+class FileText;       // in toolkit/File_IO.h
 bool cmd_dop_obr_2_3(Host& host, const CommandFiles& files);
 
 // Most lines the output array of the pass holds.
@@ -32,8 +32,7 @@ using ProgressFn = std::function<void(long)>;
 // 1-based input line. When from is given it receives, for every output line, the input
 // line it came from.
 std::vector<std::string> label_lines(std::vector<std::string> in, std::string_view file = {},
-                                     const ProgressFn& progress = {},
-                                     std::vector<uint32_t>* from = nullptr);
+                                     const ProgressFn& progress = {}, std::vector<uint32_t>* from = nullptr);
 
 // What writing must still do to a labelled line.
 enum class Finish : uint8_t {

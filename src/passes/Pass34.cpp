@@ -72,8 +72,7 @@ std::string norm_line(std::string line) {
             replace_all(line, "]", ")");
         }
     }
-    if (contains(line, "]") || contains(line, "["))
-        halt("a \"[\" or \"]\" that is no coprocessor 0 access");
+    if (contains(line, "]") || contains(line, "[")) halt("a \"[\" or \"]\" that is no coprocessor 0 access");
     if (starts_with(line, "S:"))
         halt("a routine that is called more than once and also jumped to (label \"S\") is not supported");
     return line;
@@ -102,8 +101,7 @@ void load_lines(Lines34& l, std::vector<std::string_view> in, std::string_view f
             // A stop names the line as read: a rule may halt before the capacity is checked.
             const std::string s = norm_line(std::string(line));
             if (i > kPass34LastIndex)
-                runtime_stop("index beyond the line array: more than " + std::to_string(kPass34LastIndex) +
-                             " lines");
+                runtime_stop("index beyond the line array: more than " + std::to_string(kPass34LastIndex) + " lines");
             line = l.arena.keep(s);
         });
     }
@@ -124,8 +122,7 @@ namespace {
 // its marks once known); a scan goes on to the end of the lines when nothing stops it first.
 // Text1 shows every thousandth line.
 void propagate_lines(std::vector<std::string_view>& lines, std::vector<uint8_t>& marks, size_t first, size_t last,
-                     TextArena& arena, Messenger& m, std::string_view file,
-                     const std::function<void(long)>& progress) {
+                     TextArena& arena, Messenger& m, std::string_view file, const std::function<void(long)>& progress) {
     const size_t n = lines.size();
     auto a = [&](size_t j) -> std::string_view& { return lines[j - 1]; };
     auto keep = [&](std::initializer_list<std::string_view> parts) { return arena.join(parts); };
@@ -133,8 +130,7 @@ void propagate_lines(std::vector<std::string_view>& lines, std::vector<uint8_t>&
     for (size_t j = first; j <= last; ++j) {
         if (j % 1000 == 0 && progress) progress(static_cast<long>(j));
         std::string_view& s = a(j);
-        if (s.size() != kJoinedHalves.size() && s.size() != kConst4.size() && s.size() != kConst8.size())
-            continue;
+        if (s.size() != kJoinedHalves.size() && s.size() != kConst4.size() && s.size() != kConst8.size()) continue;
         // "$** = #" or "$** = b" starts every form looked for here.
         if (s[0] != '$' || s[3] != ' ' || s[4] != '=' || s[5] != ' ' || (s[6] != '#' && s[6] != 'b')) continue;
         at_line(file, static_cast<long>(j), s, [&] {
@@ -195,8 +191,8 @@ void propagate_lines(std::vector<std::string_view>& lines, std::vector<uint8_t>&
             }
             if ((f & kCall) && !survives_call) {
                 if (reg == "$gp") {
-                    Stop stop(StopKind::halt, "a call follows a constant in $gp (set at line " +
-                                                  std::to_string(j) + "), which cannot be carried into it");
+                    Stop stop(StopKind::halt, "a call follows a constant in $gp (set at line " + std::to_string(j) +
+                                                  "), which cannot be carried into it");
                     stop.at(file, static_cast<long>(k), t);
                     throw stop;
                 }

@@ -14,7 +14,7 @@ namespace w4 {
 
 // "dop obr 3-4"
 struct CommandFiles;  // in toolkit/Command.h
-class FileText;      // in toolkit/File_IO.h
+class FileText;       // in toolkit/File_IO.h
 bool cmd_dop_obr_3_4(Host& host, const CommandFiles& files);
 
 // Highest index of the line array of the pass (lines are stored from index 1).

@@ -15,13 +15,12 @@ struct CharRow {
     CharKind kind;
 };
 constexpr CharRow kCharRows[] = {
-    {':', kColon},    // a label
-    {'J', kJ},        // "JUMP", "JMP"
-    {'C', kC},        // "CALL"
-    {'.', kDot},      // ".0000" of a high half
-    {'[', kBracket},  // coprocessor 0 access
-    {']', kBracket},
-    {'S', kS},        // "Stek"
+    {':', kColon},               // a label
+    {'J', kJ},                   // "JUMP", "JMP"
+    {'C', kC},                   // "CALL"
+    {'.', kDot},                 // ".0000" of a high half
+    {'[', kBracket},             // coprocessor 0 access
+    {']', kBracket}, {'S', kS},  // "Stek"
 };
 constexpr auto kCharKind = [] {
     std::array<CharKind, 256> t{};

@@ -44,8 +44,8 @@ void store_line45(MarkedLines& a, long k, std::string& scratch, const Pass45Env&
     // The line is rewritten before it is stored, so a line past the end of the array halts
     // in its rewriting first.
     if (k > kLines45) {
-        Stop s(StopKind::runtime, "index out of range: the line array holds at most " +
-                                      std::to_string(kLines45) + " lines");
+        Stop s(StopKind::runtime,
+               "index out of range: the line array holds at most " + std::to_string(kLines45) + " lines");
         s.at(env.file, k, line);
         throw s;
     }
@@ -75,9 +75,7 @@ std::string load_line45(std::string_view line) {
     return std::string(a.line[1]);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void load_text45(MarkedLines& a, const Pass45Env& env) {
     a.ref.assign(a.line.size(), 0);

@@ -16,7 +16,7 @@ namespace w4 {
 
 // "dop obr 4-5"
 struct CommandFiles;  // in toolkit/Command.h
-class FileText;      // in toolkit/File_IO.h
+class FileText;       // in toolkit/File_IO.h
 bool cmd_dop_obr_4_5(Host& host, const CommandFiles& files);
 
 // Where a sweep reports to: Text1/Text2 of a host (none in tests) and the stage file
@@ -130,15 +130,24 @@ inline LineStart start_of(std::string_view s) {
     if (s.size() < 2) return LineStart::plain;
     if (s[1] == ':') {
         switch (s[0]) {
-            case 'c': return LineStart::call_once;
-            case 'C': return LineStart::call_many;
-            case 'T': return LineStart::after_jump;
-            case 't': return LineStart::table;
-            case 'm': return LineStart::jump_once;
-            case 'M': return LineStart::jump_many;
-            case 'n': return LineStart::local_n;
-            case 'S': return LineStart::calls_and_jumps;
-            default: return LineStart::label;
+        case 'c':
+            return LineStart::call_once;
+        case 'C':
+            return LineStart::call_many;
+        case 'T':
+            return LineStart::after_jump;
+        case 't':
+            return LineStart::table;
+        case 'm':
+            return LineStart::jump_once;
+        case 'M':
+            return LineStart::jump_many;
+        case 'n':
+            return LineStart::local_n;
+        case 'S':
+            return LineStart::calls_and_jumps;
+        default:
+            return LineStart::label;
         }
     }
     if (s[0] != 'J') return LineStart::plain;

@@ -17,8 +17,7 @@ std::string_view at(const MarkedLines& a, long k) {
     return k >= 0 && static_cast<size_t>(k) < a.line.size() ? a.line[static_cast<size_t>(k)] : std::string_view();
 }
 
-[[noreturn]] void stop_at(StopKind kind, std::string condition, const Pass45Env& env, long k,
-                          std::string_view line) {
+[[noreturn]] void stop_at(StopKind kind, std::string condition, const Pass45Env& env, long k, std::string_view line) {
     Stop s(kind, std::move(condition));
     s.at(env.file, k, line);
     throw s;
@@ -31,11 +30,12 @@ constexpr std::string_view kInnerLabels[] = {
     "T:0F6A5C -----",  // main half, 0x8C0F6A5C
 };
 
-constexpr size_t kMaxList = 500;   // label lines / distinct jump targets per routine
-constexpr long kMaxSpan = 2000;    // lines of a routine after its entry label
+constexpr size_t kMaxList = 500;  // label lines / distinct jump targets per routine
+constexpr long kMaxSpan = 2000;   // lines of a routine after its entry label
 
 bool entry_label(LineStart k) {
-    return k == LineStart::call_many || k == LineStart::call_once || k == LineStart::after_jump || k == LineStart::calls_and_jumps;
+    return k == LineStart::call_many || k == LineStart::call_once || k == LineStart::after_jump ||
+           k == LineStart::calls_and_jumps;
 }
 
 // Up to six characters as one key: the characters in memory order, and the length above
@@ -49,7 +49,8 @@ uint64_t key_of(std::string_view six) {
         std::memcpy(&hi, six.data() + 4, 2);
         v = lo | static_cast<uint64_t>(hi) << 32;
     } else {
-        for (size_t i = 0; i < six.size(); ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(six[i])) << (8 * i);
+        for (size_t i = 0; i < six.size(); ++i)
+            v |= static_cast<uint64_t>(static_cast<unsigned char>(six[i])) << (8 * i);
     }
     return v | static_cast<uint64_t>(six.size()) << 48;
 }
@@ -65,9 +66,7 @@ struct Routine {
         targets.clear();
         unresolved = 0;
     }
-    bool has(const std::vector<uint64_t>& v, uint64_t x) const {
-        return std::find(v.begin(), v.end(), x) != v.end();
-    }
+    bool has(const std::vector<uint64_t>& v, uint64_t x) const { return std::find(v.begin(), v.end(), x) != v.end(); }
     bool resolved() const { return unresolved == 0; }
     // false: the list is full
     bool add_label(uint64_t x) {
@@ -119,69 +118,67 @@ void find_bounds(MarkedLines& a, const Pass45Env& env) {
             const std::string_view s = a.line[static_cast<size_t>(k)];
             const LineStart kind = a.kind[static_cast<size_t>(k)];
             switch (kind) {
-                case LineStart::call_once:
-                case LineStart::call_many:
-                case LineStart::calls_and_jumps:
-                    stop_at(StopKind::halt, "routine " + name + " has not ended where another routine begins",
+            case LineStart::call_once:
+            case LineStart::call_many:
+            case LineStart::calls_and_jumps:
+                stop_at(StopKind::halt, "routine " + name + " has not ended where another routine begins", env, k, s);
+            case LineStart::after_jump:
+                if (std::find(std::begin(kInnerLabels), std::end(kInnerLabels), s) == std::end(kInnerLabels))
+                    stop_at(StopKind::halt, "a T: label inside routine " + name, env, k, s);
+                a.put_char(k, 1, '_');  // an ordinary line now: no label of the routine
+                break;
+            case LineStart::label:
+            case LineStart::table:
+            case LineStart::jump_once:
+            case LineStart::jump_many:
+            case LineStart::local_n:
+                if (mid(s, 10) == "-----" && !r.add_label(key_of(mid(s, 3, 6))))
+                    stop_at(StopKind::runtime, "index out of range: routine " + name + " has more than 500 label lines",
                             env, k, s);
-                case LineStart::after_jump:
-                    if (std::find(std::begin(kInnerLabels), std::end(kInnerLabels), s) == std::end(kInnerLabels))
-                        stop_at(StopKind::halt, "a T: label inside routine " + name, env, k, s);
-                    a.put_char(k, 1, '_');  // an ordinary line now: no label of the routine
-                    break;
-                case LineStart::label:
-                case LineStart::table:
-                case LineStart::jump_once:
-                case LineStart::jump_many:
-                case LineStart::local_n:
-                    if (mid(s, 10) == "-----" && !r.add_label(key_of(mid(s, 3, 6))))
-                        stop_at(StopKind::runtime,
-                                "index out of range: routine " + name + " has more than 500 label lines", env,
-                                k, s);
-                    break;
-                case LineStart::jump:
-                case LineStart::jump_addr: {
-                    std::string_view x = at(a, k + 1);
-                    if (x.empty()) x = at(a, k + 2);
-                    if (x.empty() && k < n)
-                        stop_at(StopKind::halt, "the two lines after a jump are both empty", env, k, s);
-                    const std::string_view next = left(x, 2);
-                    if (next == "C:" || next == "c:") {
-                        ends = true;
-                        if (!r.resolved()) a.set(k, {s, " //???", name});
-                    } else if (next == "t:" || next == "m:") {
-                        ends = false;
-                    } else {
-                        ends = r.resolved();
-                    }
-                    if (k == n) ends = true;
-                    break;
+                break;
+            case LineStart::jump:
+            case LineStart::jump_addr: {
+                std::string_view x = at(a, k + 1);
+                if (x.empty()) x = at(a, k + 2);
+                if (x.empty() && k < n) stop_at(StopKind::halt, "the two lines after a jump are both empty", env, k, s);
+                const std::string_view next = left(x, 2);
+                if (next == "C:" || next == "c:") {
+                    ends = true;
+                    if (!r.resolved()) a.set(k, {s, " //???", name});
+                } else if (next == "t:" || next == "m:") {
+                    ends = false;
+                } else {
+                    ends = r.resolved();
                 }
-                case LineStart::jmp_addr:
-                    if (!r.add_target(key_of(mid(s, 8, 6))))
-                        stop_at(StopKind::runtime,
-                                "index out of range: routine " + name +
-                                    " has more than 500 distinct conditional jump targets",
-                                env, k, s);
-                    break;
-                case LineStart::plain: break;
+                if (k == n) ends = true;
+                break;
+            }
+            case LineStart::jmp_addr:
+                if (!r.add_target(key_of(mid(s, 8, 6))))
+                    stop_at(
+                        StopKind::runtime,
+                        "index out of range: routine " + name + " has more than 500 distinct conditional jump targets",
+                        env, k, s);
+                break;
+            case LineStart::plain:
+                break;
             }
             if (ends) break;
         }
         // k is the closing line, or N + 1 when the routine runs to the end of the file.
         if (k - i > kMaxSpan)
-            stop_at(StopKind::halt,
-                    "routine " + name + " spans " + std::to_string(k - i) +
-                        " lines after its entry label (at most 2000)",
-                    env, i, a.line[static_cast<size_t>(i)]);
+            stop_at(
+                StopKind::halt,
+                "routine " + name + " spans " + std::to_string(k - i) + " lines after its entry label (at most 2000)",
+                env, i, a.line[static_cast<size_t>(i)]);
         if (k <= n) a.set(k, {a.line[static_cast<size_t>(k)], " //end_sub_", name});
 
         i = at(a, k + 1).empty() ? k + 1 : k;
         const std::string_view next = left(at(a, i + 1), 2);
         if (next.empty() && i > n) break;
         if (!contains("c:C:T:t:S:", next))
-            stop_at(StopKind::halt, "after the end of routine " + name +
-                                        " comes a line that starts neither a routine nor a t: block",
+            stop_at(StopKind::halt,
+                    "after the end of routine " + name + " comes a line that starts neither a routine nor a t: block",
                     env, i + 1, at(a, i + 1));
         // the loop goes on with i + 1
         progress.skip_to(i + 1);

@@ -37,7 +37,7 @@ struct LabelRefs {
         RefCount c;
         long counted_at = -1;  // the line last counted, so that a line counts once
     };
-    std::vector<long> lines;  // the indexes of the T: lines, in order
+    std::vector<long> lines;                        // the indexes of the T: lines, in order
     std::unordered_map<uint64_t, Entry> by_digits;  // by key6 of the six characters
     Entry* find(std::string_view six) {
         const auto e = by_digits.find(key6(six));
@@ -139,8 +139,9 @@ void delete_labels(MarkedLines& a, const Pass45Env& env) {
         const std::string_view s = a.line[static_cast<size_t>(k)];
         if (k == 1) {
             if (s != "t:000000 -----" && s != "t:010000 -----") {
-                Stop st(StopKind::halt, "the first line must be the label \"t:000000 -----\" or "
-                                        "\"t:010000 -----\" that opens the half");
+                Stop st(StopKind::halt,
+                        "the first line must be the label \"t:000000 -----\" or "
+                        "\"t:010000 -----\" that opens the half");
                 st.at(env.file, k, s);
                 throw st;
             }
@@ -149,13 +150,16 @@ void delete_labels(MarkedLines& a, const Pass45Env& env) {
         }
         // the next line as it stands: c: C: m: t: T: S:
         switch (k < n ? a.kind[static_cast<size_t>(k + 1)] : LineStart::plain) {
-            case LineStart::call_once:
-            case LineStart::call_many:
-            case LineStart::jump_once:
-            case LineStart::table:
-            case LineStart::after_jump:
-            case LineStart::calls_and_jumps: a.set(k, {}); break;
-            default: break;
+        case LineStart::call_once:
+        case LineStart::call_many:
+        case LineStart::jump_once:
+        case LineStart::table:
+        case LineStart::after_jump:
+        case LineStart::calls_and_jumps:
+            a.set(k, {});
+            break;
+        default:
+            break;
         }
     }
     progress.upto(n);
@@ -176,27 +180,27 @@ void mark_loops(MarkedLines& a, const Pass45Env& env) {
         progress.upto(i);
         const std::string_view s = a.line[static_cast<size_t>(i)];
         switch (a.kind[static_cast<size_t>(i)]) {
-            case LineStart::jump_many:
-            case LineStart::jump_once:
-            case LineStart::table:
-            case LineStart::local_n:
-                label = mid(s, 3, 6);  // the line stays as it is while it is the label
-                break;
-            case LineStart::jump_addr:
-                if (mid(s, 9, 6) == label) a.set(i, {s, " //STOP?"});
-                label = {};
-                break;
-            case LineStart::jmp_addr:
-                if (mid(s, 8, 6) == label) {
-                    // Whatever follows the condition's ")" is dropped. A line with no ")"
-                    // there keeps its whole text.
-                    const size_t p = instr(s, ")", 10);
-                    a.set(i, {p != 0 ? s.substr(0, p) : s, " //LOOP?"});
-                }
-                label = {};
-                break;
-            default:  // another label, or a JUMP without an address
-                break;
+        case LineStart::jump_many:
+        case LineStart::jump_once:
+        case LineStart::table:
+        case LineStart::local_n:
+            label = mid(s, 3, 6);  // the line stays as it is while it is the label
+            break;
+        case LineStart::jump_addr:
+            if (mid(s, 9, 6) == label) a.set(i, {s, " //STOP?"});
+            label = {};
+            break;
+        case LineStart::jmp_addr:
+            if (mid(s, 8, 6) == label) {
+                // Whatever follows the condition's ")" is dropped. A line with no ")"
+                // there keeps its whole text.
+                const size_t p = instr(s, ")", 10);
+                a.set(i, {p != 0 ? s.substr(0, p) : s, " //LOOP?"});
+            }
+            label = {};
+            break;
+        default:  // another label, or a JUMP without an address
+            break;
         }
     }
     progress.upto(n);

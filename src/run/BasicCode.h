@@ -33,16 +33,34 @@ enum class NodeOp : uint8_t {
     global,     // a: slot among the module variables
     element,    // a: first slot of the array, b: its size, c: index node
     undefined,  // a: name in the string pool (offset), b: its length
-    neg, not_,  // a: operand
-    add, sub, mul, idiv, mod, and_, or_, xor_,  // Long operands a, b
-    fadd, fsub, fmul, fdiv, fpow, fneg,          // Double operands a, b
-    cmp_long, cmp_dbl, cmp_str,                  // a, b operands, c: the comparison
-    to_dbl,     // a: a Long operand
-    to_long,    // a: a Double operand, rounded half to even as CLng does
-    chk16,      // a: a Long operand that must fit an Integer (Overflow otherwise)
-    int_dbl,    // a: a Double operand, floored as Int does
-    iif,        // a: condition (Long), b, c: the two values (both evaluated, as VB does)
-    len, mid, asc, instr,  // string functions: a, b, c operands (c < 0: not given)
+    neg,
+    not_,  // a: operand
+    add,
+    sub,
+    mul,
+    idiv,
+    mod,
+    and_,
+    or_,
+    xor_,  // Long operands a, b
+    fadd,
+    fsub,
+    fmul,
+    fdiv,
+    fpow,
+    fneg,  // Double operands a, b
+    cmp_long,
+    cmp_dbl,
+    cmp_str,  // a, b operands, c: the comparison
+    to_dbl,   // a: a Long operand
+    to_long,  // a: a Double operand, rounded half to even as CLng does
+    chk16,    // a: a Long operand that must fit an Integer (Overflow otherwise)
+    int_dbl,  // a: a Double operand, floored as Int does
+    iif,      // a: condition (Long), b, c: the two values (both evaluated, as VB does)
+    len,
+    mid,
+    asc,
+    instr,      // string functions: a, b, c operands (c < 0: not given)
     call,       // a: procedure, b: first argument in args, c: number of arguments
     read_byte,  // a: address
 };
@@ -67,7 +85,7 @@ enum class StmtOp : uint8_t {
     if_not,       // a: condition node, b: target statement when it is false
     stop,
     exit_proc,
-    fail,         // a, b: message in the string pool; c: VB error number
+    fail,  // a, b: message in the string pool; c: VB error number
 };
 
 struct Stmt {
@@ -83,17 +101,17 @@ struct Param {
 };
 
 struct Proc {
-    std::string name;       // as written
+    std::string name;  // as written
     bool is_function = false;
     Type result = Type::none;
     int file = 0;
-    long line = 0;          // the "sub" / "function" line
-    int32_t first = 0;      // first statement
-    int32_t end = 0;        // one past its last statement (an exit_proc)
+    long line = 0;             // the "sub" / "function" line
+    int32_t first = 0;         // first statement
+    int32_t end = 0;           // one past its last statement (an exit_proc)
     std::vector<Type> params;  // the first slots of the frame
     std::vector<Type> slots;   // every slot of the frame: params, the result, locals
     int32_t result_slot = -1;
-    bool defined = false;   // its body has been seen
+    bool defined = false;  // its body has been seen
 };
 
 struct Code {

@@ -19,10 +19,9 @@ using namespace detail;
 namespace {
 
 // The names after "R" in the BASIC, by MIPS number; hi and lo after them.
-constexpr const char* kRegNames[kRegCount] = {
-    "00", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7",
-    "s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra",
-    "hi", "lo"};
+constexpr const char* kRegNames[kRegCount] = {"00", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2", "t3",
+                                              "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7",
+                                              "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra", "hi", "lo"};
 
 }  // namespace
 
@@ -36,16 +35,21 @@ int reg_index(std::string_view name) {
         std::array<int8_t, 36 * 36> t;
         t.fill(-1);
         auto code = [](char ch) { return ch <= '9' ? ch - '0' : ch - 'a' + 10; };
-        for (int i = 0; i < kRegCount; ++i) t[static_cast<size_t>(code(kRegNames[i][0]) * 36 + code(kRegNames[i][1]))] = static_cast<int8_t>(i);
+        for (int i = 0; i < kRegCount; ++i)
+            t[static_cast<size_t>(code(kRegNames[i][0]) * 36 + code(kRegNames[i][1]))] = static_cast<int8_t>(i);
         return t;
     }();
     int k[2];
     for (int i = 0; i < 2; ++i) {
         const char ch = name[static_cast<size_t>(i)];
-        if (ch >= '0' && ch <= '9') k[i] = ch - '0';
-        else if (ch >= 'a' && ch <= 'z') k[i] = ch - 'a' + 10;
-        else if (ch >= 'A' && ch <= 'Z') k[i] = ch - 'A' + 10;
-        else return -1;
+        if (ch >= '0' && ch <= '9')
+            k[i] = ch - '0';
+        else if (ch >= 'a' && ch <= 'z')
+            k[i] = ch - 'a' + 10;
+        else if (ch >= 'A' && ch <= 'Z')
+            k[i] = ch - 'A' + 10;
+        else
+            return -1;
     }
     return table[static_cast<size_t>(k[0] * 36 + k[1])];
 }
@@ -144,8 +148,8 @@ public:
     void run(int32_t proc) { call(proc, 0, 0); }
 
     uint64_t steps = 0;
-    int32_t pc = -1;        // the statement running
-    int32_t bas_pc = -1;    // the statement of the BASIC file running (file 0)
+    int32_t pc = -1;      // the statement running
+    int32_t bas_pc = -1;  // the statement of the BASIC file running (file 0)
 
 private:
     [[noreturn]] void overflow() { throw Ending{EndKind::overflow, 6, "Overflow"}; }
@@ -172,11 +176,18 @@ private:
     Slot ev(int32_t n, Type t) {
         Slot s;
         switch (t) {
-            case Type::int_:
-            case Type::long_: s.l = ev_l(n); break;
-            case Type::dbl: s.d = ev_d(n); break;
-            case Type::str: s.s = ev_s(n); break;
-            case Type::none: break;
+        case Type::int_:
+        case Type::long_:
+            s.l = ev_l(n);
+            break;
+        case Type::dbl:
+            s.d = ev_d(n);
+            break;
+        case Type::str:
+            s.s = ev_s(n);
+            break;
+        case Type::none:
+            break;
         }
         return s;
     }
@@ -197,102 +208,156 @@ private:
 int32_t Machine::ev_l(int32_t index) {
     const Node& n = c_.nodes[static_cast<size_t>(index)];
     switch (n.op) {
-        case NodeOp::lit_long: return n.a;
-        case NodeOp::reg: return regs_.r[static_cast<size_t>(n.a)];
-        case NodeOp::local: return local(n.a).l;
-        case NodeOp::global: return globals_[static_cast<size_t>(n.a)].l;
-        case NodeOp::element: {
-            const int32_t i = ev_l(n.c);
-            if (i < 0 || i >= n.b) error(9, "Subscript out of range");
-            return globals_[static_cast<size_t>(n.a + i)].l;
+    case NodeOp::lit_long:
+        return n.a;
+    case NodeOp::reg:
+        return regs_.r[static_cast<size_t>(n.a)];
+    case NodeOp::local:
+        return local(n.a).l;
+    case NodeOp::global:
+        return globals_[static_cast<size_t>(n.a)].l;
+    case NodeOp::element: {
+        const int32_t i = ev_l(n.c);
+        if (i < 0 || i >= n.b) error(9, "Subscript out of range");
+        return globals_[static_cast<size_t>(n.a + i)].l;
+    }
+    case NodeOp::undefined:
+        error(n.c, std::string(c_.text(n.a, n.b)));
+    case NodeOp::neg:
+        return checked(-static_cast<int64_t>(ev_l(n.a)));
+    case NodeOp::not_:
+        return ~ev_l(n.a);
+    case NodeOp::add:
+        return checked(static_cast<int64_t>(ev_l(n.a)) + ev_l(n.b));
+    case NodeOp::sub:
+        return checked(static_cast<int64_t>(ev_l(n.a)) - ev_l(n.b));
+    case NodeOp::mul:
+        return checked(static_cast<int64_t>(ev_l(n.a)) * ev_l(n.b));
+    case NodeOp::idiv: {
+        const int64_t x = ev_l(n.a), y = ev_l(n.b);
+        if (y == 0) error(11, "Division by zero");
+        return checked(x / y);
+    }
+    case NodeOp::mod: {
+        const int64_t x = ev_l(n.a), y = ev_l(n.b);
+        if (y == 0) error(11, "Division by zero");
+        return static_cast<int32_t>(x % y);
+    }
+    case NodeOp::and_:
+        return ev_l(n.a) & ev_l(n.b);
+    case NodeOp::or_:
+        return ev_l(n.a) | ev_l(n.b);
+    case NodeOp::xor_:
+        return ev_l(n.a) ^ ev_l(n.b);
+    case NodeOp::cmp_long: {
+        const int32_t x = ev_l(n.a), y = ev_l(n.b);
+        bool r = false;
+        switch (static_cast<Cmp>(n.c)) {
+        case Cmp::eq:
+            r = x == y;
+            break;
+        case Cmp::ne:
+            r = x != y;
+            break;
+        case Cmp::lt:
+            r = x < y;
+            break;
+        case Cmp::gt:
+            r = x > y;
+            break;
+        case Cmp::le:
+            r = x <= y;
+            break;
+        case Cmp::ge:
+            r = x >= y;
+            break;
         }
-        case NodeOp::undefined: error(n.c, std::string(c_.text(n.a, n.b)));
-        case NodeOp::neg: return checked(-static_cast<int64_t>(ev_l(n.a)));
-        case NodeOp::not_: return ~ev_l(n.a);
-        case NodeOp::add: return checked(static_cast<int64_t>(ev_l(n.a)) + ev_l(n.b));
-        case NodeOp::sub: return checked(static_cast<int64_t>(ev_l(n.a)) - ev_l(n.b));
-        case NodeOp::mul: return checked(static_cast<int64_t>(ev_l(n.a)) * ev_l(n.b));
-        case NodeOp::idiv: {
-            const int64_t x = ev_l(n.a), y = ev_l(n.b);
-            if (y == 0) error(11, "Division by zero");
-            return checked(x / y);
+        return r ? -1 : 0;
+    }
+    case NodeOp::cmp_dbl: {
+        const double x = ev_d(n.a), y = ev_d(n.b);
+        bool r = false;
+        switch (static_cast<Cmp>(n.c)) {
+        case Cmp::eq:
+            r = x == y;
+            break;
+        case Cmp::ne:
+            r = x != y;
+            break;
+        case Cmp::lt:
+            r = x < y;
+            break;
+        case Cmp::gt:
+            r = x > y;
+            break;
+        case Cmp::le:
+            r = x <= y;
+            break;
+        case Cmp::ge:
+            r = x >= y;
+            break;
         }
-        case NodeOp::mod: {
-            const int64_t x = ev_l(n.a), y = ev_l(n.b);
-            if (y == 0) error(11, "Division by zero");
-            return static_cast<int32_t>(x % y);
+        return r ? -1 : 0;
+    }
+    case NodeOp::cmp_str: {
+        const int k = ev_s(n.a).compare(ev_s(n.b));
+        bool r = false;
+        switch (static_cast<Cmp>(n.c)) {
+        case Cmp::eq:
+            r = k == 0;
+            break;
+        case Cmp::ne:
+            r = k != 0;
+            break;
+        case Cmp::lt:
+            r = k < 0;
+            break;
+        case Cmp::gt:
+            r = k > 0;
+            break;
+        case Cmp::le:
+            r = k <= 0;
+            break;
+        case Cmp::ge:
+            r = k >= 0;
+            break;
         }
-        case NodeOp::and_: return ev_l(n.a) & ev_l(n.b);
-        case NodeOp::or_: return ev_l(n.a) | ev_l(n.b);
-        case NodeOp::xor_: return ev_l(n.a) ^ ev_l(n.b);
-        case NodeOp::cmp_long: {
-            const int32_t x = ev_l(n.a), y = ev_l(n.b);
-            bool r = false;
-            switch (static_cast<Cmp>(n.c)) {
-                case Cmp::eq: r = x == y; break;
-                case Cmp::ne: r = x != y; break;
-                case Cmp::lt: r = x < y; break;
-                case Cmp::gt: r = x > y; break;
-                case Cmp::le: r = x <= y; break;
-                case Cmp::ge: r = x >= y; break;
-            }
-            return r ? -1 : 0;
-        }
-        case NodeOp::cmp_dbl: {
-            const double x = ev_d(n.a), y = ev_d(n.b);
-            bool r = false;
-            switch (static_cast<Cmp>(n.c)) {
-                case Cmp::eq: r = x == y; break;
-                case Cmp::ne: r = x != y; break;
-                case Cmp::lt: r = x < y; break;
-                case Cmp::gt: r = x > y; break;
-                case Cmp::le: r = x <= y; break;
-                case Cmp::ge: r = x >= y; break;
-            }
-            return r ? -1 : 0;
-        }
-        case NodeOp::cmp_str: {
-            const int k = ev_s(n.a).compare(ev_s(n.b));
-            bool r = false;
-            switch (static_cast<Cmp>(n.c)) {
-                case Cmp::eq: r = k == 0; break;
-                case Cmp::ne: r = k != 0; break;
-                case Cmp::lt: r = k < 0; break;
-                case Cmp::gt: r = k > 0; break;
-                case Cmp::le: r = k <= 0; break;
-                case Cmp::ge: r = k >= 0; break;
-            }
-            return r ? -1 : 0;
-        }
-        case NodeOp::to_long: return to_long(ev_d(n.a));
-        case NodeOp::chk16: {
-            const int32_t v = ev_l(n.a);
-            if (v < -32768 || v > 32767) overflow();
-            return v;
-        }
-        case NodeOp::iif: {
-            const int32_t cond = ev_l(n.a);
-            const int32_t x = ev_l(c_.args[static_cast<size_t>(n.b)]);
-            const int32_t y = ev_l(c_.args[static_cast<size_t>(n.b) + 1]);
-            return cond ? x : y;
-        }
-        case NodeOp::len: return static_cast<int32_t>(ev_s(n.a).size());
-        case NodeOp::asc: {
-            const std::string_view s = ev_s(n.a);
-            if (s.empty()) error(5, "Invalid procedure call or argument (Asc of an empty string)");
-            return static_cast<unsigned char>(s[0]);
-        }
-        case NodeOp::instr: {
-            const int32_t start = ev_l(n.a);
-            const std::string_view s = ev_s(n.b), f = ev_s(n.c);
-            if (start < 1) error(5, "Invalid procedure call or argument (InStr start below 1)");
-            if (static_cast<size_t>(start) > s.size() + 1) return 0;
-            const size_t at = s.find(f, static_cast<size_t>(start - 1));
-            return at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1);
-        }
-        case NodeOp::call: return call(n.a, n.b, n.c).l;
-        case NodeOp::read_byte: return mem_.read_byte(static_cast<uint32_t>(ev_l(n.a)));
-        default: break;
+        return r ? -1 : 0;
+    }
+    case NodeOp::to_long:
+        return to_long(ev_d(n.a));
+    case NodeOp::chk16: {
+        const int32_t v = ev_l(n.a);
+        if (v < -32768 || v > 32767) overflow();
+        return v;
+    }
+    case NodeOp::iif: {
+        const int32_t cond = ev_l(n.a);
+        const int32_t x = ev_l(c_.args[static_cast<size_t>(n.b)]);
+        const int32_t y = ev_l(c_.args[static_cast<size_t>(n.b) + 1]);
+        return cond ? x : y;
+    }
+    case NodeOp::len:
+        return static_cast<int32_t>(ev_s(n.a).size());
+    case NodeOp::asc: {
+        const std::string_view s = ev_s(n.a);
+        if (s.empty()) error(5, "Invalid procedure call or argument (Asc of an empty string)");
+        return static_cast<unsigned char>(s[0]);
+    }
+    case NodeOp::instr: {
+        const int32_t start = ev_l(n.a);
+        const std::string_view s = ev_s(n.b), f = ev_s(n.c);
+        if (start < 1) error(5, "Invalid procedure call or argument (InStr start below 1)");
+        if (static_cast<size_t>(start) > s.size() + 1) return 0;
+        const size_t at = s.find(f, static_cast<size_t>(start - 1));
+        return at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1);
+    }
+    case NodeOp::call:
+        return call(n.a, n.b, n.c).l;
+    case NodeOp::read_byte:
+        return mem_.read_byte(static_cast<uint32_t>(ev_l(n.a)));
+    default:
+        break;
     }
     error(0, "runner: a node of the wrong type");
 }
@@ -300,32 +365,44 @@ int32_t Machine::ev_l(int32_t index) {
 double Machine::ev_d(int32_t index) {
     const Node& n = c_.nodes[static_cast<size_t>(index)];
     switch (n.op) {
-        case NodeOp::lit_dbl: return c_.doubles[static_cast<size_t>(n.a)];
-        case NodeOp::local: return local(n.a).d;
-        case NodeOp::global: return globals_[static_cast<size_t>(n.a)].d;
-        case NodeOp::to_dbl: return ev_l(n.a);
-        case NodeOp::fadd: return ev_d(n.a) + ev_d(n.b);
-        case NodeOp::fsub: return ev_d(n.a) - ev_d(n.b);
-        case NodeOp::fmul: return ev_d(n.a) * ev_d(n.b);
-        case NodeOp::fneg: return -ev_d(n.a);
-        case NodeOp::fdiv: {
-            const double x = ev_d(n.a), y = ev_d(n.b);
-            if (y == 0) {
-                if (x == 0) overflow();  // VB: 0 / 0 is Overflow
-                error(11, "Division by zero");
-            }
-            return x / y;
+    case NodeOp::lit_dbl:
+        return c_.doubles[static_cast<size_t>(n.a)];
+    case NodeOp::local:
+        return local(n.a).d;
+    case NodeOp::global:
+        return globals_[static_cast<size_t>(n.a)].d;
+    case NodeOp::to_dbl:
+        return ev_l(n.a);
+    case NodeOp::fadd:
+        return ev_d(n.a) + ev_d(n.b);
+    case NodeOp::fsub:
+        return ev_d(n.a) - ev_d(n.b);
+    case NodeOp::fmul:
+        return ev_d(n.a) * ev_d(n.b);
+    case NodeOp::fneg:
+        return -ev_d(n.a);
+    case NodeOp::fdiv: {
+        const double x = ev_d(n.a), y = ev_d(n.b);
+        if (y == 0) {
+            if (x == 0) overflow();  // VB: 0 / 0 is Overflow
+            error(11, "Division by zero");
         }
-        case NodeOp::fpow: return std::pow(ev_d(n.a), ev_d(n.b));
-        case NodeOp::int_dbl: return std::floor(ev_d(n.a));
-        case NodeOp::iif: {
-            const int32_t cond = ev_l(n.a);
-            const double x = ev_d(c_.args[static_cast<size_t>(n.b)]);
-            const double y = ev_d(c_.args[static_cast<size_t>(n.b) + 1]);
-            return cond ? x : y;
-        }
-        case NodeOp::call: return call(n.a, n.b, n.c).d;
-        default: break;
+        return x / y;
+    }
+    case NodeOp::fpow:
+        return std::pow(ev_d(n.a), ev_d(n.b));
+    case NodeOp::int_dbl:
+        return std::floor(ev_d(n.a));
+    case NodeOp::iif: {
+        const int32_t cond = ev_l(n.a);
+        const double x = ev_d(c_.args[static_cast<size_t>(n.b)]);
+        const double y = ev_d(c_.args[static_cast<size_t>(n.b) + 1]);
+        return cond ? x : y;
+    }
+    case NodeOp::call:
+        return call(n.a, n.b, n.c).d;
+    default:
+        break;
     }
     error(0, "runner: a node of the wrong type");
 }
@@ -333,25 +410,30 @@ double Machine::ev_d(int32_t index) {
 std::string_view Machine::ev_s(int32_t index) {
     const Node& n = c_.nodes[static_cast<size_t>(index)];
     switch (n.op) {
-        case NodeOp::lit_str: return c_.text(n.a, n.b);
-        case NodeOp::local: return local(n.a).s;
-        case NodeOp::global: return globals_[static_cast<size_t>(n.a)].s;
-        case NodeOp::mid: {
-            const std::string_view s = ev_s(n.a);
-            const int32_t start = ev_l(n.b);
-            const int32_t count = n.c < 0 ? INT32_MAX : ev_l(n.c);
-            if (start < 1 || count < 0) error(5, "Invalid procedure call or argument (Mid)");
-            if (static_cast<size_t>(start) > s.size()) return {};
-            return s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(count));
-        }
-        case NodeOp::iif: {
-            const int32_t cond = ev_l(n.a);
-            const std::string_view x = ev_s(c_.args[static_cast<size_t>(n.b)]);
-            const std::string_view y = ev_s(c_.args[static_cast<size_t>(n.b) + 1]);
-            return cond ? x : y;
-        }
-        case NodeOp::call: return call(n.a, n.b, n.c).s;
-        default: break;
+    case NodeOp::lit_str:
+        return c_.text(n.a, n.b);
+    case NodeOp::local:
+        return local(n.a).s;
+    case NodeOp::global:
+        return globals_[static_cast<size_t>(n.a)].s;
+    case NodeOp::mid: {
+        const std::string_view s = ev_s(n.a);
+        const int32_t start = ev_l(n.b);
+        const int32_t count = n.c < 0 ? INT32_MAX : ev_l(n.c);
+        if (start < 1 || count < 0) error(5, "Invalid procedure call or argument (Mid)");
+        if (static_cast<size_t>(start) > s.size()) return {};
+        return s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(count));
+    }
+    case NodeOp::iif: {
+        const int32_t cond = ev_l(n.a);
+        const std::string_view x = ev_s(c_.args[static_cast<size_t>(n.b)]);
+        const std::string_view y = ev_s(c_.args[static_cast<size_t>(n.b) + 1]);
+        return cond ? x : y;
+    }
+    case NodeOp::call:
+        return call(n.a, n.b, n.c).s;
+    default:
+        break;
     }
     error(0, "runner: a node of the wrong type");
 }
@@ -395,48 +477,56 @@ void Machine::exec(const Proc& p) {
         }
         ++at;
         switch (s.op) {
-            case StmtOp::nop: break;
-            case StmtOp::set_reg: {
-                const int32_t v = ev_l(s.b);
-                if (s.a != 0) {
-                    regs_.r[static_cast<size_t>(s.a)] = v;
-                    regs_.set[static_cast<size_t>(s.a)] = true;
-                }
-                break;
+        case StmtOp::nop:
+            break;
+        case StmtOp::set_reg: {
+            const int32_t v = ev_l(s.b);
+            if (s.a != 0) {
+                regs_.r[static_cast<size_t>(s.a)] = v;
+                regs_.set[static_cast<size_t>(s.a)] = true;
             }
-            case StmtOp::set_local: {
-                const Type t = p.slots[static_cast<size_t>(s.a)];
-                const Slot v = ev(s.b, t);
-                local(s.a) = v;
-                break;
-            }
-            case StmtOp::set_global: {
-                const Slot v = ev(s.b, c_.globals[static_cast<size_t>(s.a)]);
-                globals_[static_cast<size_t>(s.a)] = v;
-                break;
-            }
-            case StmtOp::set_element: {
-                const Node& e = c_.nodes[static_cast<size_t>(s.a)];
-                const int32_t i = ev_l(e.c);
-                const int32_t v = ev_l(s.b);
-                if (i < 0 || i >= e.b) error(9, "Subscript out of range");
-                globals_[static_cast<size_t>(e.a + i)].l = v;
-                break;
-            }
-            case StmtOp::call: call(s.a, s.b, s.c); break;
-            case StmtOp::write_byte: {
-                const int32_t address = ev_l(s.a);
-                const int32_t value = ev_l(s.b);
-                mem_.write_byte(static_cast<uint32_t>(address), static_cast<uint8_t>(value & 0xFF));
-                break;
-            }
-            case StmtOp::go: at = s.a; break;
-            case StmtOp::if_not:
-                if (ev_l(s.a) == 0) at = s.b;
-                break;
-            case StmtOp::stop: throw Ending{EndKind::stopped, 0, {}};
-            case StmtOp::exit_proc: return;
-            case StmtOp::fail: error(s.c, std::string(c_.text(s.a, s.b)));
+            break;
+        }
+        case StmtOp::set_local: {
+            const Type t = p.slots[static_cast<size_t>(s.a)];
+            const Slot v = ev(s.b, t);
+            local(s.a) = v;
+            break;
+        }
+        case StmtOp::set_global: {
+            const Slot v = ev(s.b, c_.globals[static_cast<size_t>(s.a)]);
+            globals_[static_cast<size_t>(s.a)] = v;
+            break;
+        }
+        case StmtOp::set_element: {
+            const Node& e = c_.nodes[static_cast<size_t>(s.a)];
+            const int32_t i = ev_l(e.c);
+            const int32_t v = ev_l(s.b);
+            if (i < 0 || i >= e.b) error(9, "Subscript out of range");
+            globals_[static_cast<size_t>(e.a + i)].l = v;
+            break;
+        }
+        case StmtOp::call:
+            call(s.a, s.b, s.c);
+            break;
+        case StmtOp::write_byte: {
+            const int32_t address = ev_l(s.a);
+            const int32_t value = ev_l(s.b);
+            mem_.write_byte(static_cast<uint32_t>(address), static_cast<uint8_t>(value & 0xFF));
+            break;
+        }
+        case StmtOp::go:
+            at = s.a;
+            break;
+        case StmtOp::if_not:
+            if (ev_l(s.a) == 0) at = s.b;
+            break;
+        case StmtOp::stop:
+            throw Ending{EndKind::stopped, 0, {}};
+        case StmtOp::exit_proc:
+            return;
+        case StmtOp::fail:
+            error(s.c, std::string(c_.text(s.a, s.b)));
         }
     }
 }
@@ -446,19 +536,23 @@ void Machine::exec(const Proc& p) {
 std::string describe(const RunEnd& end) {
     const std::string where = end.file + ":" + std::to_string(end.line);
     switch (end.kind) {
-        case EndKind::returned: return "returned";
-        case EndKind::stopped: return "stopped at line " + std::to_string(end.line) + " of " + end.file;
-        case EndKind::overflow: return "run-time error 6 (Overflow) at " + where;
-        case EndKind::step_limit: return "step limit reached at " + where;
-        case EndKind::error:
-            if (end.vb_error) return "run-time error " + std::to_string(end.vb_error) + " (" + end.text + ") at " + where;
-            return end.text + " at " + where;
+    case EndKind::returned:
+        return "returned";
+    case EndKind::stopped:
+        return "stopped at line " + std::to_string(end.line) + " of " + end.file;
+    case EndKind::overflow:
+        return "run-time error 6 (Overflow) at " + where;
+    case EndKind::step_limit:
+        return "step limit reached at " + where;
+    case EndKind::error:
+        if (end.vb_error) return "run-time error " + std::to_string(end.vb_error) + " (" + end.text + ") at " + where;
+        return end.text + " at " + where;
     }
     return "?";
 }
 
-RunEnd run_sub(const Program& program, uint32_t address, Registers& regs, Memory& memory,
-               uint64_t step_limit, Trace* trace) {
+RunEnd run_sub(const Program& program, uint32_t address, Registers& regs, Memory& memory, uint64_t step_limit,
+               Trace* trace) {
     const Code& code = program.code();
     RunEnd end;
     auto it = code.sub_by_address.find(address);

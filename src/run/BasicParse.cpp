@@ -30,10 +30,48 @@ enum : char { op_le = 'l', op_ge = 'g', op_ne = 'n' };
 // The reserved words the runner knows, found once when a line is cut into tokens.
 enum class Kw : uint8_t {
     none,
-    and_, as, byref, byval, call, dim, do_, else_, elseif, end, exit, for_, function, global, goto_, if_, let, loop, mod, next, not_, option, or_, private_, public_, rem, static_, step, stop, sub, then, to, xor_, return_, wend, while_
+    and_,
+    as,
+    byref,
+    byval,
+    call,
+    dim,
+    do_,
+    else_,
+    elseif,
+    end,
+    exit,
+    for_,
+    function,
+    global,
+    goto_,
+    if_,
+    let,
+    loop,
+    mod,
+    next,
+    not_,
+    option,
+    or_,
+    private_,
+    public_,
+    rem,
+    static_,
+    step,
+    stop,
+    sub,
+    then,
+    to,
+    xor_,
+    return_,
+    wend,
+    while_
 };
 constexpr std::string_view kKeywords[] = {
-    "", "and", "as", "byref", "byval", "call", "dim", "do", "else", "elseif", "end", "exit", "for", "function", "global", "goto", "if", "let", "loop", "mod", "next", "not", "option", "or", "private", "public", "rem", "static", "step", "stop", "sub", "then", "to", "xor", "return", "wend", "while"};
+    "",     "and",  "as",     "byref",    "byval",   "call",   "dim",  "do",     "else", "elseif",
+    "end",  "exit", "for",    "function", "global",  "goto",   "if",   "let",    "loop", "mod",
+    "next", "not",  "option", "or",       "private", "public", "rem",  "static", "step", "stop",
+    "sub",  "then", "to",     "xor",      "return",  "wend",   "while"};
 
 Kw keyword_of(std::string_view text);
 
@@ -42,7 +80,7 @@ struct Token {
     Kw kw = Kw::none;  // an identifier that is a reserved word
     char op = 0;
     bool is_dbl = false;
-    bool is_int = false;  // a number that VB types as an Integer
+    bool is_int = false;    // a number that VB types as an Integer
     std::string_view text;  // as written (for an identifier: without a type suffix $)
     union {
         int64_t ival = 0;
@@ -71,9 +109,12 @@ Kw keyword_of(std::string_view text) {
     char low[8];
     for (size_t i = 0; i < text.size(); ++i) {
         const char ch = text[i];
-        if (ch >= 'a' && ch <= 'z') low[i] = ch;
-        else if (ch >= 'A' && ch <= 'Z') low[i] = static_cast<char>(ch + 32);
-        else return Kw::none;  // reserved words are letters only
+        if (ch >= 'a' && ch <= 'z')
+            low[i] = ch;
+        else if (ch >= 'A' && ch <= 'Z')
+            low[i] = static_cast<char>(ch + 32);
+        else
+            return Kw::none;  // reserved words are letters only
     }
     const std::string_view w(low, text.size());
     for (size_t k = 1; k < std::size(kKeywords); ++k)
@@ -157,7 +198,8 @@ void lex_line(std::string_view s, std::vector<Token>& out) {
                 v = v * 16 + static_cast<uint64_t>(hex_value_of(s[i]));
                 ++digits;
                 ++i;
-                if (digits > 8) fail("hex literal longer than eight digits: " + std::string(s.substr(start, i - start)));
+                if (digits > 8)
+                    fail("hex literal longer than eight digits: " + std::string(s.substr(start, i - start)));
             }
             if (digits == 0) fail("&h without hex digits");
             bool long_suffix = false;
@@ -189,21 +231,35 @@ void lex_line(std::string_view s, std::vector<Token>& out) {
             ++i;
             const char next = i < n ? s[i] : 0;
             switch (ch) {
-                case '<':
-                    if (next == '=') t.op = op_le, ++i;
-                    else if (next == '>') t.op = op_ne, ++i;
-                    else t.op = '<';
-                    break;
-                case '>':
-                    if (next == '=') t.op = op_ge, ++i;
-                    else t.op = '>';
-                    break;
-                case '(': case ')': case ',': case ':': case '+': case '-': case '*': case '/':
-                case '\\': case '^': case '=':
-                    t.op = ch;
-                    break;
-                default:
-                    fail(std::string("a character the runner does not know: '") + ch + "'");
+            case '<':
+                if (next == '=')
+                    t.op = op_le, ++i;
+                else if (next == '>')
+                    t.op = op_ne, ++i;
+                else
+                    t.op = '<';
+                break;
+            case '>':
+                if (next == '=')
+                    t.op = op_ge, ++i;
+                else
+                    t.op = '>';
+                break;
+            case '(':
+            case ')':
+            case ',':
+            case ':':
+            case '+':
+            case '-':
+            case '*':
+            case '/':
+            case '\\':
+            case '^':
+            case '=':
+                t.op = ch;
+                break;
+            default:
+                fail(std::string("a character the runner does not know: '") + ch + "'");
             }
             t.text = s.substr(start, i - start);
         }
@@ -344,9 +400,9 @@ private:
     std::string key_;  // lower-case name being looked up
     std::string pool_key_;
     NameMap<Sym> syms_;
-    std::array<Sym, kRegCount> reg_syms_;  // the declared registers (kind reg), by slot
+    std::array<Sym, kRegCount> reg_syms_;                  // the declared registers (kind reg), by slot
     std::unordered_map<std::string, int32_t> pool_index_;  // texts already in the pool
-    std::vector<std::vector<int32_t>> header_procs_;  // per file: procedure of each header, in order
+    std::vector<std::vector<int32_t>> header_procs_;       // per file: procedure of each header, in order
 
     // the procedure being compiled
     int32_t proc_ = -1;
@@ -364,7 +420,7 @@ private:
         int32_t head = 0;                // for: the test
         int32_t var_node = 0;            // for: the counter
         int32_t step = 1;
-        int kind_of_var = 0;             // for: 0 register, 1 local, 2 global
+        int kind_of_var = 0;  // for: 0 register, 1 local, 2 global
         int32_t var_index = 0;
         long line = 0;
     };
@@ -469,8 +525,10 @@ void Parser::read_header(int file, long line_no) {
             p.params.push_back(t);
             p.slots.push_back(t);
             if (p.params.size() > 16) fail("more than 16 parameters");
-            if (toks_[i].kind == Tok::op && toks_[i].op == ',') ++i;
-            else if (!(toks_[i].kind == Tok::op && toks_[i].op == ')')) fail("',' or ')' was expected");
+            if (toks_[i].kind == Tok::op && toks_[i].op == ',')
+                ++i;
+            else if (!(toks_[i].kind == Tok::op && toks_[i].op == ')'))
+                fail("',' or ')' was expected");
         }
         ++i;
     }
@@ -640,7 +698,8 @@ const Sym* Parser::find_sym(std::string_view name) {
     // Registers first, without the table: they are most of the names of the output.
     if (name.size() == 3 && (name[0] == 'R' || name[0] == 'r')) {
         const int reg = reg_index(name.substr(1));
-        if (reg >= 0 && reg_syms_[static_cast<size_t>(reg)].kind == SymKind::reg) return &reg_syms_[static_cast<size_t>(reg)];
+        if (reg >= 0 && reg_syms_[static_cast<size_t>(reg)].kind == SymKind::reg)
+            return &reg_syms_[static_cast<size_t>(reg)];
     }
     auto it = syms_.find(name);
     return it == syms_.end() ? nullptr : &it->second;
@@ -682,7 +741,8 @@ void Parser::compile_file(int file) {
                         while (toks_[i].kind == Tok::ident) {
                             if (toks_[i].kw == Kw::byval) ++i;
                             lower_into(key_, toks_[i].text);
-                            if (find_local(key_)) fail("Duplicate declaration in current scope: " + std::string(toks_[i].text));
+                            if (find_local(key_))
+                                fail("Duplicate declaration in current scope: " + std::string(toks_[i].text));
                             locals_.push_back(Local{key_, slot, p.params[static_cast<size_t>(slot)]});
                             ++slot;
                             while (!(toks_[i].kind == Tok::op && (toks_[i].op == ',' || toks_[i].op == ')'))) ++i;
@@ -743,7 +803,8 @@ void Parser::compile_line() {
     // End Sub / End Function
     if (at_word(Kw::end) && (peek(1).kw == Kw::sub || peek(1).kw == Kw::function)) {
         const bool fn = peek(1).kw == Kw::function;
-        if (fn != c_.procs[static_cast<size_t>(proc_)].is_function) fail(fn ? "End Function in a Sub" : "End Sub in a Function");
+        if (fn != c_.procs[static_cast<size_t>(proc_)].is_function)
+            fail(fn ? "End Function in a Sub" : "End Sub in a Function");
         take();
         take();
         if (!at_end()) fail("the end of the line was expected after End Sub");
@@ -812,7 +873,8 @@ void Parser::statement(bool single_if) {
     }
     if (w == Kw::elseif || w == Kw::else_ || (w == Kw::end && peek(1).kw == Kw::if_)) {
         if (single_if) fail("a block statement inside a one-line If");
-        if (blocks_.empty() || blocks_.back().kind != Block::if_block) fail(w == Kw::end ? "End If without block If" : "Else without If");
+        if (blocks_.empty() || blocks_.back().kind != Block::if_block)
+            fail(w == Kw::end ? "End If without block If" : "Else without If");
         Block& b = blocks_.back();
         take();
         if (w == Kw::end) {
@@ -918,8 +980,8 @@ void Parser::for_statement() {
         b.kind_of_var = 1;
         b.var_index = l->slot;
         b.var_node = node(NodeOp::local, Type::long_, l->slot);
-    } else if (const Sym* s = find_sym(name.text); s && (s->kind == SymKind::reg || s->kind == SymKind::global) &&
-                                                  s->type == Type::long_) {
+    } else if (const Sym* s = find_sym(name.text);
+               s && (s->kind == SymKind::reg || s->kind == SymKind::global) && s->type == Type::long_) {
         b.kind_of_var = s->kind == SymKind::reg ? 0 : 2;
         b.var_index = s->index;
         b.var_node = node(s->kind == SymKind::reg ? NodeOp::reg : NodeOp::global, Type::long_, s->index);
@@ -934,11 +996,14 @@ void Parser::for_statement() {
         take();
         bool negative = false;
         if (at_op('-')) take(), negative = true;
-        if (peek().kind != Tok::number || peek().is_dbl || peek().ival == 0) fail("Step takes a whole number other than 0");
+        if (peek().kind != Tok::number || peek().is_dbl || peek().ival == 0)
+            fail("Step takes a whole number other than 0");
         b.step = static_cast<int32_t>(negative ? -take().ival : take().ival);
     }
     if (!at_end()) fail("the end of the line was expected after For");
-    const StmtOp set = b.kind_of_var == 0 ? StmtOp::set_reg : b.kind_of_var == 1 ? StmtOp::set_local : StmtOp::set_global;
+    const StmtOp set = b.kind_of_var == 0   ? StmtOp::set_reg
+                       : b.kind_of_var == 1 ? StmtOp::set_local
+                                            : StmtOp::set_global;
     const int32_t limit = new_slot(Type::long_);
     emit(StmtOp::set_local, limit, to, 0, false);
     emit(set, b.var_index, from);
@@ -955,13 +1020,17 @@ void Parser::next_statement() {
     Block b = std::move(blocks_.back());
     blocks_.pop_back();
     if (peek().kind == Tok::ident) take();
-    const StmtOp set = b.kind_of_var == 0 ? StmtOp::set_reg : b.kind_of_var == 1 ? StmtOp::set_local : StmtOp::set_global;
+    const StmtOp set = b.kind_of_var == 0   ? StmtOp::set_reg
+                       : b.kind_of_var == 1 ? StmtOp::set_local
+                                            : StmtOp::set_global;
     emit(set, b.var_index, node(NodeOp::add, Type::long_, b.var_node, lit_long(b.step)));
     emit(StmtOp::go, b.head, 0, 0, false);
     for (int32_t j : b.end_jumps) {
         Stmt& s = c_.stmts[static_cast<size_t>(j)];
-        if (s.op == StmtOp::if_not) s.b = here();
-        else s.a = here();
+        if (s.op == StmtOp::if_not)
+            s.b = here();
+        else
+            s.a = here();
     }
 }
 
@@ -1070,20 +1139,38 @@ enum Prec : int { p_xor = 1, p_or, p_and, p_not, p_cmp, p_add, p_mod, p_idiv, p_
 int binary_prec(const Token& t) {
     if (t.kind == Tok::op) {
         switch (t.op) {
-            case '=': case op_ne: case '<': case '>': case op_le: case op_ge: return p_cmp;
-            case '+': case '-': return p_add;
-            case '\\': return p_idiv;
-            case '*': case '/': return p_mul;
-            case '^': return p_pow;
-            default: return 0;
+        case '=':
+        case op_ne:
+        case '<':
+        case '>':
+        case op_le:
+        case op_ge:
+            return p_cmp;
+        case '+':
+        case '-':
+            return p_add;
+        case '\\':
+            return p_idiv;
+        case '*':
+        case '/':
+            return p_mul;
+        case '^':
+            return p_pow;
+        default:
+            return 0;
         }
     }
     switch (t.kw) {
-        case Kw::xor_: return p_xor;
-        case Kw::or_: return p_or;
-        case Kw::and_: return p_and;
-        case Kw::mod: return p_mod;
-        default: return 0;
+    case Kw::xor_:
+        return p_xor;
+    case Kw::or_:
+        return p_or;
+    case Kw::and_:
+        return p_and;
+    case Kw::mod:
+        return p_mod;
+    default:
+        return 0;
     }
 }
 
@@ -1143,31 +1230,50 @@ int32_t Parser::combine(const Token& t, int prec, int32_t l, int32_t r) {
     const Type bits = ints ? Type::int_ : Type::long_;
     auto narrow = [&](int32_t n) { return ints ? node(NodeOp::chk16, Type::int_, n) : n; };
     switch (prec) {
-        case p_xor: return node(NodeOp::xor_, bits, as_long(l), as_long(r));
-        case p_or: return node(NodeOp::or_, bits, as_long(l), as_long(r));
-        case p_and: return node(NodeOp::and_, bits, as_long(l), as_long(r));
-        case p_mod: return node(NodeOp::mod, bits, as_long(l), as_long(r));
-        case p_idiv: return narrow(node(NodeOp::idiv, Type::long_, as_long(l), as_long(r)));
-        case p_pow: return node(NodeOp::fpow, Type::dbl, as_dbl(l), as_dbl(r));
-        case p_add:
-            if (strings) fail("strings are not added here");
-            if (longs) return narrow(node(t.op == '+' ? NodeOp::add : NodeOp::sub, Type::long_, l, r));
-            return node(t.op == '+' ? NodeOp::fadd : NodeOp::fsub, Type::dbl, as_dbl(l), as_dbl(r));
-        case p_mul:
-            if (strings) fail("Type mismatch: a string in arithmetic");
-            if (t.op == '*' && longs) return narrow(node(NodeOp::mul, Type::long_, l, r));
-            return node(t.op == '*' ? NodeOp::fmul : NodeOp::fdiv, Type::dbl, as_dbl(l), as_dbl(r));
-        default: break;
+    case p_xor:
+        return node(NodeOp::xor_, bits, as_long(l), as_long(r));
+    case p_or:
+        return node(NodeOp::or_, bits, as_long(l), as_long(r));
+    case p_and:
+        return node(NodeOp::and_, bits, as_long(l), as_long(r));
+    case p_mod:
+        return node(NodeOp::mod, bits, as_long(l), as_long(r));
+    case p_idiv:
+        return narrow(node(NodeOp::idiv, Type::long_, as_long(l), as_long(r)));
+    case p_pow:
+        return node(NodeOp::fpow, Type::dbl, as_dbl(l), as_dbl(r));
+    case p_add:
+        if (strings) fail("strings are not added here");
+        if (longs) return narrow(node(t.op == '+' ? NodeOp::add : NodeOp::sub, Type::long_, l, r));
+        return node(t.op == '+' ? NodeOp::fadd : NodeOp::fsub, Type::dbl, as_dbl(l), as_dbl(r));
+    case p_mul:
+        if (strings) fail("Type mismatch: a string in arithmetic");
+        if (t.op == '*' && longs) return narrow(node(NodeOp::mul, Type::long_, l, r));
+        return node(t.op == '*' ? NodeOp::fmul : NodeOp::fdiv, Type::dbl, as_dbl(l), as_dbl(r));
+    default:
+        break;
     }
     // a comparison
     Cmp cmp = Cmp::eq;
     switch (t.op) {
-        case '=': cmp = Cmp::eq; break;
-        case op_ne: cmp = Cmp::ne; break;
-        case '<': cmp = Cmp::lt; break;
-        case '>': cmp = Cmp::gt; break;
-        case op_le: cmp = Cmp::le; break;
-        case op_ge: cmp = Cmp::ge; break;
+    case '=':
+        cmp = Cmp::eq;
+        break;
+    case op_ne:
+        cmp = Cmp::ne;
+        break;
+    case '<':
+        cmp = Cmp::lt;
+        break;
+    case '>':
+        cmp = Cmp::gt;
+        break;
+    case op_le:
+        cmp = Cmp::le;
+        break;
+    case op_ge:
+        cmp = Cmp::ge;
+        break;
     }
     NodeOp op = NodeOp::cmp_long;
     if (strings) {
@@ -1184,28 +1290,28 @@ int32_t Parser::combine(const Token& t, int prec, int32_t l, int32_t r) {
 int32_t Parser::primary() {
     const Token& t = peek();
     switch (t.kind) {
-        case Tok::number:
+    case Tok::number:
+        take();
+        if (t.is_dbl) return node(NodeOp::lit_dbl, Type::dbl, 0, 0, 0, t.dval);
+        return node(NodeOp::lit_long, t.is_int ? Type::int_ : Type::long_, static_cast<int32_t>(t.ival));
+    case Tok::string: {
+        take();
+        const int32_t at = pool_text(t.text);
+        return node(NodeOp::lit_str, Type::str, at, static_cast<int32_t>(t.text.size()));
+    }
+    case Tok::op:
+        if (t.op == '(') {
             take();
-            if (t.is_dbl) return node(NodeOp::lit_dbl, Type::dbl, 0, 0, 0, t.dval);
-            return node(NodeOp::lit_long, t.is_int ? Type::int_ : Type::long_, static_cast<int32_t>(t.ival));
-        case Tok::string: {
-            take();
-            const int32_t at = pool_text(t.text);
-            return node(NodeOp::lit_str, Type::str, at, static_cast<int32_t>(t.text.size()));
+            const int32_t n = expr();
+            expect_op(')', "')'");
+            return n;
         }
-        case Tok::op:
-            if (t.op == '(') {
-                take();
-                const int32_t n = expr();
-                expect_op(')', "')'");
-                return n;
-            }
-            fail("an operand was expected, not '" + std::string(t.text) + "'");
-        case Tok::ident:
-            take();
-            return name_expr(t);
-        case Tok::end:
-            break;
+        fail("an operand was expected, not '" + std::string(t.text) + "'");
+    case Tok::ident:
+        take();
+        return name_expr(t);
+    case Tok::end:
+        break;
     }
     fail("an operand was expected at the end of the line");
 }
@@ -1303,7 +1409,8 @@ int32_t Parser::builtin(std::string_view lname, const Token& t, bool& found) {
     }
     if (lname == "instr") {
         auto a = args_of(2, 3);
-        if (a.size() == 2) return node(NodeOp::instr, Type::long_, lit_long(1), as_type(Type::str, a[0]), as_type(Type::str, a[1]));
+        if (a.size() == 2)
+            return node(NodeOp::instr, Type::long_, lit_long(1), as_type(Type::str, a[0]), as_type(Type::str, a[1]));
         return node(NodeOp::instr, Type::long_, as_long(a[0]), as_type(Type::str, a[1]), as_type(Type::str, a[2]));
     }
     if (lname == "host_read_byte") {
@@ -1326,23 +1433,23 @@ int32_t Parser::name_expr(const Token& t) {
     if (const Sym* s = find_sym(t.text)) {
         const Sym sym = *s;
         switch (sym.kind) {
-            case SymKind::reg:
-                if (at_op('(')) fail("not an array or function: " + std::string(t.text));
-                return node(NodeOp::reg, Type::long_, sym.index);
-            case SymKind::global:
-                if (at_op('(')) fail("not an array or function: " + std::string(t.text));
-                return node(NodeOp::global, sym.type, sym.index);
-            case SymKind::array: {
-                expect_op('(', "'('");
-                const int32_t index = as_long(expr());
-                expect_op(')', "')'");
-                return node(NodeOp::element, Type::long_, sym.index, sym.size, index);
-            }
-            case SymKind::proc: {
-                ArgList args;
-                if (at_op('(')) args = arg_list_in_parens();
-                return call_node(sym.index, args, t.text);
-            }
+        case SymKind::reg:
+            if (at_op('(')) fail("not an array or function: " + std::string(t.text));
+            return node(NodeOp::reg, Type::long_, sym.index);
+        case SymKind::global:
+            if (at_op('(')) fail("not an array or function: " + std::string(t.text));
+            return node(NodeOp::global, sym.type, sym.index);
+        case SymKind::array: {
+            expect_op('(', "'('");
+            const int32_t index = as_long(expr());
+            expect_op(')', "')'");
+            return node(NodeOp::element, Type::long_, sym.index, sym.size, index);
+        }
+        case SymKind::proc: {
+            ArgList args;
+            if (at_op('(')) args = arg_list_in_parens();
+            return call_node(sym.index, args, t.text);
+        }
         }
     }
     std::string lname;
@@ -1359,8 +1466,7 @@ int32_t Parser::name_expr(const Token& t) {
         message = "Variable not defined: " + std::string(t.text);
     }
     const int32_t at = pool_text(message);
-    return node(NodeOp::undefined, Type::long_, at, static_cast<int32_t>(message.size()),
-                message[0] == 'S' ? 35 : 0);
+    return node(NodeOp::undefined, Type::long_, at, static_cast<int32_t>(message.size()), message[0] == 'S' ? 35 : 0);
 }
 
 void Parser::parse_program() {

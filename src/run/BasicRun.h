@@ -115,8 +115,8 @@ public:
     // Parses the BASIC file and the support module once. A line it does not know, a missing file:
     // a w4::Stop (halt for input it was not built for, runtime for a missing file) naming file and line.
     static Program load(const std::filesystem::path& bas, const std::filesystem::path& support);
-    static Program parse(std::string_view bas_text, std::string bas_name,
-                         std::string_view support_text, std::string support_name);
+    static Program parse(std::string_view bas_text, std::string bas_name, std::string_view support_text,
+                         std::string support_name);
     bool has_sub(uint32_t address) const;                // "sub s8C0100F8()"
     std::vector<uint32_t> subs() const;                  // every s8C... sub of the BASIC file, file order
     long sub_line(uint32_t address) const;               // its "sub" line
@@ -137,7 +137,7 @@ private:
 // Runs one sub from the given state until it returns or ends otherwise. Never throws for
 // anything the program does (stop, overflow, unknown call target at run time, step limit):
 // that is the RunEnd.
-RunEnd run_sub(const Program& program, uint32_t address, Registers& regs, Memory& memory,
-               uint64_t step_limit, Trace* trace = nullptr);
+RunEnd run_sub(const Program& program, uint32_t address, Registers& regs, Memory& memory, uint64_t step_limit,
+               Trace* trace = nullptr);
 
 }  // namespace w4::run

@@ -78,8 +78,9 @@ extern "C" void on_stop_signal(int sig) {
 extern "C" void on_bus_signal(int) {
     for (SideSlot& s : side_slots)
         if (s.state.load() == kHeld) ::unlink(s.path);
-    static const char kSays[] = "w4: stop: an input file was shortened by another program while it was read; "
-                                "no output was changed\n";
+    static const char kSays[] =
+        "w4: stop: an input file was shortened by another program while it was read; "
+        "no output was changed\n";
     [[maybe_unused]] ssize_t n = ::write(2, kSays, sizeof kSays - 1);
     ::_exit(4);
 }
@@ -130,14 +131,13 @@ int create_side(const fs::path& path, fs::path& side) {
 }
 
 [[noreturn]] void write_stop(const fs::path& path, std::string_view why, const std::string& shown) {
-    file_stop("could not write " + path.string() + ": " + std::string(why) + "; the earlier file is unchanged",
-              shown);
+    file_stop("could not write " + path.string() + ": " + std::string(why) + "; the earlier file is unchanged", shown);
 }
 
 // Ends the run unless fd is a regular file: a folder, a pipe or a device where a file to read
 // should be.
 void expect_regular(int fd, const fs::path& path, const std::string& shown) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) file_stop("cannot read " + path.string() + ": " + std::strerror(errno), shown);
     if (S_ISDIR(st.st_mode)) file_stop(path.string() + " is a directory", shown);
     if (!S_ISREG(st.st_mode)) file_stop(path.string() + " is not a regular file", shown);
@@ -147,7 +147,7 @@ void expect_regular(int fd, const fs::path& path, const std::string& shown) {
 // or should not: a folder, a pipe, a device. A link there is replaced by the file (what it
 // points to is left alone); nothing there is fine.
 void expect_output_place(const fs::path& path, const std::string& shown) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return;
     if (S_ISDIR(st.st_mode)) file_stop("could not write " + path.string() + ": it is a directory", shown);
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
@@ -192,9 +192,8 @@ bool is_side_file_name(std::string_view name) {
     const size_t tail = kSideMark.size() + kSuffixLen;
     if (name.size() < 2 + tail || name[0] != '.') return false;
     if (name.substr(name.size() - tail, kSideMark.size()) != kSideMark) return false;
-    return std::all_of(name.end() - kSuffixLen, name.end(), [](char c) {
-        return std::memchr(kSuffixChars, c, sizeof kSuffixChars - 1) != nullptr;
-    });
+    return std::all_of(name.end() - kSuffixLen, name.end(),
+                       [](char c) { return std::memchr(kSuffixChars, c, sizeof kSuffixChars - 1) != nullptr; });
 }
 
 void remove_side_files_on_signals() {
@@ -202,16 +201,16 @@ void remove_side_files_on_signals() {
     sigemptyset(&three);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&three, sig);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction was{};
+        struct sigaction was {};
         // Only a signal left to its default: an ignored one (nohup) stays ignored.
         if (sigaction(sig, nullptr, &was) != 0 || was.sa_handler != SIG_DFL || (was.sa_flags & SA_SIGINFO)) continue;
-        struct sigaction sa{};
+        struct sigaction sa {};
         sa.sa_handler = on_stop_signal;
         sa.sa_mask = three;  // one of the others meanwhile waits
         sa.sa_flags = SA_RESETHAND;
         sigaction(sig, &sa, nullptr);
     }
-    struct sigaction bus{};  // taken over whatever stood (a sanitizer's report would say less)
+    struct sigaction bus {};  // taken over whatever stood (a sanitizer's report would say less)
     bus.sa_handler = on_bus_signal;
     sigfillset(&bus.sa_mask);
     sigaction(SIGBUS, &bus, nullptr);
@@ -260,7 +259,8 @@ fs::path Files::path_of(std::string_view name) const {
     p += "/";
     p += name;
     std::string q = p;
-    while (replace_all(q, "//", "/")) {}
+    while (replace_all(q, "//", "/")) {
+    }
     return fs::path(q);
 }
 
@@ -310,7 +310,7 @@ void Files::open_As(const fs::path& path, int number, std::string_view mode, con
             // The side file starts as a copy of the earlier file.
             const int in = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             if (in < 0) write_stop(path, std::strerror(errno), shown);
-            struct stat st{};
+            struct stat st {};
             int e = ::fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : -1;
             for (ssize_t r = 0; e == 0;) {
                 r = ::read(in, o->buf.get(), kOutBuf);
@@ -360,7 +360,7 @@ Files::Open& Files::get(int number, const char* what) {
 // for a text whose characters are nearly all to be changed.
 std::string_view Files::text_of(Open& o, bool for_change) {
     if (o.text) return o.data;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(o.fd, &st) != 0) file_stop("cannot read " + o.path.string() + ": " + std::strerror(errno), o.shown);
     const size_t n = static_cast<size_t>(st.st_size);
     char* p = n ? map_pages(n, o.fd, for_change) : nullptr;
@@ -477,7 +477,7 @@ size_t Files::read_Bytes(int number, uint64_t pos, void* buf, size_t n) {
 uint64_t Files::size(int number) {
     Open& o = get(number, "size of");
     if (o.mode == "binary") {
-        struct stat st{};
+        struct stat st {};
         return ::fstat(o.fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     }
     std::error_code ec;
@@ -539,8 +539,10 @@ void Files::close_All_after_stop() noexcept {
 }
 
 void Files::close_All_after_stop(const Stop& s) {
-    if (s.kind() == StopKind::halt) close_All();
-    else close_All_after_stop();
+    if (s.kind() == StopKind::halt)
+        close_All();
+    else
+        close_All_after_stop();
 }
 
 }  // namespace w4

@@ -108,8 +108,7 @@ public:
     // A folder, a pipe or a device where a file should be ends the run with a file error.
     void open_File(std::string_view name, int number, std::string_view mode);
     // Opens a file by its own path (the firmware, the images, BASIC files); same modes.
-    void open_Path(const std::filesystem::path& path, int number, std::string_view mode,
-                   bool report_missing = true);
+    void open_Path(const std::filesystem::path& path, int number, std::string_view mode, bool report_missing = true);
 
     bool is_open(int number) const;
     // Sequential text reading. A number that is not open ends the run with a file error.

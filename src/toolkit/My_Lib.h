@@ -20,12 +20,10 @@ std::string add_Hex4(std::string_view left, std::string_view right, Messenger& m
 // Folds at most one constant pair inside parentheses and one after "=".
 std::string fold_Const(std::string_view line, Messenger& m);
 // Puts value in place of reg (only on the right-hand side when the line assigns reg), folds.
-std::string subst_Reg(std::string_view line, std::string_view reg, std::string_view value,
-                      Messenger& m);
+std::string subst_Reg(std::string_view line, std::string_view reg, std::string_view value, Messenger& m);
 
 // Replaces columns start..end (1-based) of text, which must hold old, by repl.
-std::string put_Span(std::string_view text, std::string_view old, std::string_view repl,
-                     size_t start, size_t end);
+std::string put_Span(std::string_view text, std::string_view old, std::string_view repl, size_t start, size_t end);
 // Rewrites every "#" constant of a line into its short form.
 std::string dec_Const(std::string_view line);
 // The same into out (its storage is reused): for callers that rewrite many lines.

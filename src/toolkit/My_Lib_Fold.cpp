@@ -23,8 +23,7 @@ uint32_t run_value(std::string_view run) {
     return v;
 }
 
-std::string add_hex(std::string_view left, std::string_view right, size_t right_digits,
-                    Messenger& m) {
+std::string add_hex(std::string_view left, std::string_view right, size_t right_digits, Messenger& m) {
     if (left.empty() || left[0] != '#') m.message("не hex");
     if (right.empty() || right[0] != '#') m.message("не hex");
     if (contains(left, ".") || contains(right, "."))
@@ -33,27 +32,22 @@ std::string add_hex(std::string_view left, std::string_view right, size_t right_
     if (lr.size() != 8)
         halt("the left operand of an address sum needs eight hex digits: \"" + std::string(left) + "\"");
     if (rr.size() != right_digits)
-        halt("the right operand of an address sum needs " + std::to_string(right_digits) +
-             " hex digits: \"" + std::string(right) + "\"");
+        halt("the right operand of an address sum needs " + std::to_string(right_digits) + " hex digits: \"" +
+             std::string(right) + "\"");
     int64_t l = static_cast<int32_t>(run_value(lr));
     int64_t r = right_digits == 8 ? static_cast<int64_t>(static_cast<int32_t>(run_value(rr)))
                                   : static_cast<int64_t>(static_cast<int16_t>(run_value(rr)));
     int64_t sum = r + l;
     if (sum < INT32_MIN || sum > INT32_MAX)
-        runtime_stop("overflow: #" + std::string(lr) + " + #" + std::string(rr) +
-                     " leaves the signed 32-bit range");
+        runtime_stop("overflow: #" + std::string(lr) + " + #" + std::string(rr) + " leaves the signed 32-bit range");
     return "#" + hex8(static_cast<int32_t>(sum));
 }
 
 }  // namespace
 
-std::string add_Hex8(std::string_view left, std::string_view right, Messenger& m) {
-    return add_hex(left, right, 8, m);
-}
+std::string add_Hex8(std::string_view left, std::string_view right, Messenger& m) { return add_hex(left, right, 8, m); }
 
-std::string add_Hex4(std::string_view left, std::string_view right, Messenger& m) {
-    return add_hex(left, right, 4, m);
-}
+std::string add_Hex4(std::string_view left, std::string_view right, Messenger& m) { return add_hex(left, right, 4, m); }
 
 std::string fold_Const(std::string_view in, Messenger& m) {
     std::string line(in);
@@ -90,10 +84,8 @@ std::string fold_Const(std::string_view in, Messenger& m) {
     return line;
 }
 
-std::string subst_Reg(std::string_view in, std::string_view reg, std::string_view value,
-                      Messenger& m) {
-    if (!contains(in, reg))
-        halt("register " + std::string(reg) + " is not in the line it is put into");
+std::string subst_Reg(std::string_view in, std::string_view reg, std::string_view value, Messenger& m) {
+    if (!contains(in, reg)) halt("register " + std::string(reg) + " is not in the line it is put into");
     std::string line;
     std::string assign = std::string(reg) + " = ";
     if (in.substr(0, 6) == assign) {

@@ -13,11 +13,10 @@
 
 namespace w4 {
 
-std::string put_Span(std::string_view text, std::string_view old, std::string_view repl,
-                     size_t start, size_t end) {
+std::string put_Span(std::string_view text, std::string_view old, std::string_view repl, size_t start, size_t end) {
     if (start < 1 || end + 1 < start || end > text.size() || text.substr(start - 1, end - start + 1) != old)
-        halt("the span " + std::to_string(start) + ".." + std::to_string(end) + " does not hold \"" +
-             std::string(old) + "\"");
+        halt("the span " + std::to_string(start) + ".." + std::to_string(end) + " does not hold \"" + std::string(old) +
+             "\"");
     std::string r;
     r.reserve(text.size() + repl.size());
     r.append(text.substr(0, start - 1));
@@ -37,12 +36,22 @@ namespace {
 class LineFacts {
 public:
     explicit LineFacts(const std::string& w) : w_(w) {}
-    bool save_or_load() { return get(kSaveLoad, [&] { return contains(w_, "save_") || contains(w_, "load_"); }); }
-    bool sign() { return get(kSign, [&] { return contains(w_, "//(sign)"); }); }
-    bool iif() { return get(kIif, [&] { return contains(w_, "iif($"); }); }
-    bool bin32() { return get(kBin32, [&] { return contains(w_, "bin32("); }); }
+    bool save_or_load() {
+        return get(kSaveLoad, [&] { return contains(w_, "save_") || contains(w_, "load_"); });
+    }
+    bool sign() {
+        return get(kSign, [&] { return contains(w_, "//(sign)"); });
+    }
+    bool iif() {
+        return get(kIif, [&] { return contains(w_, "iif($"); });
+    }
+    bool bin32() {
+        return get(kBin32, [&] { return contains(w_, "bin32("); });
+    }
     // Lines whose constants all stay as they are.
-    bool kept_as_is() { return get(kKept, [&] { return w_ == "break? #1C0" || starts_with(w_, "ext?"); }); }
+    bool kept_as_is() {
+        return get(kKept, [&] { return w_ == "break? #1C0" || starts_with(w_, "ext?"); });
+    }
     void changed() { known_ = 0; }
 
 private:
@@ -51,8 +60,10 @@ private:
     bool get(unsigned bit, Look look) {
         if (!(known_ & bit)) {
             known_ |= bit;
-            if (look()) value_ |= bit;
-            else value_ &= ~bit;
+            if (look())
+                value_ |= bit;
+            else
+                value_ &= ~bit;
         }
         return value_ & bit;
     }
@@ -113,16 +124,13 @@ void dec_Const(std::string_view in, std::string& w) {
             valid = true;
             if (value < 0) {
                 if (!facts.sign())
-                    halt("a negative four-digit constant " + std::string(constant) +
-                         " in a line without \"//(sign)\"");
+                    halt("a negative four-digit constant " + std::string(constant) + " in a line without \"//(sign)\"");
                 if (!facts.iif())
-                    halt("a negative four-digit constant " + std::string(constant) +
-                         " in a line without \"iif($\"");
+                    halt("a negative four-digit constant " + std::string(constant) + " in a line without \"iif($\"");
             }
         }
         if (facts.kept_as_is()) continue;
-        if (!valid)
-            halt("a constant " + std::string(constant) + " with neither eight nor four hex digits");
+        if (!valid) halt("a constant " + std::string(constant) + " with neither eight nor four hex digits");
         if (value < -32768) continue;
 
         size_t n = 0;  // length of the replacement in repl_buf
@@ -139,8 +147,8 @@ void dec_Const(std::string_view in, std::string& w) {
             }
         } else {
             std::string_view repl = constant;
-            if (starts_with(constant, "#0000")) repl = constant.substr(4);       // "#" + from column 6
-            if (starts_with(constant, "#000000")) repl = constant.substr(6);     // "#" + from column 8
+            if (starts_with(constant, "#0000")) repl = constant.substr(4);    // "#" + from column 6
+            if (starts_with(constant, "#000000")) repl = constant.substr(6);  // "#" + from column 8
             if (repl.size() == constant.size()) {
                 if (value < 0 || value > 9) continue;  // nothing to shorten
                 repl_buf[n++] = static_cast<char>('0' + value);

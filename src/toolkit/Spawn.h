@@ -8,7 +8,7 @@
 namespace w4 {
 
 struct ProgramRun {
-    bool started = false;   // false: not found or not startable; error says why
+    bool started = false;    // false: not found or not startable; error says why
     bool not_found = false;  // the program is not on PATH
     int status = 0;          // its exit status; 128 + the signal that ended it
     std::string error;

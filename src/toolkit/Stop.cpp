@@ -2,9 +2,7 @@
 
 namespace w4 {
 
-Stop::Stop(StopKind kind, std::string condition) : kind_(kind), condition_(std::move(condition)) {
-    rebuild();
-}
+Stop::Stop(StopKind kind, std::string condition) : kind_(kind), condition_(std::move(condition)) { rebuild(); }
 
 Stop& Stop::at(std::string_view file, long line, std::string_view text) {
     if (!located()) {

@@ -22,7 +22,7 @@ public:
     StopKind kind() const { return kind_; }
     const std::string& condition() const { return condition_; }
     const std::string& file() const { return file_; }
-    long line() const { return line_; }          // 1-based line number in file; 0: not known
+    long line() const { return line_; }  // 1-based line number in file; 0: not known
     const std::string& text() const { return text_; }
     bool located() const { return !file_.empty(); }
 

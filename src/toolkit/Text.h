@@ -50,7 +50,10 @@ inline std::string trim(std::string_view s) { return std::string(trim_view(s)); 
 inline void trim_in_place(std::string& s) {
     if (s.empty() || (s.front() != ' ' && s.back() != ' ')) return;
     size_t b = s.find_last_not_of(' ');
-    if (b == std::string::npos) { s.clear(); return; }
+    if (b == std::string::npos) {
+        s.clear();
+        return;
+    }
     s.erase(b + 1);
     size_t a = s.find_first_not_of(' ');
     if (a) s.erase(0, a);
@@ -78,7 +81,9 @@ inline bool replace_all(std::string& s, std::string_view from, std::string_view 
     size_t p = find_by(s, from, 0, key);
     if (p == std::string::npos) return false;
     // from and to may lie in s itself: then they are copied before s changes.
-    auto inside = [&](std::string_view t) { return !t.empty() && t.data() >= s.data() && t.data() < s.data() + s.size(); };
+    auto inside = [&](std::string_view t) {
+        return !t.empty() && t.data() >= s.data() && t.data() < s.data() + s.size();
+    };
     if (inside(from) || inside(to)) {
         const std::string f(from), t(to);
         return replace_all(s, f, t, key);

@@ -4,12 +4,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QFontMetrics>
 
 #include <array>
 #include <cmath>
@@ -35,7 +35,7 @@ constexpr std::array<ControlRow, 18> kControls{{
     {"Command4", K::button, "", 960, 1440, 852, 492, true, false},
     {"Command5", K::button, "", 1920, 1440, 852, 492, true, false},
     {"Command8", K::button, "", 2880, 1440, 852, 492, true, false},
-    {"Command6", K::button, "test 4-5", 0, 2160, 852, 492, false, false},      // never enabled
+    {"Command6", K::button, "test 4-5", 0, 2160, 852, 492, false, false},         // never enabled
     {"Command10", K::button, "call replace", 960, 2160, 852, 492, false, false},  // never enabled
     {"Command9", K::button, "", 1920, 2160, 852, 492, true, false},
     {"Command7", K::button, "", 2880, 2160, 852, 492, true, false},
@@ -61,9 +61,7 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 
 std::span<const ControlRow> form1_controls() { return kControls; }
 
-int twips_to_pixels(int twips, double dpi) {
-    return static_cast<int>(std::lround(twips * dpi / 1440.0));
-}
+int twips_to_pixels(int twips, double dpi) { return static_cast<int>(std::lround(twips * dpi / 1440.0)); }
 
 // The host the commands see in the window: the check boxes and Text3 as inputs, Text1 and
 // Text2 as outputs, modal boxes for messages, and the event loop at progress points.

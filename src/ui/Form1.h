@@ -23,12 +23,12 @@ enum class ControlKind { button, check, text };
 
 // One control of the window, placed in twips (1/1440 inch).
 struct ControlRow {
-    const char* name;     // "Command1" ... "Text3"
+    const char* name;  // "Command1" ... "Text3"
     ControlKind kind;
-    const char* text;     // initial text; for buttons of the chain the caption comes from the chain
+    const char* text;  // initial text; for buttons of the chain the caption comes from the chain
     int left, top, width, height;
-    bool enabled;         // buttons: enabled at start
-    bool checked;         // check boxes: checked at start
+    bool enabled;  // buttons: enabled at start
+    bool checked;  // check boxes: checked at start
 };
 
 std::span<const ControlRow> form1_controls();
@@ -47,8 +47,7 @@ class Form1 : public QWidget {
     Q_OBJECT
 public:
     // commands: the rows whose buttons start a command (the chain, unless a test gives its own).
-    explicit Form1(Folders folders, std::span<const CommandRow> commands = chain(),
-                   QWidget* parent = nullptr);
+    explicit Form1(Folders folders, std::span<const CommandRow> commands = chain(), QWidget* parent = nullptr);
     ~Form1() override;
 
     QPushButton* button(const QString& name) const;  // nullptr for an unknown name

@@ -19,7 +19,9 @@ struct FolderArgs {
 };
 
 void add_folder_options(CLI::App& app, FolderArgs& a) {
-    app.add_option("--dir", a.dir, "program folder: stage files, instr.out, tabl_adr.* (default: the executable's folder in a build tree, else the current directory)");
+    app.add_option("--dir", a.dir,
+                   "program folder: stage files, instr.out, tabl_adr.* (default: the executable's folder in a build "
+                   "tree, else the current directory)");
     app.add_option("--w4", a.w4dir, "firmware folder standing for d:\\w4\\ (default: w4 in the program folder)");
     app.add_option("--cwd", a.cwd, "current directory: BASIC files, list.sub (default: the process's own)");
 }

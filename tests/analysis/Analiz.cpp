@@ -51,7 +51,8 @@ TEST(AnalizAnnotate, Lines) {
         {"CALL #8C05A44C", ".View_JPG a0-adr a1-size a2? a3? st10?"},
         {"CALL #8C09C104 {$a0 = #8C1408FC}", ".Play_WAV a0-adr a1-size a2=1? {$a0 = #8C1408FC} //wav1"},
         {"CALL #8C001860", ".Write_string_to_p1015 if bit6(p1016) a0-adr 0-end"},
-        {"CALL #8C00183C; CALL #8C00183C", ".Write_byte_to_p1015 if bit6(p1016) a0-byte; .Write_byte_to_p1015 if bit6(p1016) a0-byte"},
+        {"CALL #8C00183C; CALL #8C00183C",
+         ".Write_byte_to_p1015 if bit6(p1016) a0-byte; .Write_byte_to_p1015 if bit6(p1016) a0-byte"},
         {"CALL #8C05A44D", "CALL #8C05A44D"},
         {"JUMP #8C05A44C", "JUMP #8C05A44C"},
         {"CALL #8C09C104; CALL #8C05A44C", ".Play_WAV a0-adr a1-size a2=1?; .View_JPG a0-adr a1-size a2? a3? st10?"},
@@ -97,15 +98,15 @@ TEST(AnalizAnnotate, Lines) {
 
 TEST(AnalizAnnotate, HaltsNameFileAndLine) {
     const char* rows[] = {
-        "CALL #8C0284EC {$a0 = #8C001234}",   // the string number is a hex constant
+        "CALL #8C0284EC {$a0 = #8C001234}",  // the string number is a hex constant
         "CALL #8C0284EC {$a0 = #10000}",
-        "$v0 = bin32($a0,&,#FF)",             // two digits once the bit operation is gone
-        "$v0 = bin32($a0,&,#FFFF)",           // a negative four-digit constant, no sign mark
+        "$v0 = bin32($a0,&,#FF)",    // two digits once the bit operation is gone
+        "$v0 = bin32($a0,&,#FFFF)",  // a negative four-digit constant, no sign mark
         "$v0 = $a0 + #12",
-        "$v0 = load_wd32($a0 + #FFFC)",      // a negative offset once the name is short
+        "$v0 = load_wd32($a0 + #FFFC)",  // a negative offset once the name is short
         // constants whose eight digits stand until a rule has worked on the line
-        "$v0 = bin32(#8C000000)A",            // nine digits once the ")" is gone
-        "#8C0000CALL #8C05A44C",              // six digits once the call is named
+        "$v0 = bin32(#8C000000)A",  // nine digits once the ")" is gone
+        "#8C0000CALL #8C05A44C",    // six digits once the call is named
     };
     for (const char* line : rows) {
         SCOPED_TRACE(line);
@@ -208,7 +209,8 @@ TEST(AnalizStack, Joins) {
         {"two loads", {"$ra = L(s10)", "$s0 = L(s14)"}, {"$ra(s10); $s0(s14)", ""}},
         {"single save", {"S(s10),$ra", "$v0 = 1"}, {"(s10)$ra", "$v0 = 1"}},
         {"single load", {"$v0 = 1", "$ra = L(s10)"}, {"$v0 = 1", "$ra(s10)"}},
-        {"saves then loads", {"S(s10),$ra", "S(s14),$s0", "$ra = L(s10)", "$s0 = L(s14)"},
+        {"saves then loads",
+         {"S(s10),$ra", "S(s14),$s0", "$ra = L(s10)", "$s0 = L(s14)"},
          {"(s10)$ra; (s14)$s0", "", "$ra(s10); $s0(s14)", ""}},
         {"an empty entry ends a run", {"S(s10),$ra", "", "S(s14),$s0"}, {"(s10)$ra", "", "(s14)$s0"}},
         {"a constant save is no register save", {"S(s10),$ra", "S(s14),#8C001234"}, {"(s10)$ra", "S(s14),#8C001234"}},
@@ -408,8 +410,8 @@ TEST(StackSweep, StackKinds) {
         StackKind kind;
     };
     const Row rows[] = {
-        {"S(s10),$ra", StackKind::save},   {"S(s1C),$s0", StackKind::save},   {"S(s10),#8C00", StackKind::none},
-        {"S(s10),$ra ", StackKind::none},  {"s(s10),$ra", StackKind::none},   {"$ra = L(s10)", StackKind::load},
+        {"S(s10),$ra", StackKind::save},    {"S(s1C),$s0", StackKind::save},   {"S(s10),#8C00", StackKind::none},
+        {"S(s10),$ra ", StackKind::none},   {"s(s10),$ra", StackKind::none},   {"$ra = L(s10)", StackKind::load},
         {"$ra = L(s10) ", StackKind::none}, {"$ra = w(s10)", StackKind::none}, {"", StackKind::none},
     };
     for (const auto& r : rows) {

@@ -39,9 +39,7 @@ Stop stop_of(RecordingHost& host) {
     return Stop(StopKind::runtime, "none");
 }
 
-TEST(StrLookup, ImageNameIsTheOneToMemWrites) {
-    EXPECT_STREQ(kLookupImageName, kImageName);
-}
+TEST(StrLookup, ImageNameIsTheOneToMemWrites) { EXPECT_STREQ(kLookupImageName, kImageName); }
 
 struct BytesCase {
     const char* name;
@@ -62,7 +60,12 @@ TEST(StrLookup, BytesToText) {
         {"no end in 32", a40, std::string(32, 'A')},
         {"empty", bytes({0x00, 0x41}), ""},
         {"127 kept 31 escaped", bytes({0x7F, 0x1F, 0x20, 0x00}), "\x7F#1F "},
-        {"escapes count bytes", esc31, [] { std::string s; for (int i = 0; i < 16; ++i) s += "#80#FF"; return s; }()},
+        {"escapes count bytes", esc31,
+         [] {
+             std::string s;
+             for (int i = 0; i < 16; ++i) s += "#80#FF";
+             return s;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,12 +85,9 @@ TEST(StrLookup, AddressForms) {
         size_t offset;
     };
     const Row rows[] = {
-        {"8C020344", 0x020344},
-        {"#8C020344", 0x020344},
-        {"020344", 0x020344},
-        {"#020344", 0x020344},
-        {"0A020344", 0x0A0203},   // another leading pair: the first six digits
-        {"8c020344", 0x8C0203},   // "8C" is dropped only in capitals
+        {"8C020344", 0x020344}, {"#8C020344", 0x020344}, {"020344", 0x020344},
+        {"#020344", 0x020344},  {"0A020344", 0x0A0203},  // another leading pair: the first six digits
+        {"8c020344", 0x8C0203},                          // "8C" is dropped only in capitals
         {"8C000001", 0x000001},
     };
     for (const auto& r : rows) {

@@ -58,8 +58,10 @@ public:
         Seen s;
         for (const auto& [path, mask] : masks) {
             if (!fs::exists(path)) continue;
-            if (mask & (IN_CREATE | IN_MODIFY | IN_MOVED_TO)) s.written.insert(path);
-            else s.read.insert(path);
+            if (mask & (IN_CREATE | IN_MODIFY | IN_MOVED_TO))
+                s.written.insert(path);
+            else
+                s.read.insert(path);
         }
         return s;
     }
@@ -112,7 +114,8 @@ std::string road_firmware() {
     };
     const uint32_t routine[] = {0x27BDFFE8, 0xAFBF0014, 0, 0x24040005, 0x8FBF0014, 0x03E00008, 0x27BD0018};
     for (const auto& [at, callee] : {std::pair{0x8C000A40u, 0x8C001234u}, std::pair{0x8C020344u, 0x8C021234u}}) {
-        for (uint32_t i = 0; i < 7; ++i) put(at + 4 * i, i == 2 ? 0x0C000000u | ((callee >> 2) & 0x3FFFFFFu) : routine[i]);
+        for (uint32_t i = 0; i < 7; ++i)
+            put(at + 4 * i, i == 2 ? 0x0C000000u | ((callee >> 2) & 0x3FFFFFFu) : routine[i]);
         put(callee, 0x03E00008);
     }
     return fw;
@@ -138,8 +141,8 @@ TEST(Chain, EachCommandReadsWhatAnEarlierOneWrites) {
     write_file(host.program("tabl_adr.boot"), "#8C000000\r\n");
     write_file(host.program("tabl_adr.main"), "#8C010000\r\n");
     write_file(host.cwd("list.sub"), "8C001860\r\n");
-    std::set<std::string> there = {host.w4(kFirmwareName).string(),   host.w4(kTestImageName).string(),
-                                   host.program("instr.out").string(), host.program("tabl_adr.boot").string(),
+    std::set<std::string> there = {host.w4(kFirmwareName).string(),        host.w4(kTestImageName).string(),
+                                   host.program("instr.out").string(),     host.program("tabl_adr.boot").string(),
                                    host.program("tabl_adr.main").string(), host.cwd("list.sub").string()};
     // Between the commands the user copies a stage file under a name of their own for
     // "to basic 5" with Check2, and the main half's BASIC to 10000.bas for "Call-Bas".

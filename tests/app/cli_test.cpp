@@ -25,7 +25,10 @@ CliRun cli(std::vector<std::string> args) {
 }  // namespace
 
 TEST(Cli, UsageErrorsExitTwo) {
-    struct Row { std::vector<std::string> args; const char* says; } rows[] = {
+    struct Row {
+        std::vector<std::string> args;
+        const char* says;
+    } rows[] = {
         {{}, "COMMAND"},
         {{"no-such-command"}, "unknown command"},
         {{"--boot", "--main", "to-mem"}, "excludes"},

@@ -1,10 +1,10 @@
 // Two runs of the built w4 at once on one work folder (two windows, a script beside the
 // window), many times over: afterwards every output exists and is a complete output of one of
 // the runs, both runs finished, and no side file is left.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 
 #include <map>
 #include <set>
@@ -24,8 +24,8 @@ const std::string kW4 = W4_BINARY_DIR "/w4";
 
 // Starts the w4 program over the work folder; its standard output and error go to log.
 pid_t start_w4(const Work& w, const std::vector<std::string>& args, const fs::path& log) {
-    std::vector<std::string> all = {kW4, "--dir", w.path().string(), "--w4", (w / "w4").string(), "--cwd",
-                                    (w / "cwd").string()};
+    std::vector<std::string> all = {
+        kW4, "--dir", w.path().string(), "--w4", (w / "w4").string(), "--cwd", (w / "cwd").string()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
@@ -56,8 +56,10 @@ using Allowed = std::map<std::string, std::set<std::string>>;
 std::string faults_of(const Work& w, const Allowed& allowed) {
     std::string faults;
     for (const auto& [name, files] : allowed) {
-        if (!fs::exists(w / name)) faults += name + " is missing; ";
-        else if (!files.count(read_file(w / name))) faults += name + " is not a complete output of a run; ";
+        if (!fs::exists(w / name))
+            faults += name + " is missing; ";
+        else if (!files.count(read_file(w / name)))
+            faults += name + " is not a complete output of a run; ";
     }
     for (const auto& e : fs::recursive_directory_iterator(w.path()))
         if (is_side_file_name(e.path().filename().string())) faults += e.path().filename().string() + " is left; ";
@@ -117,6 +119,7 @@ TEST(TwoRunsAtOnce, TheCheckFindsAMissingOutputAPartOfOneAndALeftSideFile) {
     write_file(w / "00000.asm.2", full.substr(0, full.size() / 2));
     fs::remove(w / "10000.asm.3");
     write_file(w / "cwd/.all_out.bas.w4-Ab3xQ9", "");
-    EXPECT_EQ(faults_of(w, allowed),
-              "00000.asm.2 is not a complete output of a run; 10000.asm.3 is missing; .all_out.bas.w4-Ab3xQ9 is left; ");
+    EXPECT_EQ(
+        faults_of(w, allowed),
+        "00000.asm.2 is not a complete output of a run; 10000.asm.3 is missing; .all_out.bas.w4-Ab3xQ9 is left; ");
 }

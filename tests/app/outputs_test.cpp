@@ -86,11 +86,11 @@ struct KeepCase {
     std::vector<std::string> args;
     int rc;
     const char* says;
-    const char* output;                   // its earlier file holds kEarlier
-    long fail_big = 0;                    // K: the Kth allocation of a megabyte or more fails
-    std::string keeps = kEarlier;         // what the output holds afterwards...
-    const char* keeps_prefix = nullptr;   // ... or what it begins with (a part of a long output)
-    size_t keeps_lines = 0;               // ... and how many lines it has then
+    const char* output;                  // its earlier file holds kEarlier
+    long fail_big = 0;                   // K: the Kth allocation of a megabyte or more fails
+    std::string keeps = kEarlier;        // what the output holds afterwards...
+    const char* keeps_prefix = nullptr;  // ... or what it begins with (a part of a long output)
+    size_t keeps_lines = 0;              // ... and how many lines it has then
 };
 
 std::vector<KeepCase> keep_cases() {
@@ -108,30 +108,83 @@ std::vector<KeepCase> keep_cases() {
     many_calls.push_back("end sub '020344");
     return {
         // A halt keeps what the output holds so far.
-        {"disasm 1: a halt", [](Work& w) { image(w, kImageSize, {{0x8C000A40, 0x00851027}}); },  // nor
-         {"disasm-1"}, 3, "disasm 1: halt: 00000.asm.1:657:", "00000.asm.1", 0, "", "8C000000 ", 0xA40 / 4},
+        {"disasm 1: a halt",
+         [](Work& w) {
+             image(w, kImageSize, {{0x8C000A40, 0x00851027}});
+         },  // nor
+         {"disasm-1"},
+         3,
+         "disasm 1: halt: 00000.asm.1:657:",
+         "00000.asm.1",
+         0,
+         "",
+         "8C000000 ",
+         0xA40 / 4},
         {"dop obr 2-3: a halt while writing",
-         [](Work& w) { write_file(w / "00000.asm.2", crlf({"::000000 \t\t\t| $v0 = 1", "t:0\t| x"})); },
-         {"dop-obr-2-3"}, 3, "a line to be written still holds a TAB", "00000.asm.3", 0, "$v0 = 1\r\n"},
-        {"to basic 5: a halt", asm5({"C:000000 -----", "$v0 = 1", "C:000010 -----"}), {"to-basic-5"}, 3,
-         "to basic 5: halt: 00000.asm.5:3:", "cwd/all_out.bas", 0, "", "Option Explicit\r\nsub s8C000000()\r\n", 3},
-        {"Call-Bas: a halt", bas({"sub s8C020344()", "call s8C001000", "end sub '020344"}), {"--main", "call-bas"}, 3,
-         "Call-Bas: halt: ", "cwd/8C020344.bas", 0,
+         [](Work& w) {
+             write_file(w / "00000.asm.2", crlf({"::000000 \t\t\t| $v0 = 1", "t:0\t| x"}));
+         },
+         {"dop-obr-2-3"},
+         3,
+         "a line to be written still holds a TAB",
+         "00000.asm.3",
+         0,
+         "$v0 = 1\r\n"},
+        {"to basic 5: a halt",
+         asm5({"C:000000 -----", "$v0 = 1", "C:000010 -----"}),
+         {"to-basic-5"},
+         3,
+         "to basic 5: halt: 00000.asm.5:3:",
+         "cwd/all_out.bas",
+         0,
+         "",
+         "Option Explicit\r\nsub s8C000000()\r\n",
+         3},
+        {"Call-Bas: a halt",
+         bas({"sub s8C020344()", "call s8C001000", "end sub '020344"}),
+         {"--main", "call-bas"},
+         3,
+         "Call-Bas: halt: ",
+         "cwd/8C020344.bas",
+         0,
          crlf({"Option Explicit", "'-----------------------------", "sub s8C020344()", "call s8C001000",
                "end sub '020344"})},
         // A run-time stop leaves the earlier complete output.
-        {"disasm 1: a run-time stop", [](Work& w) { image(w, 4000); }, {"disasm-1"}, 4,
-         "no word at address 8C000FA0", "00000.asm.1"},
-        {"to basic 5: a run-time stop", asm5({"C:000000 -----", "$v0 = 1", "JMP #8C000010"}), {"to-basic-5"}, 4,
-         "a conditional jump without its condition", "cwd/all_out.bas"},
+        {"disasm 1: a run-time stop",
+         [](Work& w) { image(w, 4000); },
+         {"disasm-1"},
+         4,
+         "no word at address 8C000FA0",
+         "00000.asm.1"},
+        {"to basic 5: a run-time stop",
+         asm5({"C:000000 -----", "$v0 = 1", "JMP #8C000010"}),
+         {"to-basic-5"},
+         4,
+         "a conditional jump without its condition",
+         "cwd/all_out.bas"},
         {"Call-Bas: a run-time stop", bas(many_calls), {"--main", "call-bas"}, 4, "index error", "cwd/8C020344.bas"},
         // Out of memory, just before and just after the side file is made.
-        {"disasm 1: out of memory (1st)", [](Work& w) { image(w, kImageSize); }, {"disasm-1"}, 4, "out of memory",
-         "00000.asm.1", 1},
-        {"disasm 1: out of memory (2nd)", [](Work& w) { image(w, kImageSize); }, {"disasm-1"}, 4, "out of memory",
-         "00000.asm.1", 2},
-        {"to basic 5: out of memory (1st)", asm5({"C:000000 -----", "$v0 = 1", "JUMP (return) //end_sub_000000"}),
-         {"to-basic-5"}, 4, "out of memory", "cwd/all_out.bas", 1},
+        {"disasm 1: out of memory (1st)",
+         [](Work& w) { image(w, kImageSize); },
+         {"disasm-1"},
+         4,
+         "out of memory",
+         "00000.asm.1",
+         1},
+        {"disasm 1: out of memory (2nd)",
+         [](Work& w) { image(w, kImageSize); },
+         {"disasm-1"},
+         4,
+         "out of memory",
+         "00000.asm.1",
+         2},
+        {"to basic 5: out of memory (1st)",
+         asm5({"C:000000 -----", "$v0 = 1", "JUMP (return) //end_sub_000000"}),
+         {"to-basic-5"},
+         4,
+         "out of memory",
+         "cwd/all_out.bas",
+         1},
     };
 }
 

@@ -23,7 +23,7 @@ struct Case {
     std::function<void(Work&)> setup;
     std::vector<std::string> args;
     int rc;
-    const char* says;                     // on standard error (or output, for messages)
+    const char* says;                      // on standard error (or output, for messages)
     std::vector<std::string> inputs = {};  // files the command must leave as they were
 };
 
@@ -34,88 +34,157 @@ std::vector<Case> cases() {
         {"missing firmware", [](Work&) {}, {"to-mem"}, 1, "FW-W4-V1.BIN нет"},
         {"empty firmware", [](Work& w) { w.firmware(0); }, {"to-mem"}, 0, "0 bytes, shorter than 1603952"},
         {"missing image", [](Work&) {}, {"disasm-1"}, 4, "8C000000.mem is missing"},
-        {"truncated image", [](Work& w) { write_file(w / "w4/8C000000.mem", std::string(4000, '\0')); },
-         {"disasm-1"}, 4, "ends at byte 4000: no word at address 8C000FA0: \"8C000FA0\"", {"w4/8C000000.mem"}},
+        {"truncated image",
+         [](Work& w) { write_file(w / "w4/8C000000.mem", std::string(4000, '\0')); },
+         {"disasm-1"},
+         4,
+         "ends at byte 4000: no word at address 8C000FA0: \"8C000FA0\"",
+         {"w4/8C000000.mem"}},
         {"missing instr.out", [](Work& w) { fs::remove(w / "instr.out"); }, {"disasm-1"}, 4, "instr.out"},
         {"short instr.out",
          [](Work& w) { write_file(w / "instr.out", crlf({"addiu                                     09??????????"})); },
-         {"disasm-1"}, 4, "instr.out", {"instr.out"}},
+         {"disasm-1"},
+         4,
+         "instr.out",
+         {"instr.out"}},
         {"missing stage file", [](Work&) {}, {"dop-obr-2-3"}, 4, "00000.asm.2"},
         {"stage file with a line without a separator",
-         [](Work& w) { write_file(w / "00000.asm.2", crlf({"::000000 nothing here"})); }, {"dop-obr-2-3"}, 3,
-         "00000.asm.2:1", {"00000.asm.2"}},
+         [](Work& w) { write_file(w / "00000.asm.2", crlf({"::000000 nothing here"})); },
+         {"dop-obr-2-3"},
+         3,
+         "00000.asm.2:1",
+         {"00000.asm.2"}},
         {"LF-only line ends and no final line end",
          [](Work& w) { write_file(w / "00000.asm.2", "t:000000 \t\t\t|\n::000004 \t\t\t| $v0 = #00000001"); },
-         {"dop-obr-2-3"}, 0, "ok-3", {"00000.asm.2"}},
+         {"dop-obr-2-3"},
+         0,
+         "ok-3",
+         {"00000.asm.2"}},
         {"a NUL byte in a stage line",
          [](Work& w) { write_file(w / "00000.asm.3", std::string("t:000000 -----\r\n$v0 = \0x\r\n", 26)); },
-         {"dop-obr-3-4"}, 0, "ok-4", {"00000.asm.3"}},
+         {"dop-obr-3-4"},
+         0,
+         "ok-4",
+         {"00000.asm.3"}},
         {"a very long stage line",
-         [](Work& w) { write_file(w / "00000.asm.4", crlf({"t:000000 -----", "$v0 = 1 //" + kLong})); },
-         {"dop-obr-4-5"}, 0, "ok-5", {"00000.asm.4"}},
+         [](Work& w) {
+             write_file(w / "00000.asm.4", crlf({"t:000000 -----", "$v0 = 1 //" + kLong}));
+         },
+         {"dop-obr-4-5"},
+         0,
+         "ok-5",
+         {"00000.asm.4"}},
         {"more lines than the line array holds",
          [](Work& w) {
              std::string s;
              for (int i = 0; i < 220001; ++i) s += "$v0 = 1\r\n";
              write_file(w / "00000.asm.4", s);
          },
-         {"dop-obr-4-5"}, 4, "00000.asm.4", {"00000.asm.4"}},
+         {"dop-obr-4-5"},
+         4,
+         "00000.asm.4",
+         {"00000.asm.4"}},
         {"address table line too short",
          [](Work& w) {
              write_file(w / "00000.asm.1", crlf({"8C000000 \t\t\t| "}));
              write_file(w / "tabl_adr.boot", "#8C\r\n");
          },
-         {"dop-obr-1-2"}, 3, "tabl_adr.boot"},
-        {"str po adr: garbage", [](Work&) {}, {"--text3", "zz!", "str-po-adr"}, 3,
+         {"dop-obr-1-2"},
+         3,
+         "tabl_adr.boot"},
+        {"str po adr: garbage",
+         [](Work&) {},
+         {"--text3", "zz!", "str-po-adr"},
+         3,
          "str po adr: halt: a hex address needs six digits: \"zz!\""},
-        {"Call-Bas: a path in Text3", [](Work&) {}, {"--main", "--text3", "../../etc/x", "call-bas"}, 3,
+        {"Call-Bas: a path in Text3",
+         [](Work&) {},
+         {"--main", "--text3", "../../etc/x", "call-bas"},
+         3,
          "Call-Bas: halt: the start address in Text3 (\"../../etc/x\") must be 8C"},
-        {"to basic 5: a path in Text3", [](Work&) {}, {"--check2", "--text3", "../x.asm.5", "to-basic-5"}, 3,
+        {"to basic 5: a path in Text3",
+         [](Work&) {},
+         {"--check2", "--text3", "../x.asm.5", "to-basic-5"},
+         3,
          "to basic 5: halt: the input named in Text3 (\"../x.asm.5\") must be a plain file name"},
         // A folder, a pipe or a stale side file where a file should be: a clear stop, never a wait.
-        {"a folder in place of the firmware", [](Work& w) { fs::create_directories(w / "w4/FW-W4-V1.BIN"); },
-         {"to-mem"}, 4, "/w4/FW-W4-V1.BIN is a directory"},
-        {"a folder in place of instr.out", [](Work& w) { fs::remove(w / "instr.out"), fs::create_directories(w / "instr.out"); },
-         {"disasm-1"}, 4, "/instr.out is a directory"},
-        {"a folder in place of the image", [](Work& w) { fs::create_directories(w / "w4/8C000000.mem"); },
-         {"disasm-1"}, 4, "/w4/8C000000.mem is a directory"},
-        {"a pipe in place of the image", [](Work& w) { mkfifo((w / "w4/8C000000.mem").c_str(), 0600); },
-         {"disasm-1"}, 4, "/w4/8C000000.mem is not a regular file"},
-        {"a folder in place of a stage file", [](Work& w) { fs::create_directories(w / "00000.asm.2"); },
-         {"dop-obr-2-3"}, 4, "/00000.asm.2 is a directory"},
-        {"a pipe in place of a stage file", [](Work& w) { mkfifo((w / "00000.asm.3").c_str(), 0600); },
-         {"dop-obr-3-4"}, 4, "/00000.asm.3 is not a regular file"},
+        {"a folder in place of the firmware",
+         [](Work& w) { fs::create_directories(w / "w4/FW-W4-V1.BIN"); },
+         {"to-mem"},
+         4,
+         "/w4/FW-W4-V1.BIN is a directory"},
+        {"a folder in place of instr.out",
+         [](Work& w) { fs::remove(w / "instr.out"), fs::create_directories(w / "instr.out"); },
+         {"disasm-1"},
+         4,
+         "/instr.out is a directory"},
+        {"a folder in place of the image",
+         [](Work& w) { fs::create_directories(w / "w4/8C000000.mem"); },
+         {"disasm-1"},
+         4,
+         "/w4/8C000000.mem is a directory"},
+        {"a pipe in place of the image",
+         [](Work& w) { mkfifo((w / "w4/8C000000.mem").c_str(), 0600); },
+         {"disasm-1"},
+         4,
+         "/w4/8C000000.mem is not a regular file"},
+        {"a folder in place of a stage file",
+         [](Work& w) { fs::create_directories(w / "00000.asm.2"); },
+         {"dop-obr-2-3"},
+         4,
+         "/00000.asm.2 is a directory"},
+        {"a pipe in place of a stage file",
+         [](Work& w) { mkfifo((w / "00000.asm.3").c_str(), 0600); },
+         {"dop-obr-3-4"},
+         4,
+         "/00000.asm.3 is not a regular file"},
         {"a folder in place of the address table",
          [](Work& w) {
              write_file(w / "00000.asm.1", crlf({"8C000000 \t\t\t| "}));
              fs::remove(w / "tabl_adr.boot");
              fs::create_directories(w / "tabl_adr.boot");
          },
-         {"dop-obr-1-2"}, 4, "/tabl_adr.boot is a directory", {"00000.asm.1"}},
+         {"dop-obr-1-2"},
+         4,
+         "/tabl_adr.boot is a directory",
+         {"00000.asm.1"}},
         {"a folder in place of 10000.bas",
          [](Work& w) {
              write_file(w / "cwd/list.sub", "");
              fs::create_directories(w / "cwd/10000.bas");
          },
-         {"--main", "call-bas"}, 4, "/cwd/10000.bas is a directory"},
-        {"a pipe in place of list.sub", [](Work& w) { mkfifo((w / "cwd/list.sub").c_str(), 0600); },
-         {"--main", "call-bas"}, 4, "/cwd/list.sub is not a regular file"},
+         {"--main", "call-bas"},
+         4,
+         "/cwd/10000.bas is a directory"},
+        {"a pipe in place of list.sub",
+         [](Work& w) { mkfifo((w / "cwd/list.sub").c_str(), 0600); },
+         {"--main", "call-bas"},
+         4,
+         "/cwd/list.sub is not a regular file"},
         {"a folder at an output's name",
          [](Work& w) {
              write_file(w / "00000.asm.2", crlf({"t:000000 \t\t\t|"}));
              fs::create_directories(w / "00000.asm.3");
          },
-         {"dop-obr-2-3"}, 4, "/00000.asm.3: it is a directory", {"00000.asm.2"}},
+         {"dop-obr-2-3"},
+         4,
+         "/00000.asm.3: it is a directory",
+         {"00000.asm.2"}},
         {"a pipe at an output's name",
          [](Work& w) {
              write_file(w / "00000.asm.2", crlf({"t:000000 \t\t\t|"}));
              mkfifo((w / "00000.asm.3").c_str(), 0600);
          },
-         {"dop-obr-2-3"}, 4, "/00000.asm.3: it is not a regular file", {"00000.asm.2"}},
+         {"dop-obr-2-3"},
+         4,
+         "/00000.asm.3: it is not a regular file",
+         {"00000.asm.2"}},
         {"to basic 5: Text3 naming a side file left by a killed run",
          [](Work& w) { write_file(w / ".00000.asm.5.w4-Ab3xQ9", crlf({"C:000000 -----"})); },
-         {"--check2", "--text3", ".00000.asm.5.w4-Ab3xQ9", "to-basic-5"}, 4,
-         "is a side file left by an unfinished write, not an input", {".00000.asm.5.w4-Ab3xQ9"}},
+         {"--check2", "--text3", ".00000.asm.5.w4-Ab3xQ9", "to-basic-5"},
+         4,
+         "is a side file left by an unfinished write, not an input",
+         {".00000.asm.5.w4-Ab3xQ9"}},
     };
 }
 
@@ -140,7 +209,6 @@ TEST(BadInput, ClearWordsRightStatusInputsUntouched) {
         // Nothing half-written is left beside the outputs.
         for (const auto& [name, content] : after)
             EXPECT_FALSE(!before.count(name) && is_side_file_name(fs::path(name).filename().string())) << name;
-
     }
 }
 
@@ -152,7 +220,9 @@ TEST(BadInput, AFailedWriteIsAStopAndKeepsTheEarlierStageFile) {
     const auto before = w.snapshot();
     // A file size limit fails the write as a full disk would (root included).
     auto run_past_the_limit = [&] {
-        struct rlimit lim{4096, 4096};
+        struct rlimit lim {
+            4096, 4096
+        };
         setrlimit(RLIMIT_FSIZE, &lim);
         signal(SIGXFSZ, SIG_IGN);
         Outcome r = w.run({"dop-obr-2-3"});

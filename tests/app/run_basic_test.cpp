@@ -65,10 +65,11 @@ TEST(RunBasic, ReadsTheMemoryImageAndTheHalfsDefaultFile) {
     Work w;
     CliRun run = cli(w.args({"run-basic", "--main", "--sub", "s8C010010", "--reg", "a0=-1", "--json"}));
     EXPECT_EQ(run.rc, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "{\"sub\":\"8C010010\",\"file\":\"10000.bas\",\"line\":8,\"end\":{\"kind\":\"returned\",\"file\":\"\","
-              "\"line\":0,\"bas_line\":0,\"text\":\"\",\"vb_error\":0,\"steps\":4},\"registers\":{\"v0\":\"0x00001234\","
-              "\"v1\":\"0x00001233\"},\"memory\":{}}\n");
+    EXPECT_EQ(
+        run.out,
+        "{\"sub\":\"8C010010\",\"file\":\"10000.bas\",\"line\":8,\"end\":{\"kind\":\"returned\",\"file\":\"\","
+        "\"line\":0,\"bas_line\":0,\"text\":\"\",\"vb_error\":0,\"steps\":4},\"registers\":{\"v0\":\"0x00001234\","
+        "\"v1\":\"0x00001233\"},\"memory\":{}}\n");
     // the boot half (the default) takes 00000.bas
     run = cli(w.args({"run-basic", "--sub", "8C000050", "--reg", "a0=0xFFFFFFFF"}));
     EXPECT_EQ(run.rc, 0) << run.err;
@@ -96,7 +97,11 @@ TEST(RunBasic, AnEndOtherThanAReturnIsReportedWithItsLine) {
 TEST(RunBasic, FailuresHaveTheirExitStatus) {
     Work w;
     write_file(w.d / "cwd" / "bad.bas", crlf({"sub s8C000000()", "Rv0 = Ra0 ++", "end sub"}));
-    struct Row { std::vector<std::string> args; int rc; const char* says; } rows[] = {
+    struct Row {
+        std::vector<std::string> args;
+        int rc;
+        const char* says;
+    } rows[] = {
         {{"run-basic"}, 2, "--sub"},
         {{"run-basic", "--sub", "8C0100F8", "--reg", "q7=1"}, 2, "q7=1"},
         {{"run-basic", "--sub", "8C0100F8", "--reg", "a0=0x123456789"}, 2, "a0=0x123456789"},

@@ -150,7 +150,7 @@ protected:
         cwd = dir;
         fs::create_directories(cwd);
         write_file(cwd / "10000.bas", crlf({"sub s8C020000()", "call s8C001000", "end sub '020000", "sub s8C001000()",
-                                           "end sub '001000"}));
+                                            "end sub '001000"}));
         write_file(cwd / "list.sub", "");
     }
     CliRun graph(std::vector<std::string> more) {

@@ -54,20 +54,19 @@ TEST(ConvBin32, RewritesEachOperandForm) {
 
 TEST(ConvBin32, HaltsOnShapesItWasNotBuiltFor) {
     const char* rows[] = {
-        "$v0 = bin32($a0,<<,2) sign",        // "sign" without the comment
-        "$v0 = bin32($a0,<<,2) //(sign)",    // arithmetic mark on a left shift
-        "$v0 = bin32 $a0,&,$a1",             // no parenthesis
-        "$v0 = bin32($a0,&$a1)",             // one comma
-        "$v0 = bin32($a0,&,$a1",             // no closing parenthesis
-        "$v0 = bin32($sp,&,$a0)",            // $sp, $ra, $gp are no first operands
-        "$v0 = bin32($ra,&,$a0)",
-        "$v0 = bin32($gp,&,$a0)",
-        "$v0 = bin32(#8000,&,$a0)",          // negative four-digit first operand
+        "$v0 = bin32($a0,<<,2) sign",      // "sign" without the comment
+        "$v0 = bin32($a0,<<,2) //(sign)",  // arithmetic mark on a left shift
+        "$v0 = bin32 $a0,&,$a1",           // no parenthesis
+        "$v0 = bin32($a0,&$a1)",           // one comma
+        "$v0 = bin32($a0,&,$a1",           // no closing parenthesis
+        "$v0 = bin32($sp,&,$a0)",          // $sp, $ra, $gp are no first operands
+        "$v0 = bin32($ra,&,$a0)",         "$v0 = bin32($gp,&,$a0)",
+        "$v0 = bin32(#8000,&,$a0)",  // negative four-digit first operand
         "$v0 = bin32(#FFFF,|,#00FF0000)",
-        "$v0 = bin32($a0,&,#123)",           // three digits
-        "$v0 = bin32($a0,&,#12345)",         // five digits
-        "$v0 = bin32($a0,&,#ff)",            // lower-case digits
-        "$v0 = bin32($a0,<<,100)",           // a three-character count
+        "$v0 = bin32($a0,&,#123)",    // three digits
+        "$v0 = bin32($a0,&,#12345)",  // five digits
+        "$v0 = bin32($a0,&,#ff)",     // lower-case digits
+        "$v0 = bin32($a0,<<,100)",    // a three-character count
     };
     for (const char* r : rows) {
         SCOPED_TRACE(r);
@@ -91,8 +90,12 @@ std::string by_rules(std::string_view in) {
 uint8_t rare_in(std::string_view in) {
     const std::string_view t = trim_view(in);
     uint8_t chars = 0;
-    for (auto [c, bit] : {std::pair<std::string_view, uint8_t>{"~", kCharTilde}, {"/", kCharSlash}, {"x", kCharX},
-                          {"rf", kCharF}, {"go", kCharGo}, {"sA", kCharSA}})
+    for (auto [c, bit] : {std::pair<std::string_view, uint8_t>{"~", kCharTilde},
+                          {"/", kCharSlash},
+                          {"x", kCharX},
+                          {"rf", kCharF},
+                          {"go", kCharGo},
+                          {"sA", kCharSA}})
         if (t.find(c) != std::string_view::npos) chars |= bit;
     return chars;
 }
@@ -164,9 +167,11 @@ TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
 // Every rule and rare pair, at every column of a line, comes out as the table applied rule by
 // rule makes it.
 TEST(AsmToBas, AgreesWithTheTableAtEveryColumn) {
-    const char* pieces[] = {"S(s", "L(s", "Stek", "$sp -=", "$sp +=", "//", "m:", "M:", "t:", " -----", "JUMP #8C",
-                            "JUMP $", "CALL $", "JUMP (return)", "CALL #", "break", "'#00", "'&h", "#", "$",
-                            "go", "sA", "rf", "~", "x", "--", "p ", "JU", "ak", "Sx", "d:", "z ", " -", "'"};
+    const char* pieces[] = {"S(s",    "L(s",   "Stek",   "$sp -=",   "$sp +=", "//",     "m:",
+                            "M:",     "t:",    " -----", "JUMP #8C", "JUMP $", "CALL $", "JUMP (return)",
+                            "CALL #", "break", "'#00",   "'&h",      "#",      "$",      "go",
+                            "sA",     "rf",    "~",      "x",        "--",     "p ",     "JU",
+                            "ak",     "Sx",    "d:",     "z ",       " -",     "'"};
     for (size_t pad = 0; pad < 40; ++pad)
         for (const char* p : pieces)
             for (const char* after : {"", "y", "#0"}) {
@@ -195,13 +200,12 @@ TEST(AsmToBas, AgreesWithTheTableAtEveryColumn) {
 // Label lines, and the lines next to their shape, come out as the table makes them.
 TEST(AsmToBas, LabelLinesAndTheirNeighbours) {
     const char* rows[] = {
-        "m:001250 -----", "M:0114FC -----", "t:ABCDEF -----", "C:0114FC -----", "n:001240 -----", "S:001240 -----",
-        "x:001250 -----",   // a rare character first
-        "$:001250 -----", "#:001250 -----", "':001250 -----", "~:001250 -----", "9:001250 -----", " :001250 -----",
-        "m:00125f -----",   // a lower-case digit: "rf" may follow
-        "m:0012$0 -----", "m:0012#0 -----", "m:0012//0-----", "m:00 250 -----", "m:001250 ----=",
-        "m:001250 -----x", "m:00125 -----", "m;001250 -----", "mm001250 -----", "  m:001250 -----  ",
-        "m:sA1250 -----", "m:001250  ----",
+        "m:001250 -----", "M:0114FC -----", "t:ABCDEF -----", "C:0114FC -----",     "n:001240 -----", "S:001240 -----",
+        "x:001250 -----",  // a rare character first
+        "$:001250 -----", "#:001250 -----", "':001250 -----", "~:001250 -----",     "9:001250 -----", " :001250 -----",
+        "m:00125f -----",  // a lower-case digit: "rf" may follow
+        "m:0012$0 -----", "m:0012#0 -----", "m:0012//0-----", "m:00 250 -----",     "m:001250 ----=", "m:001250 -----x",
+        "m:00125 -----",  "m;001250 -----", "mm001250 -----", "  m:001250 -----  ", "m:sA1250 -----", "m:001250  ----",
     };
     for (const char* r : rows) {
         SCOPED_TRACE(r);

@@ -21,8 +21,8 @@ using test::crlf;
 using test::read_file;
 using test::read_lines;
 using test::RecordingHost;
-using test::write_file;
 using test::stop_of;
+using test::write_file;
 
 // Output lines between "Option Explicit" and the final "end sub", checked to be there.
 Lines body(const Lines& stage) {
@@ -44,7 +44,7 @@ TEST(SplitLine, BracePartGoesFirstWithItsCommentMoved) {
         {"JUMP (return) [$v0 = 1] //end_sub_001234", {":$v0 = 1: ", "JUMP (return) //end_sub_001234"}},
         {"CALL #8C001234   {$a0 = 5} {$a1 = 6}  ", {":$a0 = 5: :$a1 = 6:", "CALL #8C001234"}},
         {"CALL #8C001234 {$a0 = 5 //x} //y", {":$a0 = 5 ", "CALL #8C001234 //x: //y"}},
-        {"$v0 = $a0 ]", {"$v0 = $a0 ]"}},  // "]" alone is left alone
+        {"$v0 = $a0 ]", {"$v0 = $a0 ]"}},                                        // "]" alone is left alone
         {"$v0 = $a0 ] x [$v1 = 1] //c]", {":$v1 = 1: ", "$v0 = $a0 } x //c:"}},  // with a "[", "]" reads as "}"
         {"{$a0 = 5}", {":$a0 = 5:", ""}},
         {"", {""}},
@@ -61,23 +61,12 @@ TEST(SplitLine, BracePartGoesFirstWithItsCommentMoved) {
 
 TEST(ToBasic, WritesTheRoutineOfTheWorkedExample) {
     const Lines stage = {
-        "C:001234 -----",
-        "$v0 = bin32($a0,&,#FF)",
-        "JMP #8C001250 if($v0 <> 0)",
-        "CALL #8C005678",
-        "m:001250 -----",
-        "$hl = $a0 * $a1",
-        "JUMP (return) //end_sub_001234",
+        "C:001234 -----", "$v0 = bin32($a0,&,#FF)", "JMP #8C001250 if($v0 <> 0)",     "CALL #8C005678",
+        "m:001250 -----", "$hl = $a0 * $a1",        "JUMP (return) //end_sub_001234",
     };
     const Lines want = {
-        "sub s8C001234()",
-        "Rv0 = and_FF(Ra0)",
-        "if(Rv0 <> 0)then goto n_001250",
-        "call s8C005678",
-        "n_001250:",
-        "mult64 Ra0, Ra1",
-        "''//Rhi = 0 '//Rlo = Ra0 * Ra1",
-        "end sub '001234",
+        "sub s8C001234()",     "Rv0 = and_FF(Ra0)", "if(Rv0 <> 0)then goto n_001250", "call s8C005678",
+        "n_001250:",           "mult64 Ra0, Ra1",   "''//Rhi = 0 '//Rlo = Ra0 * Ra1", "end sub '001234",
         "'------------------",
     };
     EXPECT_EQ(body(stage), want);
@@ -90,20 +79,28 @@ TEST(ToBasic, LineRules) {
         Lines basic;
     };
     const Row rows[] = {
-        {"stack and call with brace part", {"$sp -= 24", "S(s14),$ra", "CALL #8C001234 {$a0 = 5}"},
+        {"stack and call with brace part",
+         {"$sp -= 24", "S(s14),$ra", "CALL #8C001234 {$a0 = 5}"},
          {"Rsp = Rsp - 24", "Save_wd32(Rsp + &h14),Rra", ":Ra0 = 5:", "call s8C001234"}},
         {"complement", {"$v0 = ~$a0"}, {"Rv0 = bin_dop(Ra0)"}},
         {"unsigned divide", {"$hl = $a0 / $a1"}, {"Rhi = Ra0 mod Ra1", "Rlo = int(Ra0 / Ra1)"}},
-        {"signed divide keeps the parenthesis", {"$hl = $a0 / $a1 //(sign)"},
+        {"signed divide keeps the parenthesis",
+         {"$hl = $a0 / $a1 //(sign)"},
          {"Rhi = Ra0 mod Ra1 '//(sign)", "Rlo = int(Ra0 / Ra1) '//(sign)"}},
-        {"signed multiply", {"$hl = $a0 * $a1 //(sign)"},
+        {"signed multiply",
+         {"$hl = $a0 * $a1 //(sign)"},
          {"mult64 Ra0, Ra1 '//(sign)", "''//Rhi = 0 '//Rlo = Ra0 * Ra1 '//(sign)"}},
-        {"loop mark on a conditional jump", {"JMP #8C001000 if($v0 = 0) //LOOP?"},
+        {"loop mark on a conditional jump",
+         {"JMP #8C001000 if($v0 = 0) //LOOP?"},
          {"if(Rv0 = 0)then goto n_001000 '//LOOP?"}},
-        {"every jump mark of a conditional jump turned", {"JMP #8C001000 if($v0 = 0) //JMP #8C002000 J"},
+        {"every jump mark of a conditional jump turned",
+         {"JMP #8C001000 if($v0 = 0) //JMP #8C002000 J"},
          {"if(Rv0 = 0)then goto n_001000 '//then goto n_002000 J"}},
-        {"conditional jump with its condition at column 10", {"JMP #8C00if($v0)1000"}, {"if(Rv0)then goto n_00if(R1000"}},
-        {"stop mark on a conditional jump", {"JMP #8C001000 if($v0 = 0) //STOP?"},
+        {"conditional jump with its condition at column 10",
+         {"JMP #8C00if($v0)1000"},
+         {"if(Rv0)then goto n_00if(R1000"}},
+        {"stop mark on a conditional jump",
+         {"JMP #8C001000 if($v0 = 0) //STOP?"},
          {"stop: if(Rv0 = 0)then goto n_001000 '//STOP?"}},
         {"stop mark stays live", {"JUMP #8C001040 //STOP?"}, {"stop: goto n_001040 '//STOP?"}},
         {"rfe", {"rfe?"}, {"stop: 'rfe?"}},
@@ -111,7 +108,8 @@ TEST(ToBasic, LineRules) {
         {"ext and rfe both", {"ext? rfe"}, {"stop: 'stop: 'ext? rfe"}},
         {"jump to 002484", {"JUMP #8C002484"}, {"stop: 'goto n_002484"}},
         {"call into AC010000", {"CALL #AC010000"}, {"stop: 'call sAC010000"}},
-        {"labels that are no headers", {"n:001240 -----", "s:001244 -----", "T_0025D4 -----"},
+        {"labels that are no headers",
+         {"n:001240 -----", "s:001244 -----", "T_0025D4 -----"},
          {"n:001240:", "s:001244:", "T_0025D4:"}},
         {"an empty entry writes nothing, one of spaces an empty line", {"", "   "}, {""}},
     };
@@ -134,7 +132,8 @@ TEST(ToBasic, SubsAndClosingLines) {
     };
     const Row rows[] = {
         {"empty input", {}, {}},
-        {"no header at all", {"$v0 = 1", "$v1 = 2"},
+        {"no header at all",
+         {"$v0 = 1", "$v1 = 2"},
          {"Rv0 = 1", "end sub '", "'------------------", "Rv1 = 2", "end sub '", "'------------------"}},
         {"T and S headers open t subs",
          {"T:002000 -----", "JUMP (return) //end_sub_002000", "S:002100 -----", "JUMP (return) //end_sub_002100"},
@@ -176,10 +175,14 @@ TEST(ToBasic, HaltPointsNameTheStageLine) {
         {"end mark of another routine", {"c:001000 -----", "JUMP (return) //end_sub_001100"}, 2, StopKind::halt},
         {"complement of another form", {"c:001000 -----", "$v0 = ~$a0 + 1"}, 2, StopKind::halt},
         {"complement between a conditional jump's address and its condition",
-         {"c:001000 -----", "JMP #8C001000 ~ if($v0 = 0)"}, 2, StopKind::halt},
+         {"c:001000 -----", "JMP #8C001000 ~ if($v0 = 0)"},
+         2,
+         StopKind::halt},
         {"hl pair without an operator", {"c:001000 -----", "$hl = $a0"}, 2, StopKind::halt},
-        {"bit operation of an unknown form", {"c:001000 -----", "CALL #8C001234 {$a0 = 5}", "$v0 = bin32($sp,&,#FF)"},
-         3, StopKind::halt},
+        {"bit operation of an unknown form",
+         {"c:001000 -----", "CALL #8C001234 {$a0 = 5}", "$v0 = bin32($sp,&,#FF)"},
+         3,
+         StopKind::halt},
         {"conditional jump without condition", {"c:001000 -----", "JMP #8C001000 $v0"}, 2, StopKind::runtime},
     };
     for (const auto& r : rows) {
@@ -235,9 +238,8 @@ class ToBasicCommand : public ::testing::Test {
 protected:
     RecordingHost host;
     const Lines stage = {"C:000A40 -----", "$sp -= 24", "CALL #8C001234 {$a0 = 5}", "JUMP (return) //end_sub_000A40"};
-    const Lines basic = {"Option Explicit",     "sub s8C000A40()", "Rsp = Rsp - 24",
-                         ":Ra0 = 5:",           "call s8C001234",  "end sub '000A40",
-                         "'------------------", "end sub"};
+    const Lines basic = {"Option Explicit", "sub s8C000A40()", "Rsp = Rsp - 24",      ":Ra0 = 5:",
+                         "call s8C001234",  "end sub '000A40", "'------------------", "end sub"};
 };
 
 TEST_F(ToBasicCommand, WritesAllOutInTheCurrentFolder) {
@@ -258,8 +260,7 @@ TEST_F(ToBasicCommand, WritesAllOutInTheCurrentFolder) {
 TEST_F(ToBasicCommand, ShowsProgressOfEachSweep) {
     write_file(host.program("00000.asm.5"), crlf(Lines(1200, "$v0 = 1")));
     EXPECT_TRUE(call_command(cmd_to_basic_5, host));
-    EXPECT_EQ(host.text1_history,
-              (Lines{"0", "500", "1000", "0", "1000", "200", "400", "600", "800", "1000", "1200"}));
+    EXPECT_EQ(host.text1_history, (Lines{"0", "500", "1000", "0", "1000", "200", "400", "600", "800", "1000", "1200"}));
 }
 
 TEST_F(ToBasicCommand, AnEmptyStageFileGivesTheFrameAlone) {
@@ -292,17 +293,24 @@ TEST_F(ToBasicCommand, FindsBracePartsAndBitOperationsAnywhereInTheText) {
 // time: every kind of line the writer tells apart, at every column and right at the end of the
 // text, must come out as the sweeps over separate lines make it.
 TEST_F(ToBasicCommand, ReadingInsideTheTextChangesNoLine) {
-    const Lines kinds = {"JMP #8C001000 if($v0 = 0) //LOOP?",      "JMP #8C001000 if($v0 = 0) //STOP?",
-                         "JMP #8C001000 if($v0 = 0) //JMP #8C002000", "JMP #8C001000 if($v0 = 0) J",
-                         "JMP #8C002484 if($v0 = 0)",              "JUMP #8C002484",
-                         "CALL #AC010000",                         "$v0 = L(s10) //text",
-                         "rfe?",                                   "$v0 = 1 //JM",
-                         "JUMP #8C001040 //STOP?",                 "$v0 = bin32($a0,&,#FF) //x"};
+    const Lines kinds = {"JMP #8C001000 if($v0 = 0) //LOOP?",
+                         "JMP #8C001000 if($v0 = 0) //STOP?",
+                         "JMP #8C001000 if($v0 = 0) //JMP #8C002000",
+                         "JMP #8C001000 if($v0 = 0) J",
+                         "JMP #8C002484 if($v0 = 0)",
+                         "JUMP #8C002484",
+                         "CALL #AC010000",
+                         "$v0 = L(s10) //text",
+                         "rfe?",
+                         "$v0 = 1 //JM",
+                         "JUMP #8C001040 //STOP?",
+                         "$v0 = bin32($a0,&,#FF) //x"};
     for (const std::string& last : kinds) {
         SCOPED_TRACE(last);
         Lines stage = {"c:001000 -----"};
         for (size_t k = 0; k < 24; ++k)
-            for (const std::string& l : kinds) stage.push_back(k % 2 ? l : l + std::string(k, ' ') + "//" + std::string(k, 'J'));
+            for (const std::string& l : kinds)
+                stage.push_back(k % 2 ? l : l + std::string(k, ' ') + "//" + std::string(k, 'J'));
         stage.push_back("JUMP (return) //end_sub_001000");
         stage.push_back(last);  // the last characters of the text, without a line end
         std::string text = crlf(stage);
@@ -419,8 +427,8 @@ TEST_F(ToBasicCommand, MissingInputIsReportedThenStops) {
 }
 
 TEST_F(ToBasicCommand, AHaltKeepsWhatWasWritten) {
-    write_file(host.program("00000.asm.5"),
-               crlf({"c:001000 -----", "$v0 = 1", "JUMP (return) //end_sub_001000", "c:001100 -----", "$v0 = ~$a0 + 1"}));
+    write_file(host.program("00000.asm.5"), crlf({"c:001000 -----", "$v0 = 1", "JUMP (return) //end_sub_001000",
+                                                  "c:001100 -----", "$v0 = ~$a0 + 1"}));
     auto s = stop_of([&] { call_command(cmd_to_basic_5, host); });
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->kind(), StopKind::halt);

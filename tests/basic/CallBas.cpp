@@ -18,8 +18,8 @@ using Lines = std::vector<std::string>;
 using test::crlf;
 using test::read_lines;
 using test::RecordingHost;
-using test::write_file;
 using test::stop_of;
+using test::write_file;
 
 const std::string kRule = "'-----------------------------";
 
@@ -106,15 +106,20 @@ TEST(BuildModule, AnUnlistedCalleeIsFollowed) {
 
 TEST(BuildModule, AMissingClosingLineRunsToTheEndAndFollowsTheTail) {
     const Lines source = {
-        "sub s8C030000()", "Rv0 = 1",        "'------------------", "sub s8C030100()", "call s8C030200",
-        "end sub '030100", "sub s8C030200()", "Rv1 = 2",            "end sub '030200",
+        "sub s8C030000()", "Rv0 = 1", "'------------------", "sub s8C030100()", "call s8C030200", "end sub '030100",
+        "sub s8C030200()", "Rv1 = 2", "end sub '030200",
     };
     Lines out;
     build_module({}, source, "8C030000", out, nullptr);
     const Lines want = {
-        "Option Explicit", kRule, "sub s8C030000()", "Rv0 = 1", "'------------------", "sub s8C030100()",
-        "call s8C030200", "end sub '030100", "sub s8C030200()", "Rv1 = 2", "end sub '030200",
-        kRule, "sub s8C030200()", "Rv1 = 2", "end sub '030200",
+        "Option Explicit",     kRule,
+        "sub s8C030000()",     "Rv0 = 1",
+        "'------------------", "sub s8C030100()",
+        "call s8C030200",      "end sub '030100",
+        "sub s8C030200()",     "Rv1 = 2",
+        "end sub '030200",     kRule,
+        "sub s8C030200()",     "Rv1 = 2",
+        "end sub '030200",
     };
     EXPECT_EQ(out, want);
 }

@@ -172,8 +172,7 @@ TEST_F(CallGraphCommand, FailsAsCallBasDoes) {
         ASSERT_EQ(graph.messages.size(), bas.messages.size());
         for (size_t i = 0; i < bas.messages.size(); ++i)
             EXPECT_EQ(in_place(graph, graph.messages[i]), in_place(bas, bas.messages[i]));
-        for (const auto& e : fs::directory_iterator(graph.cwd("")))
-            EXPECT_NE(e.path().extension(), ".dot") << e.path();
+        for (const auto& e : fs::directory_iterator(graph.cwd(""))) EXPECT_NE(e.path().extension(), ".dot") << e.path();
     }
 }
 

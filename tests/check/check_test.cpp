@@ -43,22 +43,32 @@ struct Routine {
 const std::vector<Routine>& routines() {
     static const std::vector<Routine> r = {
         {0x8C000100, {R(0, a0, a1, v0, 0, 0x25), kJr, kNop}, Outcome::agrees, ""},  // or $v0,$a0,$a1
-        {0x8C000140, {R(0, a0, a1, v0, 0, 0x2B), kJr, kNop}, Outcome::differs,      // sltu
+        {0x8C000140,
+         {R(0, a0, a1, v0, 0, 0x2B), kJr, kNop},
+         Outcome::differs,  // sltu
          "an unsigned comparison read as signed (sltu, sltiu)"},
-        {0x8C000180, {R(0, a0, 0, 31, 0, 9), kNop, kJr, kNop}, Outcome::stops,       // jalr $a0
+        {0x8C000180,
+         {R(0, a0, 0, 31, 0, 9), kNop, kJr, kNop},
+         Outcome::stops,  // jalr $a0
          "an indirect call (jalr) stops"},
-        {0x8C0001C0, {R(0, a0, a0, v0, 0, 0x21), kJr, kNop}, Outcome::overflows,    // addu $v0,$a0,$a0
+        {0x8C0001C0,
+         {R(0, a0, a0, v0, 0, 0x21), kJr, kNop},
+         Outcome::overflows,  // addu $v0,$a0,$a0
          "a wrapping addition overflows in Long (addu, addiu)"},
-        {0x8C000200, {R(0x10, 0, v0, 12, 0, 0), kJr, kNop}, Outcome::not_comparable,  // mfc0 $v0,$12
+        {0x8C000200,
+         {R(0x10, 0, v0, 12, 0, 0), kJr, kNop},
+         Outcome::not_comparable,  // mfc0 $v0,$12
          "coprocessor-0 state"},
-        {0x8C000240, {I(9, a0, v0, 1), kJr, kNop}, Outcome::agrees, ""},             // addiu $v0,$a0,1
-        {0x8C000280, {R(0, 0, a0, v0, 20, 2), kJr, kNop}, Outcome::agrees, ""},      // srl $v0,$a0,20
+        {0x8C000240, {I(9, a0, v0, 1), kJr, kNop}, Outcome::agrees, ""},                         // addiu $v0,$a0,1
+        {0x8C000280, {R(0, 0, a0, v0, 20, 2), kJr, kNop}, Outcome::agrees, ""},                  // srl $v0,$a0,20
         {0x8C0002C0, {I(0x28, a0, a1, 0), I(0x28, a0, a2, 0), kJr, kNop}, Outcome::agrees, ""},  // sb, sb
         // a poll of a device that never answers: lui $t1,0xA800 / lbu $t0,0x1016($t1) /
         // andi $t0,$t0,0x1040 / beq $t0,$zero,back / nop / jr $ra / nop
         {0x8C000300,
-         {I(0x0F, 0, t1, 0xA800), I(0x24, t1, t0, 0x1016), I(0x0C, t0, t0, 0x1040), I(4, t0, 0, 0xFFFD), kNop, kJr, kNop},
-         Outcome::agrees, ""},
+         {I(0x0F, 0, t1, 0xA800), I(0x24, t1, t0, 0x1016), I(0x0C, t0, t0, 0x1040), I(4, t0, 0, 0xFFFD), kNop, kJr,
+          kNop},
+         Outcome::agrees,
+         ""},
     };
     return r;
 }
@@ -92,7 +102,8 @@ protected:
         put(0x8C000000, entry);
         write_file(d / "w4" / kFirmwareName, fw);
         std::ostringstream out, err;
-        ASSERT_EQ(run_cli({"--dir", d.path().string(), "--cwd", (d / "cwd").string(), "all"}, out, err), 0) << err.str() << out.str();
+        ASSERT_EQ(run_cli({"--dir", d.path().string(), "--cwd", (d / "cwd").string(), "all"}, out, err), 0)
+            << err.str() << out.str();
         fs::copy_file(d / "cwd" / "all_out.bas", d / "cwd" / "00000.bas");
     }
     static void TearDownTestSuite() {
@@ -210,9 +221,9 @@ TEST_F(CheckFixture, OneChangedLineDiffersAtItsRoutine) {
 TEST_F(CheckFixture, CommandWritesTheReportBesideTheStageFiles) {
     const TempDir& d = *dir_;
     std::ostringstream out, err;
-    const int rc = run_cli({"--dir", d.path().string(), "--cwd", (d / "cwd").string(), "--boot", "check-basic",
-                            "--inputs", "8"},
-                           out, err);
+    const int rc =
+        run_cli({"--dir", d.path().string(), "--cwd", (d / "cwd").string(), "--boot", "check-basic", "--inputs", "8"},
+                out, err);
     ASSERT_EQ(rc, 0) << err.str();
     const auto report = read_lines(d / "00000.check");
     ASSERT_GE(report.size(), routines().size() + 8);
@@ -252,7 +263,9 @@ TEST_F(CheckFixture, CommandFailsClearly) {
         {"no such sub", {"--dir", dir, "--cwd", cwd, "check-basic", "--sub", "8C000104"}, 4, "s8C000104"},
         {"a sub that is no address", {"--dir", dir, "--cwd", cwd, "check-basic", "--sub", "xyz"}, 2, "--sub"},
         {"no inputs", {"--dir", dir, "--cwd", cwd, "check-basic", "--inputs", "0"}, 2, "inputs"},
-        {"no support module", {"--dir", dir, "--cwd", cwd, "check-basic", "--support", (d / "none.bas").string()}, 4,
+        {"no support module",
+         {"--dir", dir, "--cwd", cwd, "check-basic", "--support", (d / "none.bas").string()},
+         4,
          "none.bas"},
     };
     for (const Case& c : cases) {

@@ -11,14 +11,14 @@ using namespace w4::check;
 namespace {
 
 const std::vector<std::string> kStage = {
-    "C:001234 -----",                    // 1
-    "$v0 = bin32($a0,&,#FF)",            // 2
-    "JMP #8C001250 if($v0 <> 0)",        // 3
-    "CALL #8C005678 {$a0 = 5}",          // 4
-    "m:001250 -----",                    // 5
-    "$hl = $a0 * $a1",                   // 6
-    "JUMP (return) //end_sub_001234",    // 7
-    "c:005678 -----",                    // 8
+    "C:001234 -----",                            // 1
+    "$v0 = bin32($a0,&,#FF)",                    // 2
+    "JMP #8C001250 if($v0 <> 0)",                // 3
+    "CALL #8C005678 {$a0 = 5}",                  // 4
+    "m:001250 -----",                            // 5
+    "$hl = $a0 * $a1",                           // 6
+    "JUMP (return) //end_sub_001234",            // 7
+    "c:005678 -----",                            // 8
     "JUMP (return) [$v0 = 1] //end_sub_005678",  // 9
 };
 
@@ -42,9 +42,9 @@ TEST(LineMap, NearestLabelWhenTheBasicDoesNotFollow) {
     bas.insert(bas.begin() + 3, "Rt0 = 1");  // a line the emitter did not write
     const LineMap m = map_lines(bas, kStage);
     EXPECT_FALSE(m.walked);
-    EXPECT_EQ(m.asm_of[2], 1);   // sub s8C001234()
-    EXPECT_EQ(m.asm_of[3], 2);   // one line below it
-    EXPECT_EQ(m.asm_of[8], 5);   // n_001250:
+    EXPECT_EQ(m.asm_of[2], 1);  // sub s8C001234()
+    EXPECT_EQ(m.asm_of[3], 2);  // one line below it
+    EXPECT_EQ(m.asm_of[8], 5);  // n_001250:
     EXPECT_EQ(m.asm_of[9], 6);
     EXPECT_EQ(m.asm_of[13], 8);  // sub s8C005678()
 }

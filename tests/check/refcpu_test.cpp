@@ -30,8 +30,8 @@ struct Case {
     std::vector<uint32_t> words;
     int32_t a0, a1;
     RefEndKind kind;
-    int exception;     // -1: none
-    int32_t v0;        // for returned runs
+    int exception;  // -1: none
+    int32_t v0;     // for returned runs
 };
 
 const std::vector<Case>& cases() {
@@ -52,8 +52,13 @@ const std::vector<Case>& cases() {
         {"lw low", {I(0x23, a0, v0, 0), kJr, kNop}, 0x00100000, 0, RefEndKind::returned, -1, 0},
         {"lw kseg1", {I(0x23, a0, v0, 0), kJr, kNop}, int32_t(0xB0000000), 0, RefEndKind::returned, -1, 0},
         // a division by zero does not trap: lo = the dividend
-        {"div by zero", {R(0, a0, a1, 0, 0, 0x1A), R(0, 0, 0, v0, 0, 0x12), kJr, kNop}, 77, 0, RefEndKind::returned,
-         -1, 77},
+        {"div by zero",
+         {R(0, a0, a1, 0, 0, 0x1A), R(0, 0, 0, v0, 0, 0x12), kJr, kNop},
+         77,
+         0,
+         RefEndKind::returned,
+         -1,
+         77},
         // mtc0 $zero,$12 clears ERL: the next run must still see low memory untranslated
         {"mtc0 status", {R(0x10, 4, 0, 12, 0, 0), kJr, kNop}, 0, 0, RefEndKind::returned, -1, 0},
         {"lw low after mtc0", {I(0x23, a0, v0, 0), kJr, kNop}, 0x00100000, 0, RefEndKind::returned, -1, 0},
@@ -112,10 +117,9 @@ TEST(RefCpu, EachKindOfEnd) {
 }
 
 TEST(RefCpu, MarksWhatIsNotComparable) {
-    const std::vector<uint32_t> words = {
-        R(0x10, 0, t0, 12, 0, 0),           // mfc0 $t0,$12
-        R(0, a0, a1, 0, 0, 0x1B),           // divu $a0,$a1
-        kJr, kNop};
+    const std::vector<uint32_t> words = {R(0x10, 0, t0, 12, 0, 0),  // mfc0 $t0,$12
+                                         R(0, a0, a1, 0, 0, 0x1B),  // divu $a0,$a1
+                                         kJr, kNop};
     std::vector<uint8_t> img(0x100, 0);
     for (size_t k = 0; k < words.size(); ++k)
         for (int b = 0; b < 4; ++b) img[k * 4 + size_t(b)] = uint8_t(words[k] >> (8 * b));
@@ -145,10 +149,10 @@ TEST(RefCpu, WriteLogAndRestore) {
     RegFile r = regs_with(int32_t(0xAC000100), 0x12345678);
     ASSERT_EQ(int(cpu.run(0x8C000000u, r, 100).kind), int(RefEndKind::returned));
     const auto w = cpu.written();
-    const std::map<uint32_t, uint8_t> want = {
-        {0x0C000100, 0x78}, {0x0C000101, 0x56}, {0x0C000102, 0x34}, {0x0C000103, 0x12},
-        {0x0C000105, 0x78}, {0x0C000106, 0x78}, {0x0C000107, 0x56},
-        {0x0E0FFEFC, 0x78}, {0x0E0FFEFD, 0x56}, {0x0E0FFEFE, 0x34}, {0x0E0FFEFF, 0x12}};
+    const std::map<uint32_t, uint8_t> want = {{0x0C000100, 0x78}, {0x0C000101, 0x56}, {0x0C000102, 0x34},
+                                              {0x0C000103, 0x12}, {0x0C000105, 0x78}, {0x0C000106, 0x78},
+                                              {0x0C000107, 0x56}, {0x0E0FFEFC, 0x78}, {0x0E0FFEFD, 0x56},
+                                              {0x0E0FFEFE, 0x34}, {0x0E0FFEFF, 0x12}};
     EXPECT_EQ(w, want);
     cpu.restore();
     EXPECT_TRUE(cpu.written().empty());
@@ -190,7 +194,9 @@ TEST(Inputs, SeededAndReproducible) {
             const auto v = uint32_t(in.regs[size_t(4 + k)]);
             ++seen[int(in.kinds[k])];
             switch (in.kinds[k]) {
-            case ArgKind::small: EXPECT_LT(v, 32u); break;
+            case ArgKind::small:
+                EXPECT_LT(v, 32u);
+                break;
             case ArgKind::image:
                 EXPECT_GE(v, half.image_start);
                 EXPECT_LT(v, half.image_start + half.image_size);
@@ -201,7 +207,8 @@ TEST(Inputs, SeededAndReproducible) {
                 EXPECT_LT(v, half.gp + 0x8000);
                 EXPECT_EQ(v % 4, 0u);
                 break;
-            case ArgKind::any: break;
+            case ArgKind::any:
+                break;
             }
         }
     }

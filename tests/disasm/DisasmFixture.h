@@ -26,9 +26,7 @@ constexpr uint32_t I(uint32_t op, uint32_t rs, uint32_t rt, uint32_t imm) {
 //   op:6 target:26
 constexpr uint32_t J(uint32_t op, uint32_t target) { return op << 26 | (target & 0x3FFFFFF); }
 
-inline std::vector<std::string> shipped_table() {
-    return read_lines(fs::path(W4_SOURCE_DIR) / "data" / "instr.out");
-}
+inline std::vector<std::string> shipped_table() { return read_lines(fs::path(W4_SOURCE_DIR) / "data" / "instr.out"); }
 
 // A table line in the layout of instr.out: mnemonic in 1-14, mask from 43.
 inline std::string table_line(const std::string& mnemonic, const std::string& mask) {

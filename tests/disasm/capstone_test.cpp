@@ -57,9 +57,12 @@ std::string show(const Insn& x) {
     std::ostringstream s;
     s << x.mnemonic;
     for (const Op& o : x.ops) {
-        if (o.kind == 'r') s << " r" << o.v;
-        else if (o.kind == 'i') s << " #" << std::hex << o.v << std::dec;
-        else s << " " << std::hex << o.v << std::dec << "(r" << o.base << ")";
+        if (o.kind == 'r')
+            s << " r" << o.v;
+        else if (o.kind == 'i')
+            s << " #" << std::hex << o.v << std::dec;
+        else
+            s << " " << std::hex << o.v << std::dec << "(r" << o.base << ")";
     }
     return s.str();
 }
@@ -107,9 +110,12 @@ public:
         const cs_mips& m = in->detail->mips;
         for (int k = 0; k < m.op_count; ++k) {
             const cs_mips_op& o = m.operands[k];
-            if (o.type == MIPS_OP_REG) x.ops.push_back({'r', gpr_of(cs_reg_name(h_, o.reg))});
-            else if (o.type == MIPS_OP_IMM) x.ops.push_back({'i', o.imm});
-            else x.ops.push_back({'m', o.mem.disp, gpr_of(cs_reg_name(h_, o.mem.base))});
+            if (o.type == MIPS_OP_REG)
+                x.ops.push_back({'r', gpr_of(cs_reg_name(h_, o.reg))});
+            else if (o.type == MIPS_OP_IMM)
+                x.ops.push_back({'i', o.imm});
+            else
+                x.ops.push_back({'m', o.mem.disp, gpr_of(cs_reg_name(h_, o.mem.base))});
         }
         cs_free(in, 1);
         unalias(x, word);
@@ -172,14 +178,22 @@ Insn ours(const std::string& line) {
     };
     Insn x{t.at(0), {}};
     const std::string& m = x.mnemonic;
-    if (kImm16.count(m)) x.ops = m == "lui" ? std::vector<Op>{reg(1), hex(2)} : std::vector<Op>{reg(1), reg(2), hex(3)};
-    else if (m == "j" || m == "jal") x.ops = {hex(1)};
-    else if (m == "jalr") x.ops = {reg(2), reg(1)};
-    else if (kMem.count(m)) x.ops = {reg(2), Op{'m', hex(3).v, int(reg(1).v)}};
-    else if (kBranch1.count(m)) x.ops = {reg(1), target()};
-    else if (kBranch2.count(m)) x.ops = {reg(1), reg(2), target()};
-    else if (kShift.count(m)) x.ops = {reg(1), reg(2), dec(3)};
-    else if (m == "mtc0" || m == "mfc0") x.ops = {reg(1), Op{'r', std::stoll(t.at(2).substr(1))}};
+    if (kImm16.count(m))
+        x.ops = m == "lui" ? std::vector<Op>{reg(1), hex(2)} : std::vector<Op>{reg(1), reg(2), hex(3)};
+    else if (m == "j" || m == "jal")
+        x.ops = {hex(1)};
+    else if (m == "jalr")
+        x.ops = {reg(2), reg(1)};
+    else if (kMem.count(m))
+        x.ops = {reg(2), Op{'m', hex(3).v, int(reg(1).v)}};
+    else if (kBranch1.count(m))
+        x.ops = {reg(1), target()};
+    else if (kBranch2.count(m))
+        x.ops = {reg(1), reg(2), target()};
+    else if (kShift.count(m))
+        x.ops = {reg(1), reg(2), dec(3)};
+    else if (m == "mtc0" || m == "mfc0")
+        x.ops = {reg(1), Op{'r', std::stoll(t.at(2).substr(1))}};
     else if (m == "ext") {
         // "ext rs rt rd sa funct": capstone's ext rt, rs, pos = sa, size = rd + 1
         x.ops = {reg(2), reg(1), Op{'i', reg(4).v}, Op{'i', reg(3).v + 1}};
@@ -273,8 +287,8 @@ TEST(Capstone, ListingsAgree) {
             EXPECT_EQ(mine.mnemonic, "ext");
             EXPECT_EQ(theirs->mnemonic, "rdhwr");
             ASSERT_EQ(theirs->ops.size(), 2u);
-            EXPECT_EQ(mine.ops[0], theirs->ops[0]);                     // rt
-            EXPECT_EQ((Op{'r', b.d.rd}), theirs->ops[1]);               // rd
+            EXPECT_EQ(mine.ops[0], theirs->ops[0]);        // rt
+            EXPECT_EQ((Op{'r', b.d.rd}), theirs->ops[1]);  // rd
             ++excepted["rdhwr"];
             continue;
         }

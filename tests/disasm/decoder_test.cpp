@@ -43,11 +43,11 @@ TEST(Decoder, MaskPairsAndTheirReading) {
         {"00FFFFFFFFFF", R(0, 1, 2, 3, 4, 0x21), true},   // "FF" is "any" too
         {"000?????????", R(0, 0x0F, 2, 3, 4, 5), true},   // "0?" reads 0F: an ordinary value
         {"000?????????", R(0, 0x1F, 2, 3, 4, 5), false},
-        {"00????????", R(0, 1, 2, 3, 4, 0), true},        // missing sixth pair reads 0
+        {"00????????", R(0, 1, 2, 3, 4, 0), true},  // missing sixth pair reads 0
         {"00????????", R(0, 1, 2, 3, 4, 9), false},
-        {"00?", R(0, 15, 0, 0, 0, 0), true},              // a lone last digit reads its own value
+        {"00?", R(0, 15, 0, 0, 0, 0), true},  // a lone last digit reads its own value
         {"00?", R(0, 31, 0, 0, 0, 0), false},
-        {"0f??????????", I(0xF, 0, 2, 1), true},          // lower-case hex reads too
+        {"0f??????????", I(0xF, 0, 2, 1), true},  // lower-case hex reads too
     };
     Recorder r;
     Disasm d(r);
@@ -159,11 +159,10 @@ TEST(Decoder, IndexAgreesWithPlainScan) {
     }
     for (int i = 0; i < 60000; ++i) words.push_back(rng());
 
-    std::vector<std::string> odd = table_of({table_line("any00", "00??????????"), table_line("addu", "00??????0021"),
-                                             table_line("short", "00?"), table_line("j", "02??????????"),
-                                             table_line("rs 3F", "003F????????"), table_line("fn 7F", "00????????7F"),
-                                             table_line("lower", "0f00????????"),
-                                             "cut", table_line("after", "03??????????")});
+    std::vector<std::string> odd = table_of(
+        {table_line("any00", "00??????????"), table_line("addu", "00??????0021"), table_line("short", "00?"),
+         table_line("j", "02??????????"), table_line("rs 3F", "003F????????"), table_line("fn 7F", "00????????7F"),
+         table_line("lower", "0f00????????"), "cut", table_line("after", "03??????????")});
     for (const auto& table : {shipped_table(), odd}) {
         Bench fast(table), scan(table);
         for (uint32_t w : words) {
@@ -203,11 +202,12 @@ TEST(ShippedTable, LayoutAndOrder) {
             EXPECT_FALSE(covers) << "covered by line " << j + 1 << ": " << lines[j];
         }
     }
-    for (const char* m : {"lui", "addi", "addiu", "andi", "ori", "xori", "jal", "j", "jalr", "jr", "sw", "sh", "sb",
-                          "lw", "lbu", "lb", "lh", "lhu", "blez", "bgez", "bgtz", "bltz", "beq", "bne", "or", "xor",
-                          "nor", "and", "add", "addu", "sub", "subu", "sll", "sllv", "srlv", "sra", "srav", "srl",
-                          "slt", "sltu", "slti", "sltiu", "mult", "multu", "div", "divu", "madd", "movz", "movn",
-                          "mthi", "mfhi", "mtlo", "mflo", "mtc0", "mfc0", "rfe", "break", "ext", "rdhwr"}) {
+    for (const char* m :
+         {"lui",  "addi", "addiu", "andi", "ori",  "xori",  "jal",  "j",     "jalr",  "jr",   "sw",   "sh",
+          "sb",   "lw",   "lbu",   "lb",   "lh",   "lhu",   "blez", "bgez",  "bgtz",  "bltz", "beq",  "bne",
+          "or",   "xor",  "nor",   "and",  "add",  "addu",  "sub",  "subu",  "sll",   "sllv", "srlv", "sra",
+          "srav", "srl",  "slt",   "sltu", "slti", "sltiu", "mult", "multu", "div",   "divu", "madd", "movz",
+          "movn", "mthi", "mfhi",  "mtlo", "mflo", "mtc0",  "mfc0", "rfe",   "break", "ext",  "rdhwr"}) {
         bool found = false;
         for (size_t i = 0; i < kInstrTableLines; ++i) found |= trim(lines[i].substr(0, 14)) == m;
         EXPECT_TRUE(found) << m;
@@ -219,12 +219,13 @@ TEST(ShippedTable, LayoutAndOrder) {
 // flagged, rather than both turning into unknown words.
 TEST(ShippedTable, FieldsAFlagOrHaltTestsAreFree) {
     Bench b;
-    struct Row { uint32_t word; const char* mnemonic; } rows[] = {
-        {0x00851060, "add"},    // add $v0,$a0,$a1 with sa 1
-        {0x00851061, "addu"},   // addu with sa 1
-        {0x00851062, "sub"},
-        {0x00851063, "subu"},
-        {0x3C228C01, "lui"},    // lui with rs 1
+    struct Row {
+        uint32_t word;
+        const char* mnemonic;
+    } rows[] = {
+        {0x00851060, "add"},                                              // add $v0,$a0,$a1 with sa 1
+        {0x00851061, "addu"},                                             // addu with sa 1
+        {0x00851062, "sub"},  {0x00851063, "subu"}, {0x3C228C01, "lui"},  // lui with rs 1
         {0x0085102A, "slt"},
     };
     for (const auto& r : rows) {

@@ -187,28 +187,24 @@ TEST(Formatter, FlaggingFields) {
         bool flagged;
     } cases[] = {
         {"jr rt", R(0, 25, 1, 0, 0, 8), true},       {"jr sa", R(0, 25, 0, 0, 1, 8), true},
-        {"jalr rd", R(0, 25, 0, 2, 0, 9), false},
-        {"mthi rt", R(0, 4, 1, 0, 0, 0x11), true},   {"mthi rd", R(0, 4, 0, 1, 0, 0x11), true},
-        {"mthi sa", R(0, 4, 0, 0, 1, 0x11), true},
+        {"jalr rd", R(0, 25, 0, 2, 0, 9), false},    {"mthi rt", R(0, 4, 1, 0, 0, 0x11), true},
+        {"mthi rd", R(0, 4, 0, 1, 0, 0x11), true},   {"mthi sa", R(0, 4, 0, 0, 1, 0x11), true},
         {"mtlo rt", R(0, 4, 1, 0, 0, 0x13), true},   {"mtlo rd", R(0, 4, 0, 1, 0, 0x13), true},
-        {"mtlo sa", R(0, 4, 0, 0, 1, 0x13), true},
-        {"mfhi rt", R(0, 0, 1, 2, 0, 0x10), true},   {"mfhi sa", R(0, 0, 0, 2, 1, 0x10), true},
-        {"mflo rs", R(0, 1, 0, 2, 0, 0x12), true},   {"mflo rt", R(0, 0, 1, 2, 0, 0x12), true},
-        {"mflo sa", R(0, 0, 0, 2, 1, 0x12), true},
+        {"mtlo sa", R(0, 4, 0, 0, 1, 0x13), true},   {"mfhi rt", R(0, 0, 1, 2, 0, 0x10), true},
+        {"mfhi sa", R(0, 0, 0, 2, 1, 0x10), true},   {"mflo rs", R(0, 1, 0, 2, 0, 0x12), true},
+        {"mflo rt", R(0, 0, 1, 2, 0, 0x12), true},   {"mflo sa", R(0, 0, 0, 2, 1, 0x12), true},
         {"mult sa", R(0, 4, 5, 0, 1, 0x18), true},   {"multu rd", R(0, 4, 5, 1, 0, 0x19), true},
         {"multu sa", R(0, 4, 5, 0, 1, 0x19), true},  {"div rd", R(0, 4, 5, 1, 0, 0x1A), true},
         {"div sa", R(0, 4, 5, 0, 1, 0x1A), true},    {"divu rd", R(0, 4, 5, 1, 0, 0x1B), true},
-        {"divu sa", R(0, 4, 5, 0, 1, 0x1B), true},
-        {"movz sa", R(0, 4, 5, 2, 1, 0xA), true},    {"movn sa", R(0, 4, 5, 2, 1, 0xB), true},
-        {"slt sa", R(0, 4, 5, 2, 1, 0x2A), true},    {"sltu sa", R(0, 4, 5, 2, 1, 0x2B), true},
-        {"sllv sa", R(0, 6, 4, 2, 1, 4), true},      {"srav sa", R(0, 6, 4, 2, 1, 7), true},
-        {"and sa", R(0, 4, 5, 2, 1, 0x24), true},    {"xor sa", R(0, 4, 5, 2, 1, 0x26), true},
-        {"nor sa", R(0, 0, 5, 2, 1, 0x27), true},    {"addu sa", R(0, 4, 5, 2, 1, 0x21), true},
-        {"sub sa", R(0, 4, 5, 2, 1, 0x22), true},
+        {"divu sa", R(0, 4, 5, 0, 1, 0x1B), true},   {"movz sa", R(0, 4, 5, 2, 1, 0xA), true},
+        {"movn sa", R(0, 4, 5, 2, 1, 0xB), true},    {"slt sa", R(0, 4, 5, 2, 1, 0x2A), true},
+        {"sltu sa", R(0, 4, 5, 2, 1, 0x2B), true},   {"sllv sa", R(0, 6, 4, 2, 1, 4), true},
+        {"srav sa", R(0, 6, 4, 2, 1, 7), true},      {"and sa", R(0, 4, 5, 2, 1, 0x24), true},
+        {"xor sa", R(0, 4, 5, 2, 1, 0x26), true},    {"nor sa", R(0, 0, 5, 2, 1, 0x27), true},
+        {"addu sa", R(0, 4, 5, 2, 1, 0x21), true},   {"sub sa", R(0, 4, 5, 2, 1, 0x22), true},
         {"srl rs 2", R(0, 2, 4, 2, 12, 2), true},    {"srl sa", R(0, 0, 4, 2, 1, 2), false},
-        {"sra sa", R(0, 0, 4, 2, 1, 3), false},
-        {"mtc0 sa", R(0x10, 4, 8, 12, 1, 0), true},  {"mtc0 rd", R(0x10, 4, 8, 31, 0, 0), false},
-        {"mfc0 sa", R(0x10, 0, 2, 12, 1, 0), true},
+        {"sra sa", R(0, 0, 4, 2, 1, 3), false},      {"mtc0 sa", R(0x10, 4, 8, 12, 1, 0), true},
+        {"mtc0 rd", R(0x10, 4, 8, 31, 0, 0), false}, {"mfc0 sa", R(0x10, 0, 2, 12, 1, 0), true},
         {"bgtz rs", I(7, 31, 0, 1), false},          {"blez rs", I(6, 31, 0, 1), false},
         {"lui rt", I(0xF, 0, 31, 1), false},
     };
@@ -238,8 +234,8 @@ TEST(Formatter, HaltPoints) {
         {"nor rs not 0", A, R(0, 4, 5, 2, 0, 0x27)},
         {"add", A, R(0, 4, 5, 2, 0, 0x20)},
         {"add rs 0", A, R(0, 0, 5, 2, 0, 0x20)},
-        {"data spelling hex", 0x8C000080, 0x21786548},  // "Hex!"
-        {"data spelling reg", 0x8C0028C4, 0x20474552},  // "REG "
+        {"data spelling hex", 0x8C000080, 0x21786548},   // "Hex!"
+        {"data spelling reg", 0x8C0028C4, 0x20474552},   // "REG "
         {"data ending in hex", 0x8C000084, 0x78654821},  // "!Hex": the last three characters
         {"data ending in reg", 0x8C002990, 0x67655220},  // " Reg"
     };
@@ -266,16 +262,16 @@ TEST(Formatter, UnknownTextsGiveTwoMessagesAndAQuestionMark) {
         uint32_t word;
         const char* text;
     } cases[] = {
-        {0xFC000001, "FC000001"},           // no entry matches
-        {0x0000000C, "syscall"},            // an entry without a template
-        {R(0, 1, 4, 2, 3, 2), "rotr"},      // rotr comes before srl in the table
+        {0xFC000001, "FC000001"},       // no entry matches
+        {0x0000000C, "syscall"},        // an entry without a template
+        {R(0, 1, 4, 2, 3, 2), "rotr"},  // rotr comes before srl in the table
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Bench b;
         EXPECT_EQ(b.line(A, c.word), tabs("8C000A40 ?→→→| "));
-        EXPECT_EQ(b.msgs.got, (std::vector<std::string>{std::string("непонятно=") + c.text,
-                                                         std::string("???") + c.text}));
+        EXPECT_EQ(b.msgs.got,
+                  (std::vector<std::string>{std::string("непонятно=") + c.text, std::string("???") + c.text}));
     }
     // the zero word and data words are never reported, whatever the table says
     Bench b;
@@ -292,10 +288,10 @@ TEST(Formatter, SeparatorByListingLength) {
         size_t listing, tab_count;
     } cases[] = {
         {0, 0, 3},
-        {0x03E00008, 6, 3},                      // jr $ra
-        {R(0, 4, 0, 0, 0, 0x11), 8, 2},          // mthi $a0
-        {I(6, 4, 0, 3), 14, 2},                  // blez $a0 #0003
-        {R(0, 0, 4, 2, 0, 0x27), 15, 1},         // nor $v0 $00 $a0
+        {0x03E00008, 6, 3},               // jr $ra
+        {R(0, 4, 0, 0, 0, 0x11), 8, 2},   // mthi $a0
+        {I(6, 4, 0, 3), 14, 2},           // blez $a0 #0003
+        {R(0, 0, 4, 2, 0, 0x27), 15, 1},  // nor $v0 $00 $a0
     };
     for (const Case& c : cases) {
         std::string l = b.line(A, c.word);
@@ -308,8 +304,9 @@ TEST(Formatter, SeparatorByListingLength) {
 }
 
 TEST(Formatter, RegisterNames) {
-    const char* all = "$00$at$v0$v1$a0$a1$a2$a3$t0$t1$t2$t3$t4$t5$t6$t7"
-                      "$s0$s1$s2$s3$s4$s5$s6$s7$t8$t9$k0$k1$gp$sp$fp$ra";
+    const char* all =
+        "$00$at$v0$v1$a0$a1$a2$a3$t0$t1$t2$t3$t4$t5$t6$t7"
+        "$s0$s1$s2$s3$s4$s5$s6$s7$t8$t9$k0$k1$gp$sp$fp$ra";
     std::string joined;
     for (int n = 0; n < 32; ++n) joined += name_Reg(n);
     EXPECT_EQ(joined, all);
@@ -345,7 +342,7 @@ TEST(Formatter, WordLinesAreTheLinesMadeAfresh) {
     }
     for (int i = 0; i < 64; ++i) pool.push_back(rng());
     pool.push_back(0);
-    pool.push_back(0x0000000C);  // syscall: an entry without a template
+    pool.push_back(0x0000000C);          // syscall: an entry without a template
     pool.push_back(I(4, 2, 0, 0xFFFF));  // a branch to itself
 
     Bench fresh, by_word;
@@ -380,13 +377,13 @@ TEST(Formatter, TemplatesThatCouldSpellAPlaceholder) {
         const char* tmpl;
         bool may;
     } cases[] = {
-        {"x reg y", true},      {"HeX", true},
-        {"h{T}x", true},        // a target without leading zeros may be the one digit E
-        {"R{B}g", true},        {"h#{T}x", false},
-        {"hhex4_n2x", false},   // four digits: an E always has a digit beside it
-        {"h{sa2}x", false},     {"r{sa}g", false},  // decimal digits hold no E
-        {"Reg(p1)eg", false},   // no register name ends in r
-        {"heReg(p2)", false},   // every register name begins with $
+        {"x reg y", true},    {"HeX", true},
+        {"h{T}x", true},  // a target without leading zeros may be the one digit E
+        {"R{B}g", true},      {"h#{T}x", false},
+        {"hhex4_n2x", false},                     // four digits: an E always has a digit beside it
+        {"h{sa2}x", false},   {"r{sa}g", false},  // decimal digits hold no E
+        {"Reg(p1)eg", false},                     // no register name ends in r
+        {"heReg(p2)", false},                     // every register name begins with $
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tmpl);

@@ -54,7 +54,9 @@ TEST(ToMem, AMissingFirmwareWritesNothingAndKeepsTheOldImage) {
 }
 
 TEST(ToMem, BuildImageOfAnyLengthIsZeroPaddedOrCut) {
-    struct Row { size_t n; } rows[] = {{0}, {0x100}, {0x4000}, {0x5000}, {kFirmwareSize}, {kFirmwareSize + 7}};
+    struct Row {
+        size_t n;
+    } rows[] = {{0}, {0x100}, {0x4000}, {0x5000}, {kFirmwareSize}, {kFirmwareSize + 7}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.n);
         std::vector<uint8_t> fw(r.n);

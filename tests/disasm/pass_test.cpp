@@ -119,7 +119,8 @@ TEST_F(DisasmRun, CutTableLineHaltsInTheSweep) {
     EXPECT_EQ(s->kind(), StopKind::halt);
     EXPECT_EQ(s->file(), "instr.out");
     EXPECT_EQ(s->line(), long(lui + 1));
-    EXPECT_EQ(stage("00000.asm.1"), std::vector<std::string>{tabs("8C000000 addiu $sp $sp #FFE8→| $sp = $sp + #FFFFFFE8")});
+    EXPECT_EQ(stage("00000.asm.1"),
+              std::vector<std::string>{tabs("8C000000 addiu $sp $sp #FFE8→| $sp = $sp + #FFFFFFE8")});
 }
 
 TEST_F(DisasmRun, MissingImage) {

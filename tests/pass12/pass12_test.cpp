@@ -17,11 +17,15 @@ using w4::test::RecordingHost;
 namespace {
 
 // A small boot half, line by line: as "disasm 1" writes it, and as .asm.2 must hold it.
-struct FixtureLine { const char* asm1; const char* asm2; };
+struct FixtureLine {
+    const char* asm1;
+    const char* asm2;
+};
 const FixtureLine kBootFixture[] = {
     // the first eleven lines keep their $sp adjustment and their $gp
     {"8C000000 addiu $sp $sp #FFE8\t| $sp = $sp + #FFFFFFE8", "t:000000 addiu $sp $sp #FFE8\t| $sp = $sp + #FFFFFFE8"},
-    {"8C000004 lw $gp $v0 #8010\t| $v0 = load_wd32($gp + #8010)", "::000004 lw $gp $v0 #8010\t| $v0 = load_wd32($gp + #8010)"},
+    {"8C000004 lw $gp $v0 #8010\t| $v0 = load_wd32($gp + #8010)",
+     "::000004 lw $gp $v0 #8010\t| $v0 = load_wd32($gp + #8010)"},
     {"8C000008 \t\t\t| ", "::000008 \t\t\t|"},
     {"8C00000C \t\t\t| ", "::00000C \t\t\t|"},
     {"8C000010 \t\t\t| ", "::000010 \t\t\t|"},
@@ -36,7 +40,8 @@ const FixtureLine kBootFixture[] = {
     {"8C000030 sw $sp $ra #0014\t| save_wd32($sp + #0014),$ra", "::000030 sw $sp $ra #0014\t| S(s14),$ra"},
     {"8C000034 jal #8C000054\t\t| CALL #8C000054 + NextInstr", "::000034 jal #8C000054\t\t| $a0 = #00000005"},
     {"8C000038 addiu $a0 $00 #0005\t| $a0 = #00000005", "::000038 addiu $a0 $00 #0005\t| CALL #8C000054"},
-    {"8C00003C lw $gp $v0 #8010\t| $v0 = load_wd32($gp + #8010)", "::00003C lw $gp $v0 #8010\t| $v0 = load_wd32(#8C0028D0)"},
+    {"8C00003C lw $gp $v0 #8010\t| $v0 = load_wd32($gp + #8010)",
+     "::00003C lw $gp $v0 #8010\t| $v0 = load_wd32(#8C0028D0)"},
     {"8C000040 bne $v0 $00 #0003\t| JMP #8C000048 if($v0 <> 0)", "::000040 bne $v0 $00 #0003\t|"},
     {"8C000044 addiu $v0 $v0 #0001\t| $v0 = $v0 + #00000001",
      "::000044 addiu $v0 $v0 #0001\t|{JMP #8C000048 if($v0 <> 0) ; $v0 = $v0 + #00000001"},
@@ -53,8 +58,10 @@ const FixtureLine kBootFixture[] = {
     {"8C00006C sh $sp $a0 #0010\t| save_wd16($sp + #0010),$a0", "T:00006C sh $sp $a0 #0010\t| save_wd16(Stek10),$a0"},
     {"8C000070 jal #8C000054\t\t| CALL #8C000054 + NextInstr", "::000070 jal #8C000054\t\t| $a0 = load_wd32($a0)"},
     {"8C000074 lw $a0 $a0 #0000\t| $a0 = load_wd32($a0 + #0000)", "::000074 lw $a0 $a0 #0000\t| CALL #8C000054"},
-    {"8C000078 beq $a0 $00 #FFF6\t| JMP #8C00002C if($a0 = 0)", "::000078 beq $a0 $00 #FFF6\t| save_wd32(#8C0028D4),$a1"},
-    {"8C00007C sw $gp $a1 #8014\t| save_wd32($gp + #8014),$a1", "::00007C sw $gp $a1 #8014\t| JMP #8C00002C if($a0 = 0)"},
+    {"8C000078 beq $a0 $00 #FFF6\t| JMP #8C00002C if($a0 = 0)",
+     "::000078 beq $a0 $00 #FFF6\t| save_wd32(#8C0028D4),$a1"},
+    {"8C00007C sw $gp $a1 #8014\t| save_wd32($gp + #8014),$a1",
+     "::00007C sw $gp $a1 #8014\t| JMP #8C00002C if($a0 = 0)"},
     {"8C000080 \t\t\t| ", "::000080 \t\t\t|"},
 };
 
@@ -180,20 +187,36 @@ TEST(DopObr12, StopsNameTheFileAndLine) {
     } rows[] = {
         {"call to a local label",
          {"8C000000 \t\t\t| ", "8C000004 jal #8C000000\t\t| CALL #8C000000 + NextInstr", "8C000008 \t\t\t| "},
-         "#8C000000\r\n", "halt", "00000.asm.1", 3},  // the call stands on the slot's line
+         "#8C000000\r\n",
+         "halt",
+         "00000.asm.1",
+         3},  // the call stands on the slot's line
         {"branch as the last line",
          {"8C000000 \t\t\t| ", "8C000004 bne $v0 $00 #0010\t| JMP #8C000000 if($v0 <> 0)"},
-         "", "halt", "00000.asm.1", 2},
+         "",
+         "halt",
+         "00000.asm.1",
+         2},
         {"jump near the end",
          {"8C000000 \t\t\t| ", "8C000004 j #8C000000\t\t| JUMP #8C000000", "8C000008 \t\t\t| "},
-         "", "halt", "00000.asm.1", 2},
+         "",
+         "halt",
+         "00000.asm.1",
+         2},
         {"$gp pair outside save_/load_",
          {"8C000000 \t\t\t| ", "8C000004 \t\t\t| ", "8C000008 \t\t\t| ", "8C00000C \t\t\t| ", "8C000010 \t\t\t| ",
           "8C000014 \t\t\t| ", "8C000018 \t\t\t| ", "8C00001C \t\t\t| ", "8C000020 \t\t\t| ", "8C000024 \t\t\t| ",
           "8C000028 \t\t\t| ", "8C00002C x\t\t\t| $v0 = bin32($gp + #0010)"},
-         "", "halt", "00000.asm.1", 12},
-        {"table entry repeated", {"8C000000 \t\t\t| ", "8C000004 \t\t\t| "}, "#8C000004\r\n#8C000004\r\n",
-         "halt", "tabl_adr.boot", 2},
+         "",
+         "halt",
+         "00000.asm.1",
+         12},
+        {"table entry repeated",
+         {"8C000000 \t\t\t| ", "8C000004 \t\t\t| "},
+         "#8C000004\r\n#8C000004\r\n",
+         "halt",
+         "tabl_adr.boot",
+         2},
         {"no address table", {"8C000000 \t\t\t| "}, nullptr, "runtime", "tabl_adr.boot", 0},
     };
     for (const auto& row : rows) {
@@ -207,8 +230,10 @@ TEST(DopObr12, StopsNameTheFileAndLine) {
         EXPECT_EQ(r.file, row.file);
         EXPECT_EQ(r.line, row.line);
         EXPECT_FALSE(std::filesystem::exists(h.program("00000.asm.2")));  // nothing half-written
-        if (!row.table) EXPECT_EQ(h.messages, std::vector<std::string>{"no File=" + h.program("tabl_adr.boot").string()});
-        else EXPECT_TRUE(h.messages.empty());
+        if (!row.table)
+            EXPECT_EQ(h.messages, std::vector<std::string>{"no File=" + h.program("tabl_adr.boot").string()});
+        else
+            EXPECT_TRUE(h.messages.empty());
     }
 }
 
@@ -245,7 +270,8 @@ TEST(DopObr12, ShippedTables) {
     for (bool boot : {true, false}) {
         SCOPED_TRACE(boot ? "boot" : "main");
         Half h{boot};
-        std::vector<std::string> table = w4::test::read_lines(std::filesystem::path(W4_SOURCE_DIR) / "data" / tabl_adr_name(h));
+        std::vector<std::string> table =
+            w4::test::read_lines(std::filesystem::path(W4_SOURCE_DIR) / "data" / tabl_adr_name(h));
         ASSERT_FALSE(table.empty());
         std::vector<std::string> lines(boot ? 2663 : 238640, "::000000 \t\t\t|");
         RecordingHost m;
@@ -261,18 +287,18 @@ TEST(DopObr12, ShippedTables) {
 TEST(DopObr12, SameAsTheSweepsOneByOne) {
     std::vector<std::string> in{
         "8C000000 \t\t\t| ",
-        "8C000004 x\t\t\t| JU + NextInstrMP",                        // "JUMP" only once rewritten
+        "8C000004 x\t\t\t| JU + NextInstrMP",                         // "JUMP" only once rewritten
         "8C000008 lw $sp $ra #0014\t| $ra = load_wd32($sp + #0014)",  // a slot whose "Stek" moves
         "8C00000C \t\t\t| ",
         "8C000010 jal #8C000024\t\t| CALL #8C000024 + NextInstr",
         "8C000014 sw $sp $ra #0010\t| save_wd32($sp + #0010),$ra",
         "8C000018 bne $a0 $00 #0003\t| JMP #8C000028 if($a0 <> 0) + NextInstr",
-        "8C00001C addiu $a0 $a0 #0001\t| $a0 = $a0 + #00000001",       // the brace form
+        "8C00001C addiu $a0 $a0 #0001\t| $a0 = $a0 + #00000001",  // the brace form
         "8C000020 jr $ra\t\t\t| JUMP (return)",
         "8C000024 x\t\t\t| .",
-        "8C000028   \t\t\t| $v0 = load_wd32($gp + #8010)   ",          // kept: among the first eleven
-        "8C00002C x\t\t\t| $v0 = $gp + #FFFF8010",                    // folded by the general rule
-        "8C000030 x\t\t\t| CA + NextInstrLL #8C000034",                // "CALL #" only once rewritten
+        "8C000028   \t\t\t| $v0 = load_wd32($gp + #8010)   ",  // kept: among the first eleven
+        "8C00002C x\t\t\t| $v0 = $gp + #FFFF8010",             // folded by the general rule
+        "8C000030 x\t\t\t| CA + NextInstrLL #8C000034",        // "CALL #" only once rewritten
         "8C000034 x\t\t\t| $a1 = load_wd32($sp + #0018) + NextInstr",
         "8C000038 j #8C000000\t\t| JUMP #8C000000 + NextInstr",
         "8C00003C x\t\t\t| $sp = $sp + #FFFFFFE8",
@@ -313,9 +339,17 @@ TEST(DopObr12, SameAsTheSweepsOneByOne) {
 // over lines held one string each, wherever a halt lies.
 TEST(DopObr12, ALongStageFileAsTheSweepsOneByOneMakeIt) {
     const char* codes[] = {
-        "", "$sp = $sp + #FFFFFFE8", "$ra = load_wd32($sp + #0014)", "save_wd32($sp + #0010),$ra",
-        "$a0 = load_wd32($a0 + #0000)", "$v0 = load_wd32($gp + #8010)", "$v0 = $gp + #FFFF8010",
-        "$a1 = $gp", "$v1 = $gp + $a0", "$a0 = $a0 + #00000001", "CA + NextInstrLL",
+        "",
+        "$sp = $sp + #FFFFFFE8",
+        "$ra = load_wd32($sp + #0014)",
+        "save_wd32($sp + #0010),$ra",
+        "$a0 = load_wd32($a0 + #0000)",
+        "$v0 = load_wd32($gp + #8010)",
+        "$v0 = $gp + #FFFF8010",
+        "$a1 = $gp",
+        "$v1 = $gp + $a0",
+        "$a0 = $a0 + #00000001",
+        "CA + NextInstrLL",
     };
     std::vector<std::string> base;
     uint32_t r = 1212;

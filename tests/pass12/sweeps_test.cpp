@@ -58,24 +58,34 @@ Raised raised(F&& f) {
 
 // One line through the first sweep at index k of the array (the lines before it zero words).
 TEST(RewriteFrame, Lines) {
-    struct Row { bool boot; size_t k; std::string in, out; } rows[] = {
-        {true, 11, "8C00002C addiu $sp $sp #FFE8\t| $sp = $sp + #FFFFFFE8", "::00002C addiu $sp $sp #FFE8\t| $sp -= 24"},
-        {true, 10, "8C000028 addiu $sp $sp #FFE8\t| $sp = $sp + #FFFFFFE8", "::000028 addiu $sp $sp #FFE8\t| $sp = $sp + #FFFFFFE8"},
+    struct Row {
+        bool boot;
+        size_t k;
+        std::string in, out;
+    } rows[] = {
+        {true, 11, "8C00002C addiu $sp $sp #FFE8\t| $sp = $sp + #FFFFFFE8",
+         "::00002C addiu $sp $sp #FFE8\t| $sp -= 24"},
+        {true, 10, "8C000028 addiu $sp $sp #FFE8\t| $sp = $sp + #FFFFFFE8",
+         "::000028 addiu $sp $sp #FFE8\t| $sp = $sp + #FFFFFFE8"},
         {true, 11, "8C00002C x\t\t\t| $sp = $sp + #00000018", "::00002C x\t\t\t| $sp += 24"},
         {true, 11, "8C00002C x\t\t\t| $sp = $sp + #80000000", "::00002C x\t\t\t| $sp -= 2147483648"},
         {true, 11, "8C00002C x\t\t\t| $sp = $sp + #00000000", "::00002C x\t\t\t| $sp += 0"},
         {true, 11, "8C00002C x\t\t\t| $sp = $sp + #00000010 //x", "::00002C x\t\t\t| $sp = Stek000010 //x"},
-        {true, 3, "8C00000C sw $sp $ra #0014\t| save_wd32($sp + #0014),$ra", "::00000C sw $sp $ra #0014\t| save_wd32(Stek14),$ra"},
+        {true, 3, "8C00000C sw $sp $ra #0014\t| save_wd32($sp + #0014),$ra",
+         "::00000C sw $sp $ra #0014\t| save_wd32(Stek14),$ra"},
         {true, 3, "8C00000C x\t\t\t| $a0 = $sp + #00000010", "::00000C x\t\t\t| $a0 = Stek000010"},
         {true, 3, "8C00000C x\t\t\t| $v0 = load_wd32($a0 + #0000)", "::00000C x\t\t\t| $v0 = load_wd32($a0)"},
-        {true, 3, "8C00000C jal #8C001234\t\t| CALL #8C001234 + NextInstr", "::00000C jal #8C001234\t\t| CALL #8C001234"},
+        {true, 3, "8C00000C jal #8C001234\t\t| CALL #8C001234 + NextInstr",
+         "::00000C jal #8C001234\t\t| CALL #8C001234"},
         // Several in one code, each rewritten once, left to right.
         {true, 3, "8C00000C x\t\t\t| $v0 = load_wd32($sp + #0000)", "::00000C x\t\t\t| $v0 = load_wd32(Stek00)"},
-        {true, 3, "8C00000C x\t\t\t| f($sp + #0010,$a0 + #0000) + NextInstr + NextInstr", "::00000C x\t\t\t| f(Stek10,$a0)"},
+        {true, 3, "8C00000C x\t\t\t| f($sp + #0010,$a0 + #0000) + NextInstr + NextInstr",
+         "::00000C x\t\t\t| f(Stek10,$a0)"},
         {true, 3, "8C00000C x\t\t\t| $sp + #00$sp + #00 + #0000)", "::00000C x\t\t\t| StekStek)"},
         {true, 3, "8C00000C x\t\t\t| $a0 = $a1 + $a2 +", "::00000C x\t\t\t| $a0 = $a1 + $a2 +"},
         {true, 3, "8C00000C x\t\t\t| + NextInstr", "::00000C x\t\t\t|"},
-        {false, 11, "8C01002C x\t\t\t| CALL load_wd32($gp + #8010) + NextInstr", "::01002C x\t\t\t| CALL load_wd32(#8C189C80)"},
+        {false, 11, "8C01002C x\t\t\t| CALL load_wd32($gp + #8010) + NextInstr",
+         "::01002C x\t\t\t| CALL load_wd32(#8C189C80)"},
         {true, 3, "8C00000C \t\t\t| ", "::00000C \t\t\t|"},
         {true, 3, "8C00000C 1234ABCD abcd\t| ", "::00000C 1234ABCD abcd\t|"},
         {true, 3, "8C00000C no separator  ", "8C00000C no separator  "},  // left as it is
@@ -85,7 +95,8 @@ TEST(RewriteFrame, Lines) {
         {false, 11, "8C01002C x\t\t\t| $v0 = load_wd32($gp + #0000)", "::01002C x\t\t\t| $v0 = load_wd32(#8C191C70)"},
         {false, 11, "8C01002C x\t\t\t| $a0 = $gp + #FFFF8010", "::01002C x\t\t\t| $a0 = #8C189C80"},
         {false, 11, "8C01002C x\t\t\t| $gp = $gp + #FFFF8010", "::01002C x\t\t\t| #8C191C70 = #8C189C80"},
-        {false, 11, "8C01002C lw $gp $a0 #8014\t| save_wd32($gp + #8014),$a0", "::01002C lw $gp $a0 #8014\t| save_wd32(#8C189C84),$a0"},
+        {false, 11, "8C01002C lw $gp $a0 #8014\t| save_wd32($gp + #8014),$a0",
+         "::01002C lw $gp $a0 #8014\t| save_wd32(#8C189C84),$a0"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.in);
@@ -101,7 +112,11 @@ TEST(RewriteFrame, Lines) {
 }
 
 TEST(RewriteFrame, StopsNameTheLineAsRead) {
-    struct Row { std::string code; size_t k; std::string kind; } rows[] = {
+    struct Row {
+        std::string code;
+        size_t k;
+        std::string kind;
+    } rows[] = {
         {"$v0 = bin32($gp + #0010)", 11, "halt"},  // a $gp pair outside save_/load_
         {"$v0 = $gp + #1C70", 11, "halt"},         // eight digits needed after "="
         {"$sp = $sp + #FFFFFFEX", 11, "halt"},     // the stack adjustment's digits
@@ -132,7 +147,9 @@ TEST(RewriteFrame, ProgressEveryHundredLines) {
 }
 
 TEST(FinishLine, TrimsAndShortensStackSlots) {
-    struct Row { std::string in, out; } rows[] = {
+    struct Row {
+        std::string in, out;
+    } rows[] = {
         {"  ::000150 lw $sp $ra #0014\t| $ra = load_wd32(Stek14)  ", "::000150 lw $sp $ra #0014\t| $ra = L(s14)"},
         {"::000154 x\t\t\t| save_wd32(Stek10),$ra", "::000154 x\t\t\t| S(s10),$ra"},
         {"::000154 x\t\t\t| save_wd32(Stek10),load_wd32(Stek14)", "::000154 x\t\t\t| S(s10),L(s14)"},
@@ -151,11 +168,14 @@ TEST(FinishLine, TrimsAndShortensStackSlots) {
 
 // A branch and its delay slot through the exchange: {branch, slot} -> {branch, slot}.
 TEST(SwapDelaySlots, ExchangeOrBraceForm) {
-    struct Row { std::string p, r, p2, r2; } rows[] = {
+    struct Row {
+        std::string p, r, p2, r2;
+    } rows[] = {
         {"::000120 jal #8C001234\t\t| CALL #8C001234", "::000124 addiu $a0 $00 #0005\t| $a0 = #00000005",
          "::000120 jal #8C001234\t\t| $a0 = #00000005", "::000124 addiu $a0 $00 #0005\t| CALL #8C001234"},
-        {"::000200 bne $v0 $00 #0010\t| JMP #8C000244 if($v0 <> 0)", "::000204 addiu $v0 $v0 #0001\t| $v0 = $v0 + #00000001",
-         "::000200 bne $v0 $00 #0010\t|", "::000204 addiu $v0 $v0 #0001\t|{JMP #8C000244 if($v0 <> 0) ; $v0 = $v0 + #00000001"},
+        {"::000200 bne $v0 $00 #0010\t| JMP #8C000244 if($v0 <> 0)",
+         "::000204 addiu $v0 $v0 #0001\t| $v0 = $v0 + #00000001", "::000200 bne $v0 $00 #0010\t|",
+         "::000204 addiu $v0 $v0 #0001\t|{JMP #8C000244 if($v0 <> 0) ; $v0 = $v0 + #00000001"},
         // the second register of the branch
         {"::000200 bne $v0 $a0 #0010\t| JMP #8C000244 if($v0 <> $a0)", "::000204 x\t\t\t| $a0 = #00000001",
          "::000200 bne $v0 $a0 #0010\t|", "::000204 x\t\t\t|{JMP #8C000244 if($v0 <> $a0) ; $a0 = #00000001"},
@@ -165,21 +185,21 @@ TEST(SwapDelaySlots, ExchangeOrBraceForm) {
         // a return names $ra in its listing only
         {"::000300 jr $ra\t\t\t| JUMP (return)", "::000304 lw $sp $ra #0014\t| $ra = load_wd32(Stek14)",
          "::000300 jr $ra\t\t\t|", "::000304 lw $sp $ra #0014\t|{JUMP (return) ; $ra = load_wd32(Stek14)"},
-        {"::000300 jr $ra\t\t\t| JUMP (return)", "::000304 x\t\t\t| $sp += 24",
-         "::000300 jr $ra\t\t\t| $sp += 24", "::000304 x\t\t\t| JUMP (return)"},
-        {"::000300 jalr $t9 $ra\t\t| CALL $t9,$ra", "::000304 x\t\t\t| $t9 = #00000001",
-         "::000300 jalr $t9 $ra\t\t|", "::000304 x\t\t\t|{CALL $t9,$ra ; $t9 = #00000001"},
-        {"::000300 jalr $t9 $ra\t\t| CALL $t9,$ra", "::000304 x\t\t\t| $ra = #00000001",
-         "::000300 jalr $t9 $ra\t\t|", "::000304 x\t\t\t|{CALL $t9,$ra ; $ra = #00000001"},
+        {"::000300 jr $ra\t\t\t| JUMP (return)", "::000304 x\t\t\t| $sp += 24", "::000300 jr $ra\t\t\t| $sp += 24",
+         "::000304 x\t\t\t| JUMP (return)"},
+        {"::000300 jalr $t9 $ra\t\t| CALL $t9,$ra", "::000304 x\t\t\t| $t9 = #00000001", "::000300 jalr $t9 $ra\t\t|",
+         "::000304 x\t\t\t|{CALL $t9,$ra ; $t9 = #00000001"},
+        {"::000300 jalr $t9 $ra\t\t| CALL $t9,$ra", "::000304 x\t\t\t| $ra = #00000001", "::000300 jalr $t9 $ra\t\t|",
+         "::000304 x\t\t\t|{CALL $t9,$ra ; $ra = #00000001"},
         // a zero word as the slot: the branch keeps an empty code
-        {"::000300 jr $ra\t\t\t| JUMP (return)", "::000304 \t\t\t|",
-         "::000300 jr $ra\t\t\t|", "::000304 \t\t\t| JUMP (return)"},
+        {"::000300 jr $ra\t\t\t| JUMP (return)", "::000304 \t\t\t|", "::000300 jr $ra\t\t\t|",
+         "::000304 \t\t\t| JUMP (return)"},
         // the slot compares "$v0 =", not "$v0 ==" or a mere mention
-        {"::000200 x\t\t\t| JMP #8C000244 if($v0 <> 0)", "::000204 x\t\t\t| $a0 = $v0",
-         "::000200 x\t\t\t| $a0 = $v0", "::000204 x\t\t\t| JMP #8C000244 if($v0 <> 0)"},
+        {"::000200 x\t\t\t| JMP #8C000244 if($v0 <> 0)", "::000204 x\t\t\t| $a0 = $v0", "::000200 x\t\t\t| $a0 = $v0",
+         "::000204 x\t\t\t| JMP #8C000244 if($v0 <> 0)"},
         // a data word whose characters spell "JUMP" counts as a branch too: the whole line is read
-        {"::000300 504D554A JUMP\t| ", "::000304 x\t\t\t| $v0 = #00000001",
-         "::000300 504D554A JUMP\t| $v0 = #00000001", "::000304 x\t\t\t| "},
+        {"::000300 504D554A JUMP\t| ", "::000304 x\t\t\t| $v0 = #00000001", "::000300 504D554A JUMP\t| $v0 = #00000001",
+         "::000304 x\t\t\t| "},
         // a slot that is exactly "." stays, and so does the branch
         {"::000300 jr $ra\t\t\t| JUMP (return)", ".", "::000300 jr $ra\t\t\t| JUMP (return)", "."},
     };
@@ -226,18 +246,22 @@ TEST(SwapDelaySlots, Halts) {
 }
 
 TEST(LineIndex, HalvesRoundingAndRange) {
-    struct Row { bool boot; int32_t hhhhhh; long index; } rows[] = {
-        {true, 0x000000, 0}, {true, 0x001234, 0x48D}, {false, 0x010000, 0}, {false, 0x020344, 0x40D1},
-        {true, 0x000001, 0},   // 0.25
-        {true, 0x000002, 0},   // 0.5: to the even neighbour
-        {true, 0x000003, 1},   // 0.75
-        {true, 0x000006, 2},   // 1.5
-        {true, 0x00000A, 2},   // 2.5
-        {true, 0x00000E, 4},   // 3.5
-        {false, 0x010006, 2},  // the same rule in the main half
-        {true, 0x0EA600, 240000}, {false, 0x0FA600, 240000},  // the array's last line
-        {true, 0x0EA604, -1}, {false, 0x0FA604, -1},           // beyond the array
-        {false, 0x00FFFC, -1}, {false, 0x001234, -1},          // below the main half
+    struct Row {
+        bool boot;
+        int32_t hhhhhh;
+        long index;
+    } rows[] = {
+        {true, 0x000000, 0},       {true, 0x001234, 0x48D},   {false, 0x010000, 0},
+        {false, 0x020344, 0x40D1}, {true, 0x000001, 0},        // 0.25
+        {true, 0x000002, 0},                                   // 0.5: to the even neighbour
+        {true, 0x000003, 1},                                   // 0.75
+        {true, 0x000006, 2},                                   // 1.5
+        {true, 0x00000A, 2},                                   // 2.5
+        {true, 0x00000E, 4},                                   // 3.5
+        {false, 0x010006, 2},                                  // the same rule in the main half
+        {true, 0x0EA600, 240000},  {false, 0x0FA600, 240000},  // the array's last line
+        {true, 0x0EA604, -1},      {false, 0x0FA604, -1},      // beyond the array
+        {false, 0x00FFFC, -1},     {false, 0x001234, -1},      // below the main half
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.hhhhhh) + (r.boot ? " boot" : " main"));
@@ -267,14 +291,19 @@ TEST(MarkTablAdr, ListedLinesBecomeLocalLabels) {
 }
 
 TEST(MarkTablAdr, Stops) {
-    struct Row { bool boot; std::vector<std::string> table; std::string kind; long line; } rows[] = {
-        {true, {"#8C000004", "#8C000004"}, "halt", 2},   // listed twice
-        {true, {"#8C000000", "#8C00"}, "halt", 2},       // shorter than six characters
-        {true, {"#8C000020"}, "halt", 1},                // beyond the last line
-        {true, {"#8C00000G"}, "halt", 1},                // no hex digit
-        {true, {"#8C0EA604"}, "runtime", 1},             // beyond the line array
-        {false, {"#8C00FFFC"}, "runtime", 1},            // below the main half
-        {false, {"#8C0000"}, "runtime", 1},              // address 0 is below the main half
+    struct Row {
+        bool boot;
+        std::vector<std::string> table;
+        std::string kind;
+        long line;
+    } rows[] = {
+        {true, {"#8C000004", "#8C000004"}, "halt", 2},  // listed twice
+        {true, {"#8C000000", "#8C00"}, "halt", 2},      // shorter than six characters
+        {true, {"#8C000020"}, "halt", 1},               // beyond the last line
+        {true, {"#8C00000G"}, "halt", 1},               // no hex digit
+        {true, {"#8C0EA604"}, "runtime", 1},            // beyond the line array
+        {false, {"#8C00FFFC"}, "runtime", 1},           // below the main half
+        {false, {"#8C0000"}, "runtime", 1},             // address 0 is below the main half
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.table.back());
@@ -299,7 +328,7 @@ TEST(MarkAfterJump, MarksTheLineAfterTheDelaySlot) {
     put(v, 3, "jr $t9\t\t\t| JUMP $t9");
     put(v, 7, "jr $ra\t\t\t| JUMP (return)");
     put(v, 8, "jal #8C000010\t\t| CALL #8C000010");  // a call is no jump
-    v[9][0] = 't';                                    // a local label stays one
+    v[9][0] = 't';                                   // a local label stays one
     Boxes b;
     mark_after_jump(v, SweepContext{kBoot, b, "f", {}});
     std::string kinds;
@@ -326,15 +355,18 @@ TEST(MarkAfterJump, Halts) {
 // The kind of a target line after references in the given order ("c" call, "j" jump,
 // "b" branch, "{" branch in the brace form), starting from a given kind.
 TEST(SetLabelKinds, KindTable) {
-    struct Row { char before; std::string refs; char after; } rows[] = {
-        {':', "c", 'c'}, {':', "j", 'm'}, {':', "b", 'm'}, {':', "{", 'm'},
-        {':', "cc", 'C'}, {':', "ccc", 'C'}, {':', "jj", 'M'}, {':', "jb{", 'M'},
-        {':', "cj", 's'}, {':', "jc", 's'}, {':', "cjj", 's'}, {':', "jjc", 's'}, {':', "jcj", 's'},
-        {':', "ccj", 'S'}, {':', "cjc", 'S'}, {':', "jcc", 'S'}, {':', "cjcj", 'S'},
-        {'T', "c", 'c'}, {'T', "cc", 'C'}, {'T', "j", 'm'}, {'T', "cj", 's'},
-        {'t', "j", 'M'}, {'t', "jj", 'M'}, {'t', "jc", 's'}, {'t', "jcc", 'S'},
-        {'t', "c", '!'}, {'t', "cj", '!'},   // a call before any jump halts
-        {'x', "c", '!'}, {'x', "j", '!'},    // a kind outside the table
+    struct Row {
+        char before;
+        std::string refs;
+        char after;
+    } rows[] = {
+        {':', "c", 'c'},   {':', "j", 'm'},    {':', "b", 'm'},   {':', "{", 'm'},   {':', "cc", 'C'},
+        {':', "ccc", 'C'}, {':', "jj", 'M'},   {':', "jb{", 'M'}, {':', "cj", 's'},  {':', "jc", 's'},
+        {':', "cjj", 's'}, {':', "jjc", 's'},  {':', "jcj", 's'}, {':', "ccj", 'S'}, {':', "cjc", 'S'},
+        {':', "jcc", 'S'}, {':', "cjcj", 'S'}, {'T', "c", 'c'},   {'T', "cc", 'C'},  {'T', "j", 'm'},
+        {'T', "cj", 's'},  {'t', "j", 'M'},    {'t', "jj", 'M'},  {'t', "jc", 's'},  {'t', "jcc", 'S'},
+        {'t', "c", '!'},   {'t', "cj", '!'},  // a call before any jump halts
+        {'x', "c", '!'},   {'x', "j", '!'},   // a kind outside the table
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(1, r.before) + " " + r.refs);
@@ -372,7 +404,10 @@ TEST(SetLabelKinds, NotReferences) {
 }
 
 TEST(SetLabelKinds, TargetsMustBeWholeAddressesOfTheirLines) {
-    struct Row { std::string code; std::string kind; } rows[] = {
+    struct Row {
+        std::string code;
+        std::string kind;
+    } rows[] = {
         {"| CALL #8C000008 ; $a0 = #00000001", "halt"},  // the code goes on after the digits
         {"| CALL #8C00000A", "halt"},                    // rounds to line 2, whose digits differ
         {"| JUMP #8C0000", "halt"},                      // fewer than six digits
@@ -381,7 +416,7 @@ TEST(SetLabelKinds, TargetsMustBeWholeAddressesOfTheirLines) {
         {"| CALL #8C0EA604", "runtime"},                 // beyond the line array
         {"| CALL #8C00000G", "halt"},                    // not a hex digit
         {"| CALL #8C00000", "halt"},                     // five digits
-        {"| JMP #8C00000a if($a0 = 0)", "halt"},          // read as hex (line 2), but not its digits
+        {"| JMP #8C00000a if($a0 = 0)", "halt"},         // read as hex (line 2), but not its digits
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.code);

@@ -94,8 +94,7 @@ TEST(Pass23Command, HaltsNameTheInputLine) {
         EXPECT_EQ(s.kind(), StopKind::halt);
         EXPECT_EQ(s.file(), "00000.asm.2");
         EXPECT_EQ(s.line(), 3);
-        EXPECT_EQ(test::read_lines(host.program("00000.asm.3")),
-                  (Lines{"c:000000 -----", "$v0 = $a0", "$v0 = $a1"}));
+        EXPECT_EQ(test::read_lines(host.program("00000.asm.3")), (Lines{"c:000000 -----", "$v0 = $a0", "$v0 = $a1"}));
     }
 }
 
@@ -113,8 +112,8 @@ const Case kLineCases[] = {
      {"m:000204 x\t|{JMP #8C000244 if($a0 <> $a0) ; $a0 = load_wd32($a0) } dropped"},
      {"m:000204 -----", "$at = $a0", "$a0 = load_wd32($a0)", "JMP #8C000244 if($at <> $at)"}},
     {"pending label",
-     {"::0000F8 jr $ra\t\t\t| $v0 = #00000001", "::0000FC addiu $v0 $00 #0001\t| JUMP (return)",
-      "T:000100 \t\t\t|", "::000104 \t\t\t|", "::000108 addiu $sp $sp #FFE8\t| $sp -= 24"},
+     {"::0000F8 jr $ra\t\t\t| $v0 = #00000001", "::0000FC addiu $v0 $00 #0001\t| JUMP (return)", "T:000100 \t\t\t|",
+      "::000104 \t\t\t|", "::000108 addiu $sp $sp #FFE8\t| $sp -= 24"},
      {"$v0 = #00000001", "JUMP (return)", "T:000100 -----", "T:000108 -----", "$sp -= 24"}},
     {"pending label dropped at a line of another kind",
      {"T:000100 \t\t\t|", "::000104 \t\t\t|", "c:000108 x\t| $sp -= 24", "::00010C x\t| $v0 = $a0"},
@@ -131,8 +130,7 @@ const Case kLineCases[] = {
     {"$00 written 0 everywhere",
      {"::000000 beq $v0 $00\t| JMP #8C000244 if($v0 = $00)", "::000004 x\t| $v0 = bin32($00,&,$a0)"},
      {"JMP #8C000244 if($v0 = 0)", "$v0 = bin32(0,&,$a0)"}},
-    {"only the first bar separates the code",
-     {"::000000 x\t| $v0 = bin32($a0,|,$a1)"}, {"$v0 = bin32($a0,|,$a1)"}},
+    {"only the first bar separates the code", {"::000000 x\t| $v0 = bin32($a0,|,$a1)"}, {"$v0 = bin32($a0,|,$a1)"}},
 };
 
 TEST(Pass23Lines, Fixtures) {
@@ -170,7 +168,8 @@ TEST(Pass23Lines, Halts) {
         {"a line without a bar", {"::000000 x\t| $v0 = $a0", "::000004 nothing"}, {"2"}},
         {"a T zero word with code", {"T:000100 \t\t\t| $v0 = $a0"}, {"1"}},
         {"a pending label handed to a zero-word line with code",
-         {"T:000100 \t\t\t|", "::000104 \t\t\t| JUMP (return)"}, {"2"}},
+         {"T:000100 \t\t\t|", "::000104 \t\t\t| JUMP (return)"},
+         {"2"}},
         {"brace form using $at", {"::000000 x\t|{JMP #8C000244 if($at <> 0) ; $v0 = $v1"}, {"1"}},
         {"brace slot assigns $at", {"::000000 x\t|{JMP #8C000244 if($v0 <> 0) ; $at = $v1"}, {"1"}},
         {"brace slot assigns $sp", {"::000000 x\t|{JMP #8C000244 if($sp <> 0) ; $sp += 24"}, {"1"}},
@@ -193,8 +192,14 @@ TEST(Pass23Lines, Halts) {
 // Finishing trims spaces only and writes every "$00" as "0"; a halt leaves the line as it was.
 TEST(Pass23Lines, FinishedLines) {
     const std::pair<const char*, const char*> rows[] = {
-        {"  $v0 = $00\t ", "$v0 = 0\t"}, {"   ", ""}, {"", ""}, {"$v0 = $a0", "$v0 = $a0"},
-        {" $00$00 ", "00"}, {"$000", "00"}, {"\t$v0 = $a0", "\t$v0 = $a0"}, {"$v0 |\t", "$v0 |\t"},
+        {"  $v0 = $00\t ", "$v0 = 0\t"},
+        {"   ", ""},
+        {"", ""},
+        {"$v0 = $a0", "$v0 = $a0"},
+        {" $00$00 ", "00"},
+        {"$000", "00"},
+        {"\t$v0 = $a0", "\t$v0 = $a0"},
+        {"$v0 |\t", "$v0 |\t"},
     };
     for (const auto& [in, out] : rows) {
         SCOPED_TRACE(in);
@@ -227,16 +232,24 @@ TEST(Pass23Lines, OutputCapacity) {
     EXPECT_EQ(s.text(), "::000004 x\t| $v0 = $a1");
 }
 
-
 // The command finds the bar, a TAB before a later bar and "$00" sixteen characters at a
 // time in the stage text, pass23_lines line by line: over a mixed input with these at every
 // offset, ending in a line without CR LF, both give the same lines.
 TEST(Pass23Command, SameLinesAsTheLineFunction) {
     const char* codes[] = {
-        "| $v0 = $a0", "| JMP #8C000244 if($v0 = $00)", "| $v0 = bin32($00,&,$a0)", "|", "|   ", "|  $v0 = $a1  ",
-        "| $v0 = bin32($a0,|,$a1)", "|{JMP #8C000244 if($v0 <> 0) ; $v0 = $v0 + #00000001",
-        "|{JMP #8C000244 if($a0 <> $00) ; $a0 = load_wd32($a0) } dropped", "| $v0 = $00$00", "| $000",
-        "| x $0", "| x $",
+        "| $v0 = $a0",
+        "| JMP #8C000244 if($v0 = $00)",
+        "| $v0 = bin32($00,&,$a0)",
+        "|",
+        "|   ",
+        "|  $v0 = $a1  ",
+        "| $v0 = bin32($a0,|,$a1)",
+        "|{JMP #8C000244 if($v0 <> 0) ; $v0 = $v0 + #00000001",
+        "|{JMP #8C000244 if($a0 <> $00) ; $a0 = load_wd32($a0) } dropped",
+        "| $v0 = $00$00",
+        "| $000",
+        "| x $0",
+        "| x $",
     };
     const char* kinds[] = {"::", "::", "::", "::", "c:", "m:", "t:", "T:"};
     Lines in;

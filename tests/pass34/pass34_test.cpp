@@ -10,8 +10,8 @@
 #include "passes/Pass34Walk.h"
 #include "toolkit/File_IO.h"
 #include "toolkit/My_Lib.h"
-#include "toolkit/Text.h"
 #include "toolkit/Stop.h"
+#include "toolkit/Text.h"
 
 using w4::test::stop_from;
 
@@ -97,12 +97,13 @@ TEST(Pass34Command, StopsNameTheLine) {
     const Row rows[] = {
         {"loading: a label of kind S", {"$v0 = $a0", "S:001234 -----"}, 8, StopKind::halt},
         {"a call after a constant in $gp", {"$gp = #8C191C70", "$v0 = $a0", "CALL #8C001234"}, 9, StopKind::halt},
-        {"a folded pair outside save_/load_", {"$a0 = #8C191C70", "$v0 = iif($a0 + #0010,1,0)"}, 8,
-         StopKind::halt},
+        {"a folded pair outside save_/load_", {"$a0 = #8C191C70", "$v0 = iif($a0 + #0010,1,0)"}, 8, StopKind::halt},
         {"overflow while folding", {"$a0 = #7FFFFFFF", "$v0 = $a0 + #00000001"}, 8, StopKind::runtime},
         {"a four-digit constant", {"$v0 = $a0", "$v0 = #1234"}, 8, StopKind::halt},
         {"loading: a bracket left after the coprocessor form, named as read",
-         {"$v0 = $a0", "$v0 = $c0[12] + $c0[13]"}, 8, StopKind::halt},
+         {"$v0 = $a0", "$v0 = $c0[12] + $c0[13]"},
+         8,
+         StopKind::halt},
         {"loading: a stack slot outside save_/load_", {"$v0 = $a0", "$v0 = Stek10"}, 8, StopKind::halt},
     };
     for (const Row& r : rows) {
@@ -150,14 +151,31 @@ TEST(Pass34Load, NormalisedLines) {
 // plain statements, saves, branches with a condition and returns are untouched.
 TEST(Pass34Load, UntouchedLinesComeThroughAsTheyStand) {
     const char* touched[] = {
-        "$a0 = Stek000010", "$v0 = load_byte(Stek10)", "$v0 = Stek10", "CALL $t9,$ra", "$v0 = #8C19.0000",
-        "$v0 = 0", "JMP #8C000244", "$c0[12] = $a0", "$v0 = $c0[12]", "$v0 = a[1]", "$v0 = [", "$v0 = ]",
-        "S:001234 -----", "save_wd32(#8C191C70),$a0 .0000",
+        "$a0 = Stek000010", "$v0 = load_byte(Stek10)",
+        "$v0 = Stek10",     "CALL $t9,$ra",
+        "$v0 = #8C19.0000", "$v0 = 0",
+        "JMP #8C000244",    "$c0[12] = $a0",
+        "$v0 = $c0[12]",    "$v0 = a[1]",
+        "$v0 = [",          "$v0 = ]",
+        "S:001234 -----",   "save_wd32(#8C191C70),$a0 .0000",
     };
     const char* untouched[] = {
-        "$v0 = $a0", "S(s14),$ra", "$ra = L(s14)", "JMP #8C000244 if($v0 <> 0)", "JUMP (return)", "JUMP #8C000244",
-        "CALL $t9", "CALL $t9,$ra //x", "$v0 = 0 + $a0", "$v0 = 1", "m:000100 -----", "s:001234 -----",
-        "$v0 = #8C19.000", "$v0 = $a0 // S", "", "CALL #8C001234",
+        "$v0 = $a0",
+        "S(s14),$ra",
+        "$ra = L(s14)",
+        "JMP #8C000244 if($v0 <> 0)",
+        "JUMP (return)",
+        "JUMP #8C000244",
+        "CALL $t9",
+        "CALL $t9,$ra //x",
+        "$v0 = 0 + $a0",
+        "$v0 = 1",
+        "m:000100 -----",
+        "s:001234 -----",
+        "$v0 = #8C19.000",
+        "$v0 = $a0 // S",
+        "",
+        "CALL #8C001234",
     };
     for (const char* in : touched) {
         SCOPED_TRACE(in);
@@ -201,13 +219,15 @@ const Case kPropagation[] = {
      {"$v0 = #00000001", "$a0 = load_wd32($v0)", "m:000100 -----", "$a1 = $v0", "JUMP (return)"},
      {"$v0 = #00000001", "$a0 = load_wd32(#00000001)", "m:000100 -----", "$a1 = $v0", "JUMP (return)"}},
     {"a $v constant goes onto the return in brackets",
-     {"$v0 = #00000001", "JUMP (return)"}, {"JUMP (return) [$v0 = #00000001]"}},
+     {"$v0 = #00000001", "JUMP (return)"},
+     {"JUMP (return) [$v0 = #00000001]"}},
     {"any other constant is dropped at a return", {"$t0 = #00000001", "JUMP (return)"}, {"JUMP (return)"}},
     {"$s0 passes a call and is put into uses after it",
      {"$s0 = #8C191C70", "CALL #8C001234", "$a0 = load_wd32($s0 + #0010)", "m:000200 -----"},
      {"$s0 = #8C191C70", "CALL #8C001234", "$a0 = load_wd32(#8C191C80)", "m:000200 -----"}},
     {"$t0 is dropped at a call without trace",
-     {"$t0 = #00000003", "CALL #8C001234", "$v0 = $t0"}, {"CALL #8C001234", "$v0 = $t0"}},
+     {"$t0 = #00000003", "CALL #8C001234", "$v0 = $t0"},
+     {"CALL #8C001234", "$v0 = $t0"}},
     {"$a2 is written onto the call", {"$a2 = #00000010", "CALL $t9"}, {"CALL $t9 {$a2 = #00000010}"}},
     {"two branches get the braces, a reassignment deletes",
      {"$v1 = #00000002", "JMP #8C000300 if($v0 <> 0)", "JMP #8C000310 if($v1 <> $v0)", "$v1 = $v0"},
@@ -217,25 +237,29 @@ const Case kPropagation[] = {
      {"$a3 = #00000004", "JMP #8C000300 if($v0 <> 0)", "JMP #8C000310 if($v0 = 0)", "JUMP #8C000400"},
      {"JMP #8C000300 if($v0 <> 0) {$a3 = #00000004}", "JMP #8C000310 if($v0 = 0) {$a3 = #00000004}",
       "JUMP #8C000400 {$a3 = #00000004}"}},
-    {"a constant with only statements after it to the end is deleted",
-     {"$t1 = #00000007", "$v0 = $a0"}, {"$v0 = $a0"}},
-    {"$sp passes a call like $s0", {"$sp = #8C1FFFF0", "CALL #8C001234", "$v0 = load_wd32($sp + #0010)"},
+    {"a constant with only statements after it to the end is deleted", {"$t1 = #00000007", "$v0 = $a0"}, {"$v0 = $a0"}},
+    {"$sp passes a call like $s0",
+     {"$sp = #8C1FFFF0", "CALL #8C001234", "$v0 = load_wd32($sp + #0010)"},
      {"CALL #8C001234", "$v0 = load_wd32(#8C200000)"}},
-    {"$fp passes a call like $s0", {"$fp = #00000010", "CALL #8C001234", "$v0 = load_wd32($fp + #0010)"},
+    {"$fp passes a call like $s0",
+     {"$fp = #00000010", "CALL #8C001234", "$v0 = load_wd32($fp + #0010)"},
      {"CALL #8C001234", "$v0 = load_wd32(#00000020)"}},
     {"$a3 is the last argument register written onto a call",
-     {"$a3 = #00000004", "CALL #8C001234"}, {"CALL #8C001234 {$a3 = #00000004}"}},
-    {"$v1 goes onto the return like $v0", {"$v1 = #00000002", "JUMP (return)"},
-     {"JUMP (return) [$v1 = #00000002]"}},
+     {"$a3 = #00000004", "CALL #8C001234"},
+     {"CALL #8C001234 {$a3 = #00000004}"}},
+    {"$v1 goes onto the return like $v0", {"$v1 = #00000002", "JUMP (return)"}, {"JUMP (return) [$v1 = #00000002]"}},
     {"a jump ends the scan of a call-surviving register",
-     {"$s0 = #00000001", "JUMP #8C000400", "$v0 = $s0"}, {"JUMP #8C000400 {$s0 = #00000001}", "$v0 = $s0"}},
+     {"$s0 = #00000001", "JUMP #8C000400", "$v0 = $s0"},
+     {"JUMP #8C000400 {$s0 = #00000001}", "$v0 = $s0"}},
     {"$gp reaches its uses when no call comes",
      {"$gp = #8C191C70", "$v0 = load_wd32($gp + #8010)", "JUMP (return)"},
      {"$v0 = load_wd32(#8C189C80)", "JUMP (return)"}},
     {"a folded result is followed in its turn",
-     {"$a0 = #00000005", "$a0 = $a0 + #00000001", "CALL #8C001234"}, {"CALL #8C001234 {$a0 = #00000006}"}},
+     {"$a0 = #00000005", "$a0 = $a0 + #00000001", "CALL #8C001234"},
+     {"CALL #8C001234 {$a0 = #00000006}"}},
     {"a jump through a register gets the target and the braces",
-     {"$t9 = #8C001234", "JUMP $t9"}, {"JUMP #8C001234 {$t9 = #8C001234}"}},
+     {"$t9 = #8C001234", "JUMP $t9"},
+     {"JUMP #8C001234 {$t9 = #8C001234}"}},
     {"an equality test in a branch is no reassignment",
      {"$v0 = #00000001", "JMP #8C000244 if($v0 = 0)", "$a0 = $v0", "JUMP (return)"},
      {"JMP #8C000244 if(#00000001 = 0) {$v0 = #00000001}", "JUMP (return) [$v0 = #00000001]"}},
@@ -256,8 +280,8 @@ TEST(Pass34Propagation, Fixtures) {
 // Nothing starts in the first six lines, not even a halt.
 TEST(Pass34Propagation, FirstSixLinesAreNoStart) {
     RecordingHost host;
-    Lines in = {"$v0 = #1234", "$a0 = #00000001", "CALL #8C001234", "$s0 = #00000002", "$a1 = $s0", "$v0 = #00000003",
-                "JUMP (return)"};
+    Lines in = {"$v0 = #1234", "$a0 = #00000001", "CALL #8C001234", "$s0 = #00000002",
+                "$a1 = $s0",   "$v0 = #00000003", "JUMP (return)"};
     expect_lines(pass34_lines(in, host), in);
 }
 
@@ -276,13 +300,21 @@ TEST(Pass34Propagation, Halts) {
     }
 }
 
-
 TEST(Pass34Walk, WhatAWalkFinds) {
     using namespace pass34;
     const std::pair<const char*, uint8_t> rows[] = {
-        {"JUMP (return)", kJump | kReturn}, {"JUMP #8C000244", kJump}, {"JMP #8C000244 if($v0 = 0)", kBranch},
-        {"CALL $t9", kCall}, {"c:000100 -----", kLabel}, {"$v0 = #8C19.0000", kHigh}, {"$a0 = Stek10", kTrigger},
-        {"$v0 = $c0[12]", kTrigger}, {"JUMP (retur", kJump}, {"CAL", 0}, {"$v0 = #8C19.000", 0}, {"Ste", 0},
+        {"JUMP (return)", kJump | kReturn},
+        {"JUMP #8C000244", kJump},
+        {"JMP #8C000244 if($v0 = 0)", kBranch},
+        {"CALL $t9", kCall},
+        {"c:000100 -----", kLabel},
+        {"$v0 = #8C19.0000", kHigh},
+        {"$a0 = Stek10", kTrigger},
+        {"$v0 = $c0[12]", kTrigger},
+        {"JUMP (retur", kJump},
+        {"CAL", 0},
+        {"$v0 = #8C19.000", 0},
+        {"Ste", 0},
     };
     for (const auto& [line, code] : rows) {
         SCOPED_TRACE(line);
@@ -297,12 +329,35 @@ TEST(Pass34Walk, WhatAWalkFinds) {
 // of every form the pass rewrites, both give the same lines.
 TEST(Pass34Command, SameLinesAsTheLineFunction) {
     const char* forms[] = {
-        "$a0 = #8C19.0000", "$a0 = bin32($a0,|,#00001C70)", "$v0 = load_wd32($a0 + #0010)", "$a1 = #00000005",
-        "$a1 = $a1 + #00000004", "CALL #8C001234", "CALL $t9,$ra", "JMP #8C000244", "JMP #8C000244 if($v0 <> 0)",
-        "JUMP (return)", "m:000100 -----", "$a1 = Stek000010", "save_wd16(Stek12),$a0", "$t0 = $c0[12]",
-        "$c0[12] = $t0", "$v0 = 0", "S(s14),$ra", "  $v0 = $a0  ", "$s0 = #00000010", "$v0 = load_byte($s0 + #0004)",
-        "$t9 = #8C001234", "JUMP $t9", "$v1 = #00000002", "save_wd32($s0 + #0008),$v1", "$v0 = $a0 // CALL",
-        "$a2 = #8C1A.0000", "$a3 = #00000001 // JUMP (return)", "c:000200 -----", "",
+        "$a0 = #8C19.0000",
+        "$a0 = bin32($a0,|,#00001C70)",
+        "$v0 = load_wd32($a0 + #0010)",
+        "$a1 = #00000005",
+        "$a1 = $a1 + #00000004",
+        "CALL #8C001234",
+        "CALL $t9,$ra",
+        "JMP #8C000244",
+        "JMP #8C000244 if($v0 <> 0)",
+        "JUMP (return)",
+        "m:000100 -----",
+        "$a1 = Stek000010",
+        "save_wd16(Stek12),$a0",
+        "$t0 = $c0[12]",
+        "$c0[12] = $t0",
+        "$v0 = 0",
+        "S(s14),$ra",
+        "  $v0 = $a0  ",
+        "$s0 = #00000010",
+        "$v0 = load_byte($s0 + #0004)",
+        "$t9 = #8C001234",
+        "JUMP $t9",
+        "$v1 = #00000002",
+        "save_wd32($s0 + #0008),$v1",
+        "$v0 = $a0 // CALL",
+        "$a2 = #8C1A.0000",
+        "$a3 = #00000001 // JUMP (return)",
+        "c:000200 -----",
+        "",
     };
     Lines in = kPad;
     uint32_t r = 12345;
@@ -319,16 +374,33 @@ TEST(Pass34Command, SameLinesAsTheLineFunction) {
     expect_lines(test::read_lines(host.program("00000.asm.4")), pass34_lines(in, lines_host));
 }
 
-
 // A long stage file: the lines, the stop and Text1 of the command must be those of the sweeps
 // on their own over the lines as read, wherever a halt lies (in loading or in following).
 TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
     const char* forms[] = {
-        "$a0 = #8C19.0000", "$a0 = bin32($a0,|,#00001C70)", "$v0 = load_wd32($a0 + #0010)", "$a1 = #00000005",
-        "$a1 = $a1 + #00000004", "CALL #8C001234", "CALL $t9,$ra", "JMP #8C000244", "JMP #8C000244 if($v0 <> 0)",
-        "JUMP (return)", "m:000100 -----", "$a1 = Stek000010", "$v0 = 0", "S(s14),$ra", "$s0 = #00000010",
-        "$v0 = load_byte($s0 + #0004)", "$t9 = #8C001234", "JUMP $t9", "$v1 = #00000002", "c:000200 -----",
-        "save_wd32($s0 + #0008),$v1", "$v0 = $a0 // CALL", "",
+        "$a0 = #8C19.0000",
+        "$a0 = bin32($a0,|,#00001C70)",
+        "$v0 = load_wd32($a0 + #0010)",
+        "$a1 = #00000005",
+        "$a1 = $a1 + #00000004",
+        "CALL #8C001234",
+        "CALL $t9,$ra",
+        "JMP #8C000244",
+        "JMP #8C000244 if($v0 <> 0)",
+        "JUMP (return)",
+        "m:000100 -----",
+        "$a1 = Stek000010",
+        "$v0 = 0",
+        "S(s14),$ra",
+        "$s0 = #00000010",
+        "$v0 = load_byte($s0 + #0004)",
+        "$t9 = #8C001234",
+        "JUMP $t9",
+        "$v1 = #00000002",
+        "c:000200 -----",
+        "save_wd32($s0 + #0008),$v1",
+        "$v0 = $a0 // CALL",
+        "",
     };
     Lines base = kPad;
     uint32_t r = 54321;
@@ -356,8 +428,10 @@ TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Lines in = base;
-        if (row.over) std::copy(row.lines.begin(), row.lines.end(), in.begin() + static_cast<long>(row.at - 1));
-        else in.insert(in.begin() + static_cast<long>(row.at), row.lines.begin(), row.lines.end());
+        if (row.over)
+            std::copy(row.lines.begin(), row.lines.end(), in.begin() + static_cast<long>(row.at - 1));
+        else
+            in.insert(in.begin() + static_cast<long>(row.at), row.lines.begin(), row.lines.end());
         const std::string text = test::crlf(in);
 
         // the sweeps on their own, over the lines as the command reads them
@@ -380,7 +454,8 @@ TEST(Pass34Command, ALongStageFileAsTheSweepsOnTheirOwnMakeIt) {
             const auto stop = test::stop_of([&] { call_command(cmd_dop_obr_3_4, host); });
             ASSERT_EQ(stop.has_value(), want_stop.has_value());
             ASSERT_GE(host.text1_history.size(), single.text1_history.size());
-            EXPECT_TRUE(std::equal(single.text1_history.begin(), single.text1_history.end(), host.text1_history.begin()));
+            EXPECT_TRUE(
+                std::equal(single.text1_history.begin(), single.text1_history.end(), host.text1_history.begin()));
             if (stop) {
                 EXPECT_EQ(stop->kind(), want_stop->kind());
                 EXPECT_EQ(stop->line(), want_stop->line());

@@ -23,7 +23,10 @@ std::string label(char kind, uint32_t addr) {
 }  // namespace
 
 TEST(FindBounds, ClosingLines) {
-    struct Row { const char* name; std::vector<std::string> in, out; } rows[] = {
+    struct Row {
+        const char* name;
+        std::vector<std::string> in, out;
+    } rows[] = {
         {"return before a called routine",
          {"c:001000 -----", "$v0 = $a0", "JUMP (return)", "c:001100 -----", "JUMP (return)"},
          {"c:001000 -----", "$v0 = $a0", "JUMP (return) //end_sub_001000", "c:001100 -----",
@@ -34,8 +37,7 @@ TEST(FindBounds, ClosingLines) {
           "c:002100 -----", "JUMP (return) //end_sub_002100"}},
         {"m: after a jump continues the routine",
          {"c:001000 -----", "JUMP #8C001200", "m:001208 -----", "JUMP (return)", "C:001300 -----"},
-         {"c:001000 -----", "JUMP #8C001200", "m:001208 -----", "JUMP (return) //end_sub_001000",
-          "C:001300 -----"}},
+         {"c:001000 -----", "JUMP #8C001200", "m:001208 -----", "JUMP (return) //end_sub_001000", "C:001300 -----"}},
         {"t: after a jump continues the routine",
          {"c:001000 -----", "JUMP #8C001200", "t:001208 -----", "JUMP (return)"},
          {"c:001000 -----", "JUMP #8C001200", "t:001208 -----", "JUMP (return) //end_sub_001000"}},
@@ -51,16 +53,16 @@ TEST(FindBounds, ClosingLines) {
           "T:002000 -----", "JUMP (return) //end_sub_002000"}},
         {"a jump back to the entry label is never resolved",
          {"c:001000 -----", "JMP #8C001000 if(x)", "JUMP (return)", "c:002000 -----", "JUMP (return)"},
-         {"c:001000 -----", "JMP #8C001000 if(x)", "JUMP (return) //???001000 //end_sub_001000",
-          "c:002000 -----", "JUMP (return) //end_sub_002000"}},
+         {"c:001000 -----", "JMP #8C001000 if(x)", "JUMP (return) //???001000 //end_sub_001000", "c:002000 -----",
+          "JUMP (return) //end_sub_002000"}},
         {"the last line closes an open routine without the doubt mark",
          {"c:001000 -----", "JMP #8C001000 if(x)", "JUMP (return)"},
          {"c:001000 -----", "JMP #8C001000 if(x)", "JUMP (return) //end_sub_001000"}},
         {"the fixed labels stand inside a routine",
-         {"c:001000 -----", "JMP #8C001010 if(x)", "JUMP #8C001008", "T:0F6A5C -----", "$v0 = $a0",
-          "T:0025D4 -----", "t:001010 -----", "JUMP (return)"},
-         {"c:001000 -----", "JMP #8C001010 if(x)", "JUMP #8C001008", "T_0F6A5C -----", "$v0 = $a0",
-          "T_0025D4 -----", "t:001010 -----", "JUMP (return) //end_sub_001000"}},
+         {"c:001000 -----", "JMP #8C001010 if(x)", "JUMP #8C001008", "T:0F6A5C -----", "$v0 = $a0", "T:0025D4 -----",
+          "t:001010 -----", "JUMP (return)"},
+         {"c:001000 -----", "JMP #8C001010 if(x)", "JUMP #8C001008", "T_0F6A5C -----", "$v0 = $a0", "T_0025D4 -----",
+          "t:001010 -----", "JUMP (return) //end_sub_001000"}},
         {"a fixed label after a resolved routine begins the next one",
          {"c:001000 -----", "JUMP (return)", "T:0F6A5C -----", "JUMP (return)"},
          {"c:001000 -----", "JUMP (return) //end_sub_001000", "T:0F6A5C -----", "JUMP (return) //end_sub_0F6A5C"}},
@@ -87,25 +89,40 @@ TEST(FindBounds, ClosingLines) {
 }
 
 TEST(FindBounds, HaltPointsWithTheirLines) {
-    struct Row { const char* name; std::vector<std::string> in; long line; const char* what; } rows[] = {
+    struct Row {
+        const char* name;
+        std::vector<std::string> in;
+        long line;
+        const char* what;
+    } rows[] = {
         {"a called routine inside a routine",
-         {"c:001000 -----", "$v0 = $a0", "c:001100 -----", "JUMP (return)"}, 3, "another routine"},
+         {"c:001000 -----", "$v0 = $a0", "c:001100 -----", "JUMP (return)"},
+         3,
+         "another routine"},
         {"C: inside", {"c:001000 -----", "C:001100 -----"}, 2, "another routine"},
-        {"S: inside", {"c:001000 -----", "JMP #8C001000 if(x)", "JUMP (return)", "S:001100 -----"}, 4,
+        {"S: inside",
+         {"c:001000 -----", "JMP #8C001000 if(x)", "JUMP (return)", "S:001100 -----"},
+         4,
          "another routine"},
         {"T: after an open routine",
-         {"c:001000 -----", "JMP #8C001000 if(x)", "JUMP (return)", "T:002000 -----", "JUMP (return)"}, 4,
+         {"c:001000 -----", "JMP #8C001000 if(x)", "JUMP (return)", "T:002000 -----", "JUMP (return)"},
+         4,
          "T: label"},
         {"T: inside", {"c:001000 -----", "$v0 = $a0", "T:001004 -----", "JUMP (return)"}, 3, "T: label"},
         {"a fixed label with a space more", {"c:001000 -----", "T:0025D4 ----- ", "JUMP (return)"}, 2, "T: label"},
         {"two empty lines after a jump",
-         {"c:001000 -----", "JUMP (return)", "", "", "c:001100 -----", "JUMP (return)"}, 2, "both empty"},
+         {"c:001000 -----", "JUMP (return)", "", "", "c:001100 -----", "JUMP (return)"},
+         2,
+         "both empty"},
         {"M: after a resolved routine",
-         {"c:001000 -----", "JUMP #8C001200", "M:001208 -----", "JUMP (return)"}, 3, "neither a routine"},
-        {"an instruction after a resolved routine",
-         {"c:001000 -----", "JUMP (return)", "$v0 = $a0", "JUMP (return)"}, 3, "neither a routine"},
-        {"n: after an empty line", {"c:001000 -----", "JUMP (return)", "", "n:001100 -----"}, 4,
+         {"c:001000 -----", "JUMP #8C001200", "M:001208 -----", "JUMP (return)"},
+         3,
          "neither a routine"},
+        {"an instruction after a resolved routine",
+         {"c:001000 -----", "JUMP (return)", "$v0 = $a0", "JUMP (return)"},
+         3,
+         "neither a routine"},
+        {"n: after an empty line", {"c:001000 -----", "JUMP (return)", "", "n:001100 -----"}, 4, "neither a routine"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -144,7 +161,7 @@ TEST(FindBounds, AtMost2000LinesAfterTheEntryLabel) {
             ADD_FAILURE() << "no halt";
         } catch (const Stop& s) {
             EXPECT_EQ(s.kind(), StopKind::halt);
-            EXPECT_EQ(s.line(), 1);   // the entry label
+            EXPECT_EQ(s.line(), 1);  // the entry label
             EXPECT_NE(s.condition().find("2001 lines"), std::string::npos) << s.condition();
         }
     }
@@ -162,8 +179,7 @@ TEST(FindBounds, ListsHoldFiveHundredEntries) {
             // every target is met as a label later on, so the routine is resolved at its end
             for (int j = 0; j < count; ++j) {
                 uint32_t a = 0x8C002000u + 4u * j;
-                in.push_back(targets ? "JMP #8C" + hex8(static_cast<int32_t>(a)).substr(2) + " if(x)"
-                                     : label('t', a));
+                in.push_back(targets ? "JMP #8C" + hex8(static_cast<int32_t>(a)).substr(2) + " if(x)" : label('t', a));
             }
             if (targets)
                 for (int j = 0; j < count; ++j) in.push_back(label('s', 0x8C002000u + 4u * j));
@@ -179,7 +195,7 @@ TEST(FindBounds, ListsHoldFiveHundredEntries) {
                 ADD_FAILURE() << "no stop";
             } catch (const Stop& s) {
                 EXPECT_EQ(s.kind(), StopKind::runtime);
-                EXPECT_EQ(s.line(), 502);   // the 501st entry
+                EXPECT_EQ(s.line(), 502);  // the 501st entry
             }
         }
     }
@@ -192,8 +208,8 @@ TEST(FindBounds, RepeatedTargetsAndLabelsCountOnce) {
     find_bounds(t, kEnv);
     EXPECT_EQ(t[6], "JUMP (return) //end_sub_001000");
     // a label met twice and a second target still open keep it open
-    t = arr({"c:001000 -----", "t:001010 -----", "JMP #8C001010 if(a)", "t:001010 -----",
-             "JMP #8C001020 if(b)", "JUMP #8C001000", "T:001100 -----", "JUMP (return)"});
+    t = arr({"c:001000 -----", "t:001010 -----", "JMP #8C001010 if(a)", "t:001010 -----", "JMP #8C001020 if(b)",
+             "JUMP #8C001000", "T:001100 -----", "JUMP (return)"});
     try {
         find_bounds(t, kEnv);
         ADD_FAILURE() << "no halt";

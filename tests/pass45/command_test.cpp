@@ -48,17 +48,17 @@ TEST(DopObr45, MainHalfFromStage4ToStage5) {
         "CALL #8C0123AC {$a0 = #00000005}",
         "$v0 = $v0 + #FFFFFFFF",
         "JUMP (return)",
-        "T:0123AC -----",                      // called once: c:
+        "T:0123AC -----",  // called once: c:
         "   $v0 = $a0 + #00000010  ",
         "m:0123B0 -----",
         "$v0 = $v0 + #00000001",
         "   ",
         "JMP #8C0123B0 if($v0 <> 0) {$a1 = #00000002}",
         "JUMP (return)",
-        "T:0123C0 -----",                      // only loaded as a constant: S:
+        "T:0123C0 -----",  // only loaded as a constant: S:
         "$a0 = #8C0123C0",
         "JUMP (return)",
-        "T:0123D0 -----",                      // no reference, right before a label: dropped
+        "T:0123D0 -----",  // no reference, right before a label: dropped
         "c:0123D4 -----",
         "JUMP (return)",
     };
@@ -67,26 +67,26 @@ TEST(DopObr45, MainHalfFromStage4ToStage5) {
     EXPECT_TRUE(call_command(cmd_dop_obr_4_5, host));
 
     EXPECT_EQ(read_file(host.program("10000.asm.5")), crlf({
-                                                           "C:010000 -----",
-                                                           "$sp -= 24",
-                                                           "S(s14),$ra",
-                                                           "$a0 = load_wd32(Stek10)",
-                                                           "CALL #8C0123AC {$a0 = 5}",
-                                                           "$v0 = $v0 - 1",
-                                                           "JUMP (return) //end_sub_010000",
-                                                           "c:0123AC -----",
-                                                           "$v0 = $a0 + 16",
-                                                           "m:0123B0 -----",
-                                                           "$v0 = $v0 + 1",
-                                                           "JMP #8C0123B0 if($v0 <> 0) //LOOP?",
-                                                           "JUMP (return) //end_sub_0123AC",
-                                                           "S:0123C0 -----",
-                                                           "$a0 = #8C0123C0",
-                                                           "JUMP (return) //end_sub_0123C0",
-                                                           "c:0123D4 -----",
-                                                           "JUMP (return) //end_sub_0123D4",
-                                                       }));
-    EXPECT_EQ(read_file(host.program("10000.asm.4")), crlf(in));   // the input stays
+                                                          "C:010000 -----",
+                                                          "$sp -= 24",
+                                                          "S(s14),$ra",
+                                                          "$a0 = load_wd32(Stek10)",
+                                                          "CALL #8C0123AC {$a0 = 5}",
+                                                          "$v0 = $v0 - 1",
+                                                          "JUMP (return) //end_sub_010000",
+                                                          "c:0123AC -----",
+                                                          "$v0 = $a0 + 16",
+                                                          "m:0123B0 -----",
+                                                          "$v0 = $v0 + 1",
+                                                          "JMP #8C0123B0 if($v0 <> 0) //LOOP?",
+                                                          "JUMP (return) //end_sub_0123AC",
+                                                          "S:0123C0 -----",
+                                                          "$a0 = #8C0123C0",
+                                                          "JUMP (return) //end_sub_0123C0",
+                                                          "c:0123D4 -----",
+                                                          "JUMP (return) //end_sub_0123D4",
+                                                      }));
+    EXPECT_EQ(read_file(host.program("10000.asm.4")), crlf(in));  // the input stays
     EXPECT_EQ(host.messages, std::vector<std::string>{"ok-5"});
     EXPECT_EQ(host.text2_history,
               (std::vector<std::string>{"восстановление потерных меток", "удаление лишних меток",
@@ -120,15 +120,23 @@ TEST(DopObr45, EmptyInputGivesAnEmptyOutput) {
 }
 
 TEST(DopObr45, StopsNameTheFileLineAndWriteNothing) {
-    struct Row { const char* name; std::vector<std::string> in; StopKind kind; long line; } rows[] = {
+    struct Row {
+        const char* name;
+        std::vector<std::string> in;
+        StopKind kind;
+        long line;
+    } rows[] = {
         {"line 1 opens no half", {"c:000000 -----", "JUMP (return)"}, StopKind::halt, 1},
-        {"a negative four-digit constant", {"t:000000 -----", "$v0 = $a0 + #FFF0", "JUMP (return)"},
-         StopKind::halt, 2},
+        {"a negative four-digit constant", {"t:000000 -----", "$v0 = $a0 + #FFF0", "JUMP (return)"}, StopKind::halt, 2},
         // empty lines keep the numbering of the file
         {"a T: label inside a routine",
-         {"t:000000 -----", "", "$v0 = $a0", "", "T:000100 -----", "JUMP (return)"}, StopKind::halt, 5},
+         {"t:000000 -----", "", "$v0 = $a0", "", "T:000100 -----", "JUMP (return)"},
+         StopKind::halt,
+         5},
         {"a routine begins inside another",
-         {"t:000000 -----", "$v0 = $a0", "c:000100 -----", "JUMP (return)"}, StopKind::halt, 3},
+         {"t:000000 -----", "$v0 = $a0", "c:000100 -----", "JUMP (return)"},
+         StopKind::halt,
+         3},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -185,9 +193,18 @@ TEST(DopObr45, OutputAsTheSweepsOverStringsGiveIt) {
     // come out as one trimmed line each with CR LF, as the sweeps over strings give them.
     std::mt19937 rng(45);
     const std::vector<std::string> body = {
-        "$v0 = $a0",       "  $v0 = $a1",           "$v0 = $a2   ",        " $sp -= 24 ",
-        "$v0 = #00000010", "CALL #8C010000",        "a\rb",                "   ",
-        "",                "$a0 = load_wd32(Stek0010)", "$v0 = $v0 + #FFFFFFFF", "S(s14),$ra",
+        "$v0 = $a0",
+        "  $v0 = $a1",
+        "$v0 = $a2   ",
+        " $sp -= 24 ",
+        "$v0 = #00000010",
+        "CALL #8C010000",
+        "a\rb",
+        "   ",
+        "",
+        "$a0 = load_wd32(Stek0010)",
+        "$v0 = $v0 + #FFFFFFFF",
+        "S(s14),$ra",
     };
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
@@ -215,7 +232,7 @@ TEST(DopObr45, ALongStageFileAsTheLoadOnItsOwnMakesIt) {
     std::mt19937 rng(4545);
     // every line one that the load changes
     const std::vector<std::string> body = {
-        "$v0 = #00000010", "$a0 = load_wd32(Stek0010)", "$v0 = $v0 + #FFFFFFFF", "$v0 = bin32($a0,&,#000000FF)",
+        "$v0 = #00000010",       "$a0 = load_wd32(Stek0010)", "$v0 = $v0 + #FFFFFFFF", "$v0 = bin32($a0,&,#000000FF)",
         "$v1 = $a0 + #00000004",
     };
     // routines of twenty lines

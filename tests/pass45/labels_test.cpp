@@ -36,19 +36,23 @@ MarkedStrings flagged(const std::vector<std::string>& lines) {
 }  // namespace
 
 TEST(Load45, StackSlotsConstantsAndReferenceFlags) {
-    struct Row { const char* in; const char* out; bool ref; } rows[] = {
+    struct Row {
+        const char* in;
+        const char* out;
+        bool ref;
+    } rows[] = {
         {"$a0 = load_wd32(Stek0010)", "$a0 = load_wd32(Stek10)", false},
-        {"$a0 = load_wd32(Stek00)", "$a0 = load_wd32(Stek00)", false},   // the zero slot alone
+        {"$a0 = load_wd32(Stek00)", "$a0 = load_wd32(Stek00)", false},  // the zero slot alone
         {"$a0 = Stek00 + 4", "$a0 = Stek + 4", false},
         {"save_wd32(Stek0014),$ra", "save_wd32(Stek14),$ra", false},
         {"CALL #8C001234 {$a0 = #00000005}", "CALL #8C001234 {$a0 = 5}", true},
         {"$a0 = #8C191C70", "$a0 = #8C191C70", true},
         {"$v0 = #0000008C", "$v0 = 140", false},
-        {"$v0 = 8C001234", "$v0 = 8C001234", false},                     // no "#8C"
+        {"$v0 = 8C001234", "$v0 = 8C001234", false},  // no "#8C"
         {"c:001234 -----", "c:001234 -----", false},
-        {"$a0 = Stek0010 + #00000004", "$a0 = Stek10 + 4", false},      // a slot and a constant
+        {"$a0 = Stek0010 + #00000004", "$a0 = Stek10 + 4", false},  // a slot and a constant
         {"$a0 = Stek00 + #8C001234", "$a0 = Stek + #8C001234", true},
-        {"$v0 = #00000001", "$v0 = 1", false},                            // shorter than the line before
+        {"$v0 = #00000001", "$v0 = 1", false},  // shorter than the line before
         {"  ", "  ", false},
     };
     std::vector<std::string> in;
@@ -94,18 +98,21 @@ TEST(Load45, StopsNameTheStageFileAndLine) {
 }
 
 TEST(RestoreLabels, KindFromTheReferences) {
-    struct Row { std::vector<std::string> refs; char kind; } rows[] = {
+    struct Row {
+        std::vector<std::string> refs;
+        char kind;
+    } rows[] = {
         {{"CALL #8C0025D4"}, 'c'},
-        {{"CALL #8C0025D4 {$a0 = #8C0025D4}"}, 'c'},                 // one line, counted once
-        {{"CALL #8C0025D4", "$a0 = #8C0025D4"}, 'T'},                // a call and a second reference
+        {{"CALL #8C0025D4 {$a0 = #8C0025D4}"}, 'c'},   // one line, counted once
+        {{"CALL #8C0025D4", "$a0 = #8C0025D4"}, 'T'},  // a call and a second reference
         {{"CALL #8C0025D4", "JUMP #8C0025D4"}, 'T'},
         {{"CALL #8C0025D4", "CALL #8C0025D4"}, 'T'},
         {{"$a0 = #8C0025D4"}, 'S'},
         {{"JUMP #8C0025D4", "JMP #8C0025D4 if($v0 = 0)"}, 'S'},
-        {{"$a0 = #8C191C70 + 8C0025D4"}, 'S'},                       // the digits anywhere in a flagged line
-        {{"$a0 = 8C0025D4"}, 'T'},                                   // not flagged: no "#8C"
+        {{"$a0 = #8C191C70 + 8C0025D4"}, 'S'},  // the digits anywhere in a flagged line
+        {{"$a0 = 8C0025D4"}, 'T'},              // not flagged: no "#8C"
         {{"$a0 = #8C0025D5", "CALL #8C0025D"}, 'T'},
-        {{"$a0 = load_wd32(#8C0025D4) CALL #8C0025D4"}, 'S'},       // a call only at the start of a line
+        {{"$a0 = load_wd32(#8C0025D4) CALL #8C0025D4"}, 'S'},  // a call only at the start of a line
         {{}, 'T'},
     };
     for (const auto& r : rows) {
@@ -132,8 +139,10 @@ static void restore_by_rescan(MarkedStrings& a) {
             ++refs;
             if (left(a.text[j], 14) == "CALL #" + target) ++calls;
         }
-        if (refs == 1 && calls == 1) s[0] = 'c';
-        else if (refs >= 1 && calls == 0) s[0] = 'S';
+        if (refs == 1 && calls == 1)
+            s[0] = 'c';
+        else if (refs >= 1 && calls == 0)
+            s[0] = 'S';
     }
 }
 
@@ -152,16 +161,36 @@ TEST(RestoreLabels, IndexGivesTheSameKindsAsARescan) {
         std::vector<std::string> in;
         for (int i = 0; i < 30; ++i) {
             switch (rng() % 10) {
-                case 0: in.push_back("T:" + pick() + " -----"); break;
-                case 1: in.push_back("CALL #8C" + pick()); break;
-                case 2: in.push_back("CALL #8C" + pick() + " {$a0 = #8C" + pick() + "}"); break;
-                case 3: in.push_back("$a0 = #8C" + pick()); break;
-                case 4: in.push_back("JUMP #8C" + pick().substr(0, rng() % 7)); break;  // also short
-                case 5: in.push_back("$v0 = 8C" + pick() + " + #8C8C" + pick()); break;
-                case 6: in.push_back("T:" + pick().substr(0, rng() % 7)); break;         // odd T: lines
-                case 7: in.push_back("CALL #8C"); break;
-                case 8: in.push_back("$v0 = 8C" + pick()); break;                       // not flagged
-                default: in.push_back("$v0 = $a0"); break;
+            case 0:
+                in.push_back("T:" + pick() + " -----");
+                break;
+            case 1:
+                in.push_back("CALL #8C" + pick());
+                break;
+            case 2:
+                in.push_back("CALL #8C" + pick() + " {$a0 = #8C" + pick() + "}");
+                break;
+            case 3:
+                in.push_back("$a0 = #8C" + pick());
+                break;
+            case 4:
+                in.push_back("JUMP #8C" + pick().substr(0, rng() % 7));
+                break;  // also short
+            case 5:
+                in.push_back("$v0 = 8C" + pick() + " + #8C8C" + pick());
+                break;
+            case 6:
+                in.push_back("T:" + pick().substr(0, rng() % 7));
+                break;  // odd T: lines
+            case 7:
+                in.push_back("CALL #8C");
+                break;
+            case 8:
+                in.push_back("$v0 = 8C" + pick());
+                break;  // not flagged
+            default:
+                in.push_back("$v0 = $a0");
+                break;
             }
         }
         MarkedStrings a = flagged(in), b = a;
@@ -181,11 +210,21 @@ TEST(RestoreLabels, IndexGivesTheSameKindsAsARescan) {
 }
 
 TEST(DeleteLabels, TLabelBeforeAnotherLabel) {
-    struct Row { const char* next; bool kept; } rows[] = {
-        {"c:001000 -----", false}, {"C:001000 -----", false}, {"m:001000 -----", false},
-        {"t:001000 -----", false}, {"T:001004 -----", false}, {"S:001000 -----", false},
-        {"M:001000 -----", true},  {"s:001000 -----", true},  {"n:001000 -----", true},
-        {"$v0 = $a0", true},       {"", true},
+    struct Row {
+        const char* next;
+        bool kept;
+    } rows[] = {
+        {"c:001000 -----", false},
+        {"C:001000 -----", false},
+        {"m:001000 -----", false},
+        {"t:001000 -----", false},
+        {"T:001004 -----", false},
+        {"S:001000 -----", false},
+        {"M:001000 -----", true},
+        {"s:001000 -----", true},
+        {"n:001000 -----", true},
+        {"$v0 = $a0", true},
+        {"", true},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.next);
@@ -198,11 +237,11 @@ TEST(DeleteLabels, TLabelBeforeAnotherLabel) {
 }
 
 TEST(DeleteLabels, RunsOfTLabelsAndTheLastLine) {
-    auto t = arr({"t:000000 -----", "T:001000 -----", "T:001004 -----", "T:001008 -----", "$v0 = $a0",
-                  "T:00100C -----", "T:001010 -----", "c:001014 -----", "T:001018 -----"});
+    auto t = arr({"t:000000 -----", "T:001000 -----", "T:001004 -----", "T:001008 -----", "$v0 = $a0", "T:00100C -----",
+                  "T:001010 -----", "c:001014 -----", "T:001018 -----"});
     delete_labels(t);
-    EXPECT_EQ(t, arr({"C:000000 -----", "", "", "T:001008 -----", "$v0 = $a0", "", "", "c:001014 -----",
-                      "T:001018 -----"}));
+    EXPECT_EQ(
+        t, arr({"C:000000 -----", "", "", "T:001008 -----", "$v0 = $a0", "", "", "c:001014 -----", "T:001018 -----"}));
 }
 
 TEST(DeleteLabels, LineOneMustOpenAHalf) {
@@ -225,24 +264,25 @@ TEST(DeleteLabels, LineOneMustOpenAHalf) {
 }
 
 TEST(MarkLoops, FirstJumpBackToTheBlockLabel) {
-    struct Row { std::vector<std::string> in, out; } rows[] = {
+    struct Row {
+        std::vector<std::string> in, out;
+    } rows[] = {
         {{"m:001040 -----", "$v0 = $v0 + 1", "JUMP #8C001040"},
          {"m:001040 -----", "$v0 = $v0 + 1", "JUMP #8C001040 //STOP?"}},
-        {{"t:001040 -----", "JMP #8C001040 if($v0 <> 0)"},
-         {"t:001040 -----", "JMP #8C001040 if($v0 <> 0) //LOOP?"}},
-        {{"M:001040 -----", "JMP #8C001040 if($v0 <> 0) {$a0 = 5}"},     // text after ")" is dropped
+        {{"t:001040 -----", "JMP #8C001040 if($v0 <> 0)"}, {"t:001040 -----", "JMP #8C001040 if($v0 <> 0) //LOOP?"}},
+        {{"M:001040 -----", "JMP #8C001040 if($v0 <> 0) {$a0 = 5}"},  // text after ")" is dropped
          {"M:001040 -----", "JMP #8C001040 if($v0 <> 0) //LOOP?"}},
-        {{"n:001040 -----", "JMP #8C001040 if(($v0 + 1) <> 0)"},          // the first ")" from column 10
+        {{"n:001040 -----", "JMP #8C001040 if(($v0 + 1) <> 0)"},  // the first ")" from column 10
          {"n:001040 -----", "JMP #8C001040 if(($v0 + 1) //LOOP?"}},
-        {{"t:001040 -----", "JMP #8C001040 ifx"},                          // no ")": the text stays whole
+        {{"t:001040 -----", "JMP #8C001040 ifx"},  // no ")": the text stays whole
          {"t:001040 -----", "JMP #8C001040 ifx //LOOP?"}},
-        {{"c:001040 -----", "JUMP #8C001040"}, {"c:001040 -----", "JUMP #8C001040"}},   // entry labels
+        {{"c:001040 -----", "JUMP #8C001040"}, {"c:001040 -----", "JUMP #8C001040"}},  // entry labels
         {{"T:001040 -----", "JMP #8C001040 if(x)"}, {"T:001040 -----", "JMP #8C001040 if(x)"}},
-        {{"m:001040 -----", "JMP #8C001050 if(x)", "JUMP #8C001040"},      // another jump came first
+        {{"m:001040 -----", "JMP #8C001050 if(x)", "JUMP #8C001040"},  // another jump came first
          {"m:001040 -----", "JMP #8C001050 if(x)", "JUMP #8C001040"}},
         {{"m:001040 -----", "JUMP #8C001040", "JUMP #8C001040"},
          {"m:001040 -----", "JUMP #8C001040 //STOP?", "JUMP #8C001040"}},
-        {{"m:001040 -----", "s:001048 -----", "JUMP #8C001040"},           // s: opens no block
+        {{"m:001040 -----", "s:001048 -----", "JUMP #8C001040"},  // s: opens no block
          {"m:001040 -----", "s:001048 -----", "JUMP #8C001040 //STOP?"}},
         {{"m:001040 -----", "S:001048 -----", "CALL #8C001040", "JUMP (return)", "JUMP #8C001040"},
          {"m:001040 -----", "S:001048 -----", "CALL #8C001040", "JUMP (return)", "JUMP #8C001040 //STOP?"}},

@@ -64,26 +64,41 @@ private:
     }
     std::string constant() {
         switch (rng_() % 12) {
-            case 0: return "#8C" + hex(6);
-            case 1: return "#0000" + hex(4);
-            case 2: return "#FFFF" + hex(4);
-            case 3: return "#000000" + hex(2);
-            case 4: return "#0000000" + hex(1);
-            case 5: return "#" + hex(8);
-            case 6: return "#" + hex(4);
-            case 7: return "#FFF" + hex(1);
-            case 8: return "#" + hex(static_cast<int>(rng_() % 10));  // any length
-            case 9: return "#0008C" + hex(3);                          // its short form holds "#8C"
-            case 10: return "#00" + hex(6);
-            default: return "#" + hex(8) + "a";                        // a lower-case letter after it
+        case 0:
+            return "#8C" + hex(6);
+        case 1:
+            return "#0000" + hex(4);
+        case 2:
+            return "#FFFF" + hex(4);
+        case 3:
+            return "#000000" + hex(2);
+        case 4:
+            return "#0000000" + hex(1);
+        case 5:
+            return "#" + hex(8);
+        case 6:
+            return "#" + hex(4);
+        case 7:
+            return "#FFF" + hex(1);
+        case 8:
+            return "#" + hex(static_cast<int>(rng_() % 10));  // any length
+        case 9:
+            return "#0008C" + hex(3);  // its short form holds "#8C"
+        case 10:
+            return "#00" + hex(6);
+        default:
+            return "#" + hex(8) + "a";  // a lower-case letter after it
         }
     }
     std::string piece() {
         static const char* const kText[] = {
-            "$v0 = ", "$a0 + ", " + ", "+ ", " - ", "+ -", "bin32($v1,&,", "bin32(", ",1,0)", "iif($a0 < ",
-            " //(sign)", "save_wd32(", "load_wd32(", "load_byte(", "save_", "),$v0", "CALL ", "JUMP ",
-            " {$a0 = ", "}", "Stek00", "Stek0010", "(Stek)", "Stek", "ext? ", "break? ", "8C0025D4", " ",
-            "$sp", "#", "##", "T:0025D4 -----", "-",
+            "$v0 = ",    "$a0 + ",         " + ",        "+ ",         " - ",
+            "+ -",       "bin32($v1,&,",   "bin32(",     ",1,0)",      "iif($a0 < ",
+            " //(sign)", "save_wd32(",     "load_wd32(", "load_byte(", "save_",
+            "),$v0",     "CALL ",          "JUMP ",      " {$a0 = ",   "}",
+            "Stek00",    "Stek0010",       "(Stek)",     "Stek",       "ext? ",
+            "break? ",   "8C0025D4",       " ",          "$sp",        "#",
+            "##",        "T:0025D4 -----", "-",
         };
         if (rng_() % 3 == 0) return constant();
         return kText[rng_() % (sizeof kText / sizeof kText[0])];

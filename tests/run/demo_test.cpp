@@ -32,8 +32,25 @@ std::string read(const std::string& path) {
     return s.str();
 }
 
-enum : int { at = 1, v0 = 2, v1 = 3, a0 = 4, a1 = 5, a2 = 6, t0 = 8, t1 = 9, t2 = 10, t4 = 12, t5 = 13,
-             t6 = 14, t7 = 15, s0 = 16, s1 = 17, sp = 29, ra = 31 };
+enum : int {
+    at = 1,
+    v0 = 2,
+    v1 = 3,
+    a0 = 4,
+    a1 = 5,
+    a2 = 6,
+    t0 = 8,
+    t1 = 9,
+    t2 = 10,
+    t4 = 12,
+    t5 = 13,
+    t6 = 14,
+    t7 = 15,
+    s0 = 16,
+    s1 = 17,
+    sp = 29,
+    ra = 31
+};
 
 int32_t w(uint32_t v) { return static_cast<int32_t>(v); }
 
@@ -117,10 +134,13 @@ TEST_F(Demo, DivisionAndItsBreak_8C066A44) {
     put_byte(0xA8001020, 0x5A);
     EXPECT_EQ(run(0x8C066A44).kind, EndKind::returned);
     expect_written({{t5, 3}, {t6, 200}, {32, 200 % 3}, {33, 200 / 3}, {v1, 66}, {t7, 0x5A}, {v0, 8}});
-    EXPECT_EQ(memory_.written(), (std::map<uint32_t, uint8_t>{
-                                     {0x0C190D1E, 0x00},                                            // sb $a2
-                                     {0x0C18AD7C, 200}, {0x0C18AD7D, 0}, {0x0C18AD7E, 0}, {0x0C18AD7F, 0},  // sw $t6
-                                     {0x0C18B2A6, 200}, {0x0C18B2A7, 0}}));                          // sh $t6
+    EXPECT_EQ(memory_.written(), (std::map<uint32_t, uint8_t>{{0x0C190D1E, 0x00},  // sb $a2
+                                                              {0x0C18AD7C, 200},
+                                                              {0x0C18AD7D, 0},
+                                                              {0x0C18AD7E, 0},
+                                                              {0x0C18AD7F, 0},  // sw $t6
+                                                              {0x0C18B2A6, 200},
+                                                              {0x0C18B2A7, 0}}));  // sh $t6
 }
 
 TEST_F(Demo, DivisionByZeroEndsBeforeTheBreak_8C066A44) {
@@ -149,8 +169,13 @@ TEST_F(Demo, ArithmeticShiftOfAWord_8C039354) {
     regs_.r[a0] = 0;
     regs_.r[a1] = 12;
     EXPECT_EQ(run(0x8C039354).kind, EndKind::returned);
-    expect_written({{t7, w(0x8C14A4A0u)}, {t6, w(0x87654321u)}, {v1, w(0x8C14A35Au)}, {t2, 0xBEEF}, {t4, 42},
-                    {t0, w(0xFFFFFF87u)}, {v0, w(0x87654321u)}});
+    expect_written({{t7, w(0x8C14A4A0u)},
+                    {t6, w(0x87654321u)},
+                    {v1, w(0x8C14A35Au)},
+                    {t2, 0xBEEF},
+                    {t4, 42},
+                    {t0, w(0xFFFFFF87u)},
+                    {v0, w(0x87654321u)}});
 
     Registers fresh;
     regs_ = fresh;

@@ -24,10 +24,27 @@ std::string read_support() {
     return s.str();
 }
 
-const int32_t kValues[] = {0, 1, 2, 7, -1, -2, -7, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x10000,
-                           0x12345678, static_cast<int32_t>(0xFEDCBA98u), 0x7FFFFFFF,
-                           static_cast<int32_t>(0x80000000u), static_cast<int32_t>(0x80000001u),
-                           static_cast<int32_t>(0xFFFF0000u), 0x00FF00FF};
+const int32_t kValues[] = {0,
+                           1,
+                           2,
+                           7,
+                           -1,
+                           -2,
+                           -7,
+                           0x7F,
+                           0x80,
+                           0xFF,
+                           0x7FFF,
+                           0x8000,
+                           0xFFFF,
+                           0x10000,
+                           0x12345678,
+                           static_cast<int32_t>(0xFEDCBA98u),
+                           0x7FFFFFFF,
+                           static_cast<int32_t>(0x80000000u),
+                           static_cast<int32_t>(0x80000001u),
+                           static_cast<int32_t>(0xFFFF0000u),
+                           0x00FF00FF};
 const int32_t kCounts[] = {0, 1, 2, 4, 15, 16, 17, 24, 30, 31, 32, 33, -1};
 
 int32_t sll(int32_t x, int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(x) << (n & 31)); }
@@ -54,7 +71,9 @@ const Form kForms[] = {
 
 class Support : public ::testing::Test {
 protected:
-    static Program program_for(const std::string& bas) { return Program::parse(bas, "t.bas", read_support(), "support.bas"); }
+    static Program program_for(const std::string& bas) {
+        return Program::parse(bas, "t.bas", read_support(), "support.bas");
+    }
 
     // Runs "sub s00000001()" of a one-sub file made of body; the end must be a return.
     static Registers run_body(const std::string& body, Registers regs, Memory* memory = nullptr) {
@@ -78,7 +97,8 @@ TEST_F(Support, OperatorsWithARegisterAsSecondOperand) {
                     r.r[5] = second;
                     Memory m;
                     RunEnd end = run_sub(p, 1, r, m, 100000);
-                    ASSERT_EQ(end.kind, EndKind::returned) << f.body << " a0=" << a << " a1=" << second << ": " << describe(end);
+                    ASSERT_EQ(end.kind, EndKind::returned)
+                        << f.body << " a0=" << a << " a1=" << second << ": " << describe(end);
                     EXPECT_EQ(r.r[2], f.mips(a, second)) << f.body << " a0=" << a << " a1=" << second;
                 }
             }
@@ -107,14 +127,26 @@ TEST_F(Support, ShiftsByAConstantCount) {
 
 TEST_F(Support, ConstantsGivenAsHexDigitsAreWithoutSign) {
     // andi / ori / xori: the 16-bit constant is zero-extended; eight digits are the 32 bits.
-    struct Row { const char* digits; uint32_t value; } rows[] = {
-        {"FFFF", 0xFFFF}, {"8000", 0x8000}, {"07FF", 0x7FF}, {"0F0F", 0xF0F}, {"3F00", 0x3F00},
-        {"FF", 0xFF}, {"0F", 0xF}, {"FFFFFFFE", 0xFFFFFFFE}, {"80000000", 0x80000000}, {"7FFFFFFF", 0x7FFFFFFF},
-        {"1234", 0x1234}, {"00000001", 1}};
+    struct Row {
+        const char* digits;
+        uint32_t value;
+    } rows[] = {{"FFFF", 0xFFFF},
+                {"8000", 0x8000},
+                {"07FF", 0x7FF},
+                {"0F0F", 0xF0F},
+                {"3F00", 0x3F00},
+                {"FF", 0xFF},
+                {"0F", 0xF},
+                {"FFFFFFFE", 0xFFFFFFFE},
+                {"80000000", 0x80000000},
+                {"7FFFFFFF", 0x7FFFFFFF},
+                {"1234", 0x1234},
+                {"00000001", 1}};
     for (const Row& row : rows) {
         const std::string d = row.digits;
-        Program p = program_for("sub s00000001()\r\nRv0 = bin32s(Ra0,\"&\",\"" + d + "\")\r\nRv1 = bin32s(Ra0,\"|\",\"" + d +
-                                "\")\r\nRt0 = bin32s(Ra0,\"^\",\"" + d + "\")\r\nend sub\r\n");
+        Program p =
+            program_for("sub s00000001()\r\nRv0 = bin32s(Ra0,\"&\",\"" + d + "\")\r\nRv1 = bin32s(Ra0,\"|\",\"" + d +
+                        "\")\r\nRt0 = bin32s(Ra0,\"^\",\"" + d + "\")\r\nend sub\r\n");
         const int32_t c = static_cast<int32_t>(row.value);
         for (int32_t a : kValues) {
             Registers r;
@@ -130,7 +162,8 @@ TEST_F(Support, ConstantsGivenAsHexDigitsAreWithoutSign) {
 
 TEST_F(Support, MasksAndComplement) {
     Program p = program_for(
-        "sub s00000001()\r\nRv0 = and_0F(Ra0)\r\nRv1 = and_FF(Ra0)\r\nRt0 = and_FFFF(Ra0)\r\nRt1 = bin_dop(Ra0)\r\nend sub\r\n");
+        "sub s00000001()\r\nRv0 = and_0F(Ra0)\r\nRv1 = and_FF(Ra0)\r\nRt0 = and_FFFF(Ra0)\r\nRt1 = bin_dop(Ra0)\r\nend "
+        "sub\r\n");
     for (int32_t a : kValues) {
         Registers r;
         r.r[4] = a;
@@ -161,7 +194,10 @@ TEST_F(Support, Mult64IsTheSignedProductInHiAndLo) {
 }
 
 TEST_F(Support, LoadsBuildLittleEndianValuesWithAndWithoutSign) {
-    struct Row { uint8_t bytes[4]; int32_t byte, sign_byte, wd16, sign_wd16, wd32; } rows[] = {
+    struct Row {
+        uint8_t bytes[4];
+        int32_t byte, sign_byte, wd16, sign_wd16, wd32;
+    } rows[] = {
         {{0x00, 0x00, 0x00, 0x00}, 0, 0, 0, 0, 0},
         {{0x7F, 0x7F, 0x7F, 0x7F}, 0x7F, 0x7F, 0x7F7F, 0x7F7F, 0x7F7F7F7F},
         {{0x80, 0x00, 0x00, 0x80}, 0x80, -128, 0x80, 0x80, static_cast<int32_t>(0x80000080u)},
@@ -190,7 +226,8 @@ TEST_F(Support, LoadsBuildLittleEndianValuesWithAndWithoutSign) {
 
 TEST_F(Support, StoresWriteLittleEndianBytes) {
     Program p = program_for(
-        "sub s00000001()\r\nsave_byte(Ra0 + &h0000),Ra1\r\nsave_wd16(Ra0 + &h0002),Ra1\r\nsave_wd32(Ra0 + &h0004),Ra1\r\n"
+        "sub s00000001()\r\nsave_byte(Ra0 + &h0000),Ra1\r\nsave_wd16(Ra0 + &h0002),Ra1\r\nsave_wd32(Ra0 + "
+        "&h0004),Ra1\r\n"
         "Save_wd32(Ra0 + &h08),Ra1\r\nend sub\r\n");
     for (int32_t v : kValues) {
         Memory m;
@@ -200,17 +237,19 @@ TEST_F(Support, StoresWriteLittleEndianBytes) {
         ASSERT_EQ(run_sub(p, 1, r, m, 1000).kind, EndKind::returned) << v;
         const uint32_t u = static_cast<uint32_t>(v);
         auto byte = [u](int k) { return static_cast<uint8_t>(u >> (8 * k)); };
-        const std::map<uint32_t, uint8_t> want = {
-            {0x0C100000, byte(0)},
-            {0x0C100002, byte(0)}, {0x0C100003, byte(1)},
-            {0x0C100004, byte(0)}, {0x0C100005, byte(1)}, {0x0C100006, byte(2)}, {0x0C100007, byte(3)},
-            {0x0C100008, byte(0)}, {0x0C100009, byte(1)}, {0x0C10000A, byte(2)}, {0x0C10000B, byte(3)}};
+        const std::map<uint32_t, uint8_t> want = {{0x0C100000, byte(0)}, {0x0C100002, byte(0)}, {0x0C100003, byte(1)},
+                                                  {0x0C100004, byte(0)}, {0x0C100005, byte(1)}, {0x0C100006, byte(2)},
+                                                  {0x0C100007, byte(3)}, {0x0C100008, byte(0)}, {0x0C100009, byte(1)},
+                                                  {0x0C10000A, byte(2)}, {0x0C10000B, byte(3)}};
         EXPECT_EQ(m.written(), want) << v;
     }
 }
 
 TEST_F(Support, MisalignedHalvesAndWordsStopAsAnAddressErrorWould) {
-    struct Row { const char* body; uint32_t address; } rows[] = {
+    struct Row {
+        const char* body;
+        uint32_t address;
+    } rows[] = {
         {"Rv0 = load_wd32(Ra0)", 0x8C000002}, {"Rv0 = load_wd32(Ra0)", 0x8C000001},
         {"Rv0 = load_wd16(Ra0)", 0x8C000001}, {"Rv0 = load_sign_wd16(Ra0)", 0x8C000003},
         {"save_wd32(Ra0),Ra1", 0x8C000006},   {"save_wd16(Ra0),Ra1", 0x8C000005},
@@ -244,14 +283,27 @@ TEST_F(Support, Coprocessor0RegistersKeepWhatIsWritten) {
 
 TEST_F(Support, DefinesEveryNameTheOutputCalls) {
     // The names conv_Bin32, asm_to_Bas and the emitter write, each called once as they write it.
-    const char* calls[] = {
-        "Rv0 = bin32(Ra0,\"&\",7)", "Rv0 = bin32r(Ra0,\"|\",Ra1)", "Rv0 = bin32s(Ra0,\"^\",\"3F00\")",
-        "Rv0 = and_0F(Ra0)", "Rv0 = and_FF(Ra0)", "Rv0 = and_FFFF(Ra0)", "Rv0 = bin_dop(Ra0)",
-        "mult64 Ra0, Ra1 '//(sign)", "Save_wd32(Rsp + &h1C),Rra", "Rra = Load_wd32(Rsp + &h1C)",
-        "save_wd32(&h8C18BB48),Rs0", "Rv0 = load_wd32(Rsp + &h0014)", "save_wd16(Rsp + &h0012),Rt3",
-        "save_byte(Rsp + &h0010),Rt2", "Rv0 = load_wd16(Rsp)", "Rv0 = load_sign_wd16(Rsp)",
-        "Rv0 = load_byte(&hA8002004)", "Rv0 = load_sign_byte(Rsp + &h0035)", "Rt0 = load_c0(12)",
-        "save_c0(12), 0", "save_c0(12), Rt0"};
+    const char* calls[] = {"Rv0 = bin32(Ra0,\"&\",7)",
+                           "Rv0 = bin32r(Ra0,\"|\",Ra1)",
+                           "Rv0 = bin32s(Ra0,\"^\",\"3F00\")",
+                           "Rv0 = and_0F(Ra0)",
+                           "Rv0 = and_FF(Ra0)",
+                           "Rv0 = and_FFFF(Ra0)",
+                           "Rv0 = bin_dop(Ra0)",
+                           "mult64 Ra0, Ra1 '//(sign)",
+                           "Save_wd32(Rsp + &h1C),Rra",
+                           "Rra = Load_wd32(Rsp + &h1C)",
+                           "save_wd32(&h8C18BB48),Rs0",
+                           "Rv0 = load_wd32(Rsp + &h0014)",
+                           "save_wd16(Rsp + &h0012),Rt3",
+                           "save_byte(Rsp + &h0010),Rt2",
+                           "Rv0 = load_wd16(Rsp)",
+                           "Rv0 = load_sign_wd16(Rsp)",
+                           "Rv0 = load_byte(&hA8002004)",
+                           "Rv0 = load_sign_byte(Rsp + &h0035)",
+                           "Rt0 = load_c0(12)",
+                           "save_c0(12), 0",
+                           "save_c0(12), Rt0"};
     for (const char* call : calls) {
         Registers r;
         r.r[29] = static_cast<int32_t>(0x8C1F0000u);

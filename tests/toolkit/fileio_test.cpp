@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
-#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "toolkit/File_IO.h"
@@ -177,11 +177,11 @@ TEST(FileIO, SideFileNamesAreRecognised) {
         {".00000.asm.2.w4-Ab3xQ9", true},
         {".all_out.bas.w4-000000", true},
         {"00000.asm.2", false},
-        {"00000.asm.2.w4-Ab3xQ9", false},   // not hidden
-        {".00000.asm.2.w4-Ab3xQ", false},   // five characters
+        {"00000.asm.2.w4-Ab3xQ9", false},  // not hidden
+        {".00000.asm.2.w4-Ab3xQ", false},  // five characters
         {".00000.asm.2.w4-Ab3xQ9~", false},
         {".00000.asm.2.w4-Ab3x-9", false},
-        {".w4-Ab3xQ9", false},               // no name before the mark
+        {".w4-Ab3xQ9", false},  // no name before the mark
         {"00000.asm.2.part~", false},
     };
     for (const Row& r : rows) EXPECT_EQ(is_side_file_name(r.name), r.side) << r.name;
@@ -315,18 +315,20 @@ TEST(FileIO, AWriteThatFailsIsAStopAndKeepsTheEarlierFile) {
     write_file(host.program("good.txt"), "good\r\n");
     // A file size limit fails the write as a full disk would (root included).
     auto write_past_the_limit = [&] {
-            struct rlimit lim{1 << 20, 1 << 20};
-            setrlimit(RLIMIT_FSIZE, &lim);
-            signal(SIGXFSZ, SIG_IGN);
-            Files files(host, host.folders().program);
-            files.open_File("good.txt", 2, "output");
-            files.write_Line(2, std::string(3 << 20, 'x'));
-            auto s = stop_of([&] { files.close(2); });
-            const bool said = s && s->condition().find("could not write " + host.program("good.txt").string()) !=
-                                       std::string::npos &&
-                              s->condition().find("the earlier file is unchanged") != std::string::npos;
-            std::fprintf(stderr, "%s\n", s ? s->what() : "no stop");
-            std::_Exit(said ? 0 : 1);
+        struct rlimit lim {
+            1 << 20, 1 << 20
+        };
+        setrlimit(RLIMIT_FSIZE, &lim);
+        signal(SIGXFSZ, SIG_IGN);
+        Files files(host, host.folders().program);
+        files.open_File("good.txt", 2, "output");
+        files.write_Line(2, std::string(3 << 20, 'x'));
+        auto s = stop_of([&] { files.close(2); });
+        const bool said =
+            s && s->condition().find("could not write " + host.program("good.txt").string()) != std::string::npos &&
+            s->condition().find("the earlier file is unchanged") != std::string::npos;
+        std::fprintf(stderr, "%s\n", s ? s->what() : "no stop");
+        std::_Exit(said ? 0 : 1);
     };
     EXPECT_EXIT(write_past_the_limit(), ::testing::ExitedWithCode(0), "could not write");
     EXPECT_EQ(read_file(host.program("good.txt")), "good\r\n");

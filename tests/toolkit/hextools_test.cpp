@@ -41,9 +41,12 @@ TEST(HexTools, FixedWidthHex) {
 
 TEST(HexTools, HexToDec) {
     Sink s;
-    struct Row { const char* text; int32_t v; } rows[] = {
-        {"0000F000", 61440}, {"FFFFFFFF", -1}, {"8C000000", -1946157056},
-        {"0000FFFF", 65535}, {"00008000", 32768}, {"00000000", 0}, {"8c000000", -1946157056},
+    struct Row {
+        const char* text;
+        int32_t v;
+    } rows[] = {
+        {"0000F000", 61440}, {"FFFFFFFF", -1}, {"8C000000", -1946157056}, {"0000FFFF", 65535},
+        {"00008000", 32768}, {"00000000", 0},  {"8c000000", -1946157056},
     };
     for (auto r : rows) {
         SCOPED_TRACE(r.text);
@@ -65,8 +68,8 @@ TEST(HexTools, Hex6AndHex2FromAColumn) {
 
     EXPECT_EQ(hex2_to_dec("E8FF", 1), 0xE8);
     EXPECT_EQ(hex2_to_dec("E8FF", 3), 0xFF);
-    EXPECT_EQ(hex2_to_dec("E8F", 3), 0xF);   // one digit left
-    EXPECT_EQ(hex2_to_dec("E8", 5), 0);      // none left
+    EXPECT_EQ(hex2_to_dec("E8F", 3), 0xF);  // one digit left
+    EXPECT_EQ(hex2_to_dec("E8", 5), 0);     // none left
     EXPECT_TRUE(halts([] { hex2_to_dec("E", 1); }));
 }
 

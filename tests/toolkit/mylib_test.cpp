@@ -7,11 +7,14 @@ using namespace w4;
 
 TEST(MatchMask, Cases) {
     const std::string tab3 = "\t\t\t|";
-    struct Row { std::string text, mask; bool match; } rows[] = {
+    struct Row {
+        std::string text, mask;
+        bool match;
+    } rows[] = {
         {"", "", true},
         {"$a0 = ", "$*@ = ", true},
-        {"$at = ", "$*@ = ", false},   // "t" is no hex digit
-        {"$ra = ", "$*@ = ", false},   // lower-case "a" is no hex digit
+        {"$at = ", "$*@ = ", false},  // "t" is no hex digit
+        {"$ra = ", "$*@ = ", false},  // lower-case "a" is no hex digit
         {"$t9 = ", "$*@ = ", true},
         {"| $sp = $sp + #FFFFFFE8", "| $sp = $sp + #********", true},
         {"| $sp = $sp + #FFFFFFE8 ", "| $sp = $sp + #********", false},  // lengths differ
@@ -22,7 +25,7 @@ TEST(MatchMask, Cases) {
         {"T:000100 " + tab3, "T:****** " + tab3, true},
         {"T:000100 \t\t|", "T:****** " + tab3, false},
         {"*", "@", false},
-        {"@", "@", false},   // "@" in a mask is never a literal
+        {"@", "@", false},  // "@" in a mask is never a literal
         {"x", "*", true},
     };
     for (const auto& r : rows) {
@@ -45,10 +48,10 @@ TEST(TextHelpers, ColumnsReplacementAndTrim) {
     EXPECT_EQ(instr("abc", "a", 9), 0u);
     EXPECT_EQ(mid("abcdef", 3, 2), "cd");
     EXPECT_EQ(mid("abc", 4), "");
-    EXPECT_EQ(trim("  a b \t "), "a b \t");   // spaces only
+    EXPECT_EQ(trim("  a b \t "), "a b \t");  // spaces only
     EXPECT_EQ(trim("   "), "");
     std::string s = "aaa";
-    replace_all(s, "a", "aa");                 // every occurrence, no rescan of the new text
+    replace_all(s, "a", "aa");  // every occurrence, no rescan of the new text
     EXPECT_EQ(s, "aaaaaa");
     s = "Stek00Stek0000";
     replace_all(s, "Stek00", "Stek");
@@ -65,11 +68,11 @@ TEST(ReplaceAll, EveryOccurrenceLeftToRight) {
         {"a$b$$", "$", "R", "aRbRR", true},
         {"##1#", "#", "&h", "&h&h1&h", true},
         {"JUMP (return) //x", "JUMP (return)", "", " //x", true},
-        {"xyz", "q", "r", "xyz", false},     // none: untouched
+        {"xyz", "q", "r", "xyz", false},  // none: untouched
         {"", "$", "R", "", false},
-        {"ab", "abc", "x", "ab", false},     // the text looked for longer than the line
+        {"ab", "abc", "x", "ab", false},  // the text looked for longer than the line
         {"$$", "$$", "$", "$", true},
-        {"ab", "", "x", "ab", false},        // nothing to look for
+        {"ab", "", "x", "ab", false},  // nothing to look for
         {"m:0010 -----", " -----", ": ", "m:0010: ", true},
     };
     for (const auto& c : cases) {

@@ -7,18 +7,22 @@ using namespace w4;
 
 TEST(PutSpan, ReplacesTheCheckedSpan) {
     EXPECT_EQ(put_Span("$v0 = #00000010", "#00000010", "16", 7, 15), "$v0 = 16");
-    EXPECT_EQ(put_Span("a#12b", "#12", "#ABCDEF", 2, 4), "a#ABCDEFb");   // longer than the span
+    EXPECT_EQ(put_Span("a#12b", "#12", "#ABCDEF", 2, 4), "a#ABCDEFb");  // longer than the span
     EXPECT_EQ(put_Span("abc", "a", "", 1, 1), "bc");
-    EXPECT_EQ(put_Span("abc", "", "X", 2, 1), "aXbc");                 // an empty span inserts
+    EXPECT_EQ(put_Span("abc", "", "X", 2, 1), "aXbc");  // an empty span inserts
     EXPECT_EQ(put_Span("abc", "abc", "z", 1, 3), "z");
 }
 
 TEST(PutSpan, HaltsWhenTheSpanDoesNotHoldTheOldText) {
-    struct Row { const char* text; const char* old; size_t start, end; } rows[] = {
-        {"abcdef", "cd", 2, 3},     // holds "bc"
-        {"abcdef", "CD", 3, 4},     // case matters
-        {"abc", "cde", 3, 5},       // runs past the end of the text
-        {"abc", "abc", 0, 2},       // no column 0
+    struct Row {
+        const char* text;
+        const char* old;
+        size_t start, end;
+    } rows[] = {
+        {"abcdef", "cd", 2, 3},  // holds "bc"
+        {"abcdef", "CD", 3, 4},  // case matters
+        {"abc", "cde", 3, 5},    // runs past the end of the text
+        {"abc", "abc", 0, 2},    // no column 0
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.text) + " / " + r.old);
@@ -32,7 +36,10 @@ TEST(PutSpan, HaltsWhenTheSpanDoesNotHoldTheOldText) {
 }
 
 TEST(DecConst, ShortForms) {
-    struct Row { const char* in; const char* out; } rows[] = {
+    struct Row {
+        const char* in;
+        const char* out;
+    } rows[] = {
         {"$v0 = $a0 + #00000010", "$v0 = $a0 + 16"},
         {"$sp = $sp + #FFFFFFF0", "$sp = $sp - 16"},
         {"$v0 = #00012345", "$v0 = #12345"},
@@ -44,12 +51,12 @@ TEST(DecConst, ShortForms) {
         {"$v0 = bin32($v1,&,#0000)", "$v0 = bin32($v1,&,0)"},
         {"$v0 = $a0 + #0014", "$v0 = $a0 + 20"},
         {"$v0 = load_wd32($a0 + #0014)", "$v0 = load_wd32($a0 + #0014)"},
-        {"save_wd32($sp + #FFFC),$ra", "save_wd32($sp + #FFFC),$ra"},   // no sign check in save_/load_
-        {"$v0 = load_wd32(#00000010)", "$v0 = load_wd32(16)"},           // eight digits still fold
+        {"save_wd32($sp + #FFFC),$ra", "save_wd32($sp + #FFFC),$ra"},  // no sign check in save_/load_
+        {"$v0 = load_wd32(#00000010)", "$v0 = load_wd32(16)"},         // eight digits still fold
         {"CALL #8C001234 {$a0 = #00000005}", "CALL #8C001234 {$a0 = 5}"},
         {"", ""},
         {"$v0 = $a0", "$v0 = $a0"},
-        {"$v0 = $a0 + -x", "$v0 = $a0 - x"},                             // no "#", "+ -" still goes
+        {"$v0 = $a0 + -x", "$v0 = $a0 - x"},  // no "#", "+ -" still goes
         {"$v0 = #00000000", "$v0 = 0"},
         {"$v0 = bin32($v1,|,#00000000)", "$v0 = bin32($v1,|,0)"},
         {"$v0 = #0000FFFF", "$v0 = 65535"},
@@ -81,12 +88,15 @@ TEST(DecConst, ShortForms) {
 }
 
 TEST(DecConst, HaltPoints) {
-    struct Row { const char* line; const char* why; } rows[] = {
+    struct Row {
+        const char* line;
+        const char* why;
+    } rows[] = {
         {"$v0 = $a0 + #FFFF", "//(sign)"},
         {"$v0 = iif($a0 < #8000,1,0)", "//(sign)"},
         {"$v0 = $a0 < #FFFF //(sign)", "iif($"},
-        {"ext? #FFFF", "//(sign)"},                   // the sign checks come before "ext?"
-        {"break? #1C0 ", "neither eight nor four"},   // only the exact line passes
+        {"ext? #FFFF", "//(sign)"},                  // the sign checks come before "ext?"
+        {"break? #1C0 ", "neither eight nor four"},  // only the exact line passes
         {"$v0 = #1C0", "neither eight nor four"},
         {"$v0 = #000000100", "neither eight nor four"},
         {"$v0 = #0000000a", "neither eight nor four"},  // lower case ends the run

@@ -37,8 +37,7 @@ private:
     std::unique_ptr<QApplication> app_;
 };
 
-inline ::testing::Environment* const qt_environment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+inline ::testing::Environment* const qt_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 struct Box {
     std::string title, text;
@@ -70,11 +69,13 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
         inside_ = true;
-        boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString(), box->icon(),
-                         box->standardButtons()});
+        boxes.push_back(
+            {box->windowTitle().toStdString(), box->text().toStdString(), box->icon(), box->standardButtons()});
         if (on_box) on_box(boxes.back());
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-        else box->reject();  // a box without OK is a fault the test reports; never hang on it
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->reject();  // a box without OK is a fault the test reports; never hang on it
         inside_ = false;
     }
     QTimer timer_;
@@ -117,7 +118,8 @@ inline void press(Form1& form, const char* name) {
 inline std::vector<std::pair<std::string, bool>> button_states(const Form1& form) {
     std::vector<std::pair<std::string, bool>> s;
     for (const ControlRow& c : form1_controls())
-        if (c.kind == ControlKind::button) s.emplace_back(c.name, form.button(QString::fromLatin1(c.name))->isEnabled());
+        if (c.kind == ControlKind::button)
+            s.emplace_back(c.name, form.button(QString::fromLatin1(c.name))->isEnabled());
     return s;
 }
 

@@ -169,10 +169,12 @@ TEST_F(StandIns, ButtonRulesOfTheChain) {
     for (const CommandRow& row : chain()) rows.push_back(stand_in(row.button, quick_cmd));
     Form1 form(dirs.folders, rows);
     form.show();
-    struct Row { const char* button; bool enabled_after; } expect[] = {
-        {"Command2", false}, {"Command1", false}, {"Command3", false}, {"Command4", false},
-        {"Command5", false}, {"Command8", false}, {"Command9", false}, {"Command7", false},
-        {"Command11", true}, {"Command12", true},
+    struct Row {
+        const char* button;
+        bool enabled_after;
+    } expect[] = {
+        {"Command2", false}, {"Command1", false}, {"Command3", false}, {"Command4", false}, {"Command5", false},
+        {"Command8", false}, {"Command9", false}, {"Command7", false}, {"Command11", true}, {"Command12", true},
     };
     ASSERT_EQ(std::size(expect), chain().size());
     for (const auto& e : expect) {
@@ -197,13 +199,17 @@ TEST_F(StandIns, HaltsAndStopsAreReportedAndTheWindowGoesOn) {
         QMessageBox::Icon icon;
         bool enabled_after;
     } cases[] = {
-        {"Command3", halting_cmd,
+        {"Command3",
+         halting_cmd,
          {"dop obr 1-2", "halt", "a branch is the last line: its delay slot has no separator", "00000.asm.2:17",
           "::000044 beq"},
-         QMessageBox::Warning, false},
-        {"Command5", stopping_cmd,
+         QMessageBox::Warning,
+         false},
+        {"Command5",
+         stopping_cmd,
          {"dop obr 3-4", "stop", "overflow in constant arithmetic", "10000.asm.3:90211"},
-         QMessageBox::Warning, false},
+         QMessageBox::Warning,
+         false},
         {"Command11", halting_cmd, {"Call-Bas", "halt", "00000.asm.2:17"}, QMessageBox::Warning, true},
     };
     std::vector<CommandRow> rows;
@@ -239,7 +245,10 @@ TEST(Commands, StrPoAdrShowsTheStringInText1AndNoBox) {
     Form1 form(dirs.folders);
     form.show();
     BoxCatcher boxes;
-    struct Row { const char* typed; const char* shown; } rows[] = {
+    struct Row {
+        const char* typed;
+        const char* shown;
+    } rows[] = {
         {"8C020344", "H#0AI"},
         {"#8C020345", "#0AI"},
         {"020346", "I"},

@@ -101,8 +101,12 @@ TEST(Form1, EveryCommandOfTheChainHasItsButton) {
 }
 
 TEST(Form1, TwipsFollowTheScreensScale) {
-    struct Row { int twips; double dpi; int px; } rows[] = {
-        {15, 96, 1}, {3744, 96, 250}, {3276, 96, 218}, {372, 96, 25}, {7, 96, 0},
+    struct Row {
+        int twips;
+        double dpi;
+        int px;
+    } rows[] = {
+        {15, 96, 1},      {3744, 96, 250},  {3276, 96, 218},  {372, 96, 25}, {7, 96, 0},
         {3744, 144, 374}, {1440, 144, 144}, {1440, 120, 120}, {0, 192, 0},
     };
     for (const auto& r : rows) {
@@ -141,7 +145,10 @@ TEST(WindowOptions, HelpAndBadOptions) {
     EXPECT_EQ(help.exit_code, 0);
     for (const char* opt : {"--dir", "--w4", "--cwd"}) EXPECT_NE(help.text.find(opt), std::string::npos) << opt;
 
-    struct Row { std::vector<std::string> args; const char* says; } rows[] = {
+    struct Row {
+        std::vector<std::string> args;
+        const char* says;
+    } rows[] = {
         {{"--frobnicate"}, "frobnicate"},
         {{"--dir"}, "--dir"},
         {{"to-mem"}, "to-mem"},
