@@ -45,7 +45,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # disasm-w4_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link (libc6, libstdc++6, Qt 6 Widgets...) as dpkg-shlibdeps
-# finds them; graphviz only for call-graph --svg.
+# finds them; graphviz only for call-graph --svg. Unicorn is opened only by check-basic (with
+# dlopen, so dpkg-shlibdeps does not see it): recommended, not required.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libunicorn2)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS graphviz)
 include(CPack)

@@ -1,10 +1,10 @@
 #include "check/RefCpu.h"
 
 #include <sys/mman.h>
-#include <unicorn/unicorn.h>
 
 #include <algorithm>
 
+#include "check/Unicorn.h"
 #include "toolkit/HexTools.h"
 #include "toolkit/Stop.h"
 
@@ -27,7 +27,7 @@ constexpr int kExcAdEL = 12, kExcAdES = 13, kExcIBE = 15, kExcSyscall = 17, kExc
               kExcOverflow = 21, kExcTrap = 22, kExcTLBL = 26, kExcTLBS = 27, kExcDBE = 28;
 
 void check_uc(uc_err e, const char* what) {
-    if (e != UC_ERR_OK) runtime_stop(std::string("the MIPS emulator: ") + what + ": " + uc_strerror(e));
+    if (e != UC_ERR_OK) runtime_stop(std::string("the MIPS emulator: ") + what + ": " + unicorn().strerror(e));
 }
 
 //   op:6 rs:5 rt:5 rd:5 sa:5 funct:6
@@ -85,7 +85,7 @@ struct RefHooks {
         if (++end.steps > cpu.limit_) {
             end.kind = RefEndKind::step_limit;
             end.why = "step limit (" + std::to_string(cpu.limit_) + " instructions)";
-            uc_emu_stop(uc);
+            unicorn().emu_stop(uc);
             return;
         }
         const bool back = pc < cpu.last_pc_;
@@ -93,7 +93,7 @@ struct RefHooks {
         if (back && end.steps > RefCpu::kLoopsFrom && ++cpu.back_jumps_ % 16 == 0 && cpu.comes_round(pc)) {
             end.kind = RefEndKind::endless;
             end.why = "loops for ever at " + hex8(int32_t(pc)) + " (the same registers and memory again)";
-            uc_emu_stop(uc);
+            unicorn().emu_stop(uc);
             return;
         }
         // the firmware's code is its image: a jump out of it (through a register that holds
@@ -102,7 +102,7 @@ struct RefHooks {
         if (folded < cpu.image_start_ || folded - cpu.image_start_ + 4 > cpu.image_.size()) {
             end.kind = RefEndKind::exception;
             end.why = "a jump out of the firmware's code to " + hex8(int32_t(pc));
-            uc_emu_stop(uc);
+            unicorn().emu_stop(uc);
             return;
         }
         const uint8_t* p = cpu.image_.data() + (folded - cpu.image_start_);
@@ -110,13 +110,13 @@ struct RefHooks {
         if (is_wait(w)) {
             end.kind = RefEndKind::wait;
             end.why = "wait at " + hex8(int32_t(pc));
-            uc_emu_stop(uc);
+            unicorn().emu_stop(uc);
         } else if (is_cop0(w)) {
             if (!end.cp0) end.cp0_pc = pc;
             end.cp0 = true;
         } else if (is_div(w) && !end.div_by_zero) {
             uint32_t divisor = 1;
-            uc_reg_read(uc, UC_MIPS_REG_0 + int(rt_of(w)), &divisor);
+            unicorn().reg_read(uc, UC_MIPS_REG_0 + int(rt_of(w)), &divisor);
             if (divisor == 0) {
                 end.div_by_zero = true;
                 end.div_pc = pc;
@@ -133,7 +133,7 @@ struct RefHooks {
         cpu.log_.resize(cpu.log_before_pc_);
         end.kind = (n == kExcBreak || n == kExcTrap || n == kExcSyscall) ? RefEndKind::trap : RefEndKind::exception;
         end.why = exception_name(n) + " at " + hex8(int32_t(end.pc));
-        uc_emu_stop(uc);
+        unicorn().emu_stop(uc);
     }
 
     static void write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value, void* user) {
@@ -162,26 +162,28 @@ struct RefHooks {
 
 RefCpu::RefCpu(std::span<const uint8_t> image) : image_(image.begin(), image.end()) {
     uc_engine* uc = nullptr;
-    check_uc(uc_open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_LITTLE_ENDIAN), &uc), "open");
+    check_uc(unicorn().open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_LITTLE_ENDIAN), &uc), "open");
     uc_ = uc;
     image_start_ = fold_address(kImageBase);
     void* host = mmap(nullptr, kMemorySize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (host == MAP_FAILED) runtime_stop("the MIPS emulator: no room for its memory");
     host_ = static_cast<uint8_t*>(host);
-    check_uc(uc_mem_map_ptr(uc, 0, kMemorySize, UC_PROT_ALL, host_), "map the memory");
-    if (!image_.empty()) check_uc(uc_mem_write(uc, image_start_, image_.data(), image_.size()), "load the image");
+    check_uc(unicorn().mem_map_ptr(uc, 0, kMemorySize, UC_PROT_ALL, host_), "map the memory");
+    if (!image_.empty())
+        check_uc(unicorn().mem_write(uc, image_start_, image_.data(), image_.size()), "load the image");
     uc_hook h;
-    check_uc(uc_hook_add(uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&RefHooks::code), this, 1, 0), "code hook");
-    check_uc(uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&RefHooks::interrupt), this, 1, 0),
+    check_uc(unicorn().hook_add(uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&RefHooks::code), this, 1, 0),
+             "code hook");
+    check_uc(unicorn().hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&RefHooks::interrupt), this, 1, 0),
              "interrupt hook");
-    check_uc(uc_hook_add(uc, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&RefHooks::write), this, 1, 0),
+    check_uc(unicorn().hook_add(uc, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&RefHooks::write), this, 1, 0),
              "write hook");
-    check_uc(uc_hook_add(uc, &h, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&RefHooks::unmapped), this, 1, 0),
+    check_uc(unicorn().hook_add(uc, &h, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&RefHooks::unmapped), this, 1, 0),
              "unmapped hook");
     uc_context* ctx = nullptr;
-    check_uc(uc_context_alloc(uc, &ctx), "context");
+    check_uc(unicorn().context_alloc(uc, &ctx), "context");
     context_ = ctx;
-    check_uc(uc_context_save(uc, ctx), "save the context");
+    check_uc(unicorn().context_save(uc, ctx), "save the context");
 }
 
 // At an address jumped back to: whether the run stood here before with the same registers and the same memory.
@@ -202,8 +204,8 @@ bool RefCpu::comes_round(uint32_t pc) {
 }
 
 RefCpu::~RefCpu() {
-    if (context_) uc_context_free(static_cast<uc_context*>(context_));
-    if (uc_) uc_close(uc_);
+    if (context_) unicorn().context_free(static_cast<uc_context*>(context_));
+    if (uc_) unicorn().close(uc_);
     if (host_) munmap(host_, kMemorySize);
 }
 
@@ -226,7 +228,7 @@ RegFile RefCpu::registers_now() const {
     std::array<uint32_t, kRegSlots> vals{};
     std::array<void*, kRegSlots> ptrs{};
     for (size_t i = 0; i < ptrs.size(); ++i) ptrs[i] = &vals[i];
-    uc_reg_read_batch(uc_, ids.data(), ptrs.data(), kRegSlots);
+    unicorn().reg_read_batch(uc_, ids.data(), ptrs.data(), kRegSlots);
     RegFile r{};
     for (size_t i = 0; i < r.size(); ++i) r[i] = static_cast<int32_t>(vals[i]);
     return r;
@@ -234,7 +236,7 @@ RegFile RefCpu::registers_now() const {
 
 RefEnd RefCpu::run(uint32_t address, RegFile& regs, uint64_t step_limit, PcTrace* trace) {
     uc_engine* uc = uc_;
-    check_uc(uc_context_restore(uc, static_cast<uc_context*>(context_)), "restore the context");
+    check_uc(unicorn().context_restore(uc, static_cast<uc_context*>(context_)), "restore the context");
     std::array<int, kRegSlots> ids = kRegIds.ids;
     std::array<uint32_t, kRegSlots> vals{};
     std::array<void*, kRegSlots> ptrs{};
@@ -244,7 +246,7 @@ RefEnd RefCpu::run(uint32_t address, RegFile& regs, uint64_t step_limit, PcTrace
     }
     vals[0] = 0;
     vals[31] = kSentinel;
-    check_uc(uc_reg_write_batch(uc, ids.data(), ptrs.data(), kRegSlots), "set the registers");
+    check_uc(unicorn().reg_write_batch(uc, ids.data(), ptrs.data(), kRegSlots), "set the registers");
 
     end_ = RefEnd{};
     visits_.clear();
@@ -252,17 +254,17 @@ RefEnd RefCpu::run(uint32_t address, RegFile& regs, uint64_t step_limit, PcTrace
     back_jumps_ = 0;
     limit_ = step_limit;
     trace_ = trace;
-    const uc_err e = uc_emu_start(uc, address, kSentinel, 0, 0);
+    const uc_err e = unicorn().emu_start(uc, address, kSentinel, 0, 0);
     trace_ = nullptr;
 
-    check_uc(uc_reg_read_batch(uc, ids.data(), ptrs.data(), kRegSlots), "read the registers");
+    check_uc(unicorn().reg_read_batch(uc, ids.data(), ptrs.data(), kRegSlots), "read the registers");
     for (int i = 0; i < kRegSlots; ++i) regs[size_t(i)] = static_cast<int32_t>(vals[size_t(i)]);
     uint32_t pc = 0;
-    uc_reg_read(uc, UC_MIPS_REG_PC, &pc);
+    unicorn().reg_read(uc, UC_MIPS_REG_PC, &pc);
     if (end_.kind == RefEndKind::returned) {
         if (e != UC_ERR_OK) {
             end_.kind = RefEndKind::error;
-            end_.why = std::string(uc_strerror(e)) + " at " + hex8(int32_t(end_.pc));
+            end_.why = std::string(unicorn().strerror(e)) + " at " + hex8(int32_t(end_.pc));
         } else if (pc != kSentinel) {
             end_.kind = RefEndKind::error;
             end_.why = "ended at " + hex8(int32_t(pc)) + " without returning";
@@ -294,7 +296,7 @@ void RefCpu::restore() {
     for (const auto& [a, v] : log_) {
         (void)v;
         const uint8_t b = original_byte(a);
-        uc_mem_write(uc_, a, &b, 1);
+        unicorn().mem_write(uc_, a, &b, 1);
         if (a < image_start_ || a >= image_end) written_pages_.insert(a & ~(kPage - 1));
     }
     log_.clear();

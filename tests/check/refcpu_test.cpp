@@ -6,6 +6,8 @@
 
 #include "check/Inputs.h"
 #include "check/RefCpu.h"
+#include "check/Unicorn.h"
+#include "toolkit/Stop.h"
 
 using namespace w4::check;
 
@@ -214,4 +216,27 @@ TEST(Inputs, SeededAndReproducible) {
     }
     for (int k = 0; k < 4; ++k) EXPECT_GT(seen[k], 0);
     EXPECT_EQ(describe_input(z).substr(0, 3), "a0=");
+}
+
+// Unicorn missing, or a library in its place without its functions: a run-time stop that says
+// so, never a crash.
+TEST(RefCpu, MissingUnicornIsAStop) {
+    struct Missing {
+        const char* library;
+        const char* names;  // what the message must name
+    };
+    for (const Missing& m : {Missing{"libunicorn-missing.so.0", "libunicorn-missing.so.0"},
+                             Missing{"libc.so.6", "libc.so.6 has no uc_open"}}) {
+        SCOPED_TRACE(m.library);
+        try {
+            load_unicorn(m.library);
+            ADD_FAILURE() << "loaded";
+        } catch (const w4::Stop& s) {
+            EXPECT_EQ(s.kind(), w4::StopKind::runtime);
+            EXPECT_EQ(s.condition().rfind("the MIPS emulator Unicorn (libunicorn2) is not installed: ", 0), 0u)
+                << s.condition();
+            EXPECT_NE(s.condition().find(m.names), std::string::npos) << s.condition();
+        }
+    }
+    EXPECT_NE(load_unicorn(kUnicornLibrary).open, nullptr);
 }
