@@ -57,7 +57,6 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     app.footer(
         "Beside the chain: w4 init DIR, w4 call-graph [--text3 ADDR] [--svg], w4 run-basic --sub ADDR, w4 check-basic "
         "(each with --help); man w4");
-    Folders folders = default_folders();
     std::string dir, w4dir, cwd, text3 = "8C020344";
     bool main_half = false, boot = false, test = false, check2 = false;
     std::vector<std::string> commands;
@@ -73,26 +72,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     app.add_flag("--check2", check2, "to basic 5 reads the file named by --text3");
     app.add_option("--text3", text3, "the address (or file name) typed into Text3")->default_val("8C020344");
     app.add_option("COMMAND", commands, "one or more of: " + command_list())->required();
-    std::vector<std::string> rev(args.rbegin(), args.rend());
-    try {
-        app.parse(rev);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        return 0;
-    } catch (const CLI::CallForVersion& e) {
-        out << e.what() << "\n";
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        err << "w4: error: " << e.what() << "\n"
-            << "usage: see w4 --help\n";
-        return 2;
-    }
-    if (!dir.empty()) {
-        folders.program = dir;
-        folders.w4 = folders.program / "w4";
-    }
-    if (!w4dir.empty()) folders.w4 = w4dir;
-    if (!cwd.empty()) folders.current = cwd;
+    if (auto status = parse_options(app, args, out, err, "w4: error: ", "see w4 --help")) return *status;
+    const Folders folders = chosen_folders(dir, w4dir, cwd);
 
     std::vector<const CommandRow*> rows;
     for (const auto& name : commands) {

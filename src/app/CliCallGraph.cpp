@@ -50,21 +50,10 @@ int run_call_graph(const std::vector<std::string>& args, std::ostream& out, std:
                    "current directory: 10000.bas, list.sub, and the graph written (default: the process's own)");
     app.add_option("--text3", text3, "the start address, as for call-bas")->default_val("8C020344");
     app.add_flag("--svg", svg, "also draw it as <address>.svg with Graphviz's dot");
-    std::vector<std::string> rev(args.rbegin(), args.rend());
-    try {
-        app.parse(rev);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        err << "w4: call-graph: error: " << e.what() << "\n"
-            << "usage: w4 call-graph [--cwd DIR] [--text3 ADDR] [--svg]\n";
-        return 2;
-    }
-    Folders folders = default_folders();
-    if (!dir.empty()) folders.program = dir;
-    if (!w4dir.empty()) folders.w4 = w4dir;
-    if (!cwd.empty()) folders.current = cwd;
+    if (auto status = parse_options(app, args, out, err,
+                                    "w4: call-graph: error: ", "w4 call-graph [--cwd DIR] [--text3 ADDR] [--svg]"))
+        return *status;
+    const Folders folders = chosen_folders(dir, w4dir, cwd);
 
     GraphHost host(folders, text3, out);
     try {

@@ -62,7 +62,6 @@ void write_report(const std::filesystem::path& path, const std::vector<std::stri
 int run_check_basic(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress_to_err) {
     CLI::App app{"Disasm W4: check a half's BASIC against the firmware, routine by routine"};
     app.name("w4 check-basic");
-    Folders folders = default_folders();
     std::string dir, w4dir, cwd, sub_text, support;
     bool main_half = false, boot = false;
     int inputs = 32;
@@ -80,17 +79,7 @@ int run_check_basic(const std::vector<std::string>& args, std::ostream& out, std
                    "the support module (default: support.bas in the program folder, then the shipped one)");
     app.add_option("--step-limit", step_limit, "firmware instructions per run")
         ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 40));
-    std::vector<std::string> rev(args.rbegin(), args.rend());
-    try {
-        app.parse(rev);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        err << "w4: error: " << e.what() << "\n"
-            << "usage: see w4 check-basic --help\n";
-        return 2;
-    }
+    if (auto status = parse_options(app, args, out, err, "w4: error: ", "see w4 check-basic --help")) return *status;
     std::optional<uint32_t> sub;
     if (!sub_text.empty()) {
         uint32_t a = 0;
@@ -100,12 +89,7 @@ int run_check_basic(const std::vector<std::string>& args, std::ostream& out, std
         }
         sub = a;
     }
-    if (!dir.empty()) {
-        folders.program = dir;
-        folders.w4 = folders.program / "w4";
-    }
-    if (!w4dir.empty()) folders.w4 = w4dir;
-    if (!cwd.empty()) folders.current = cwd;
+    const Folders folders = chosen_folders(dir, w4dir, cwd);
 
     const Half half{!main_half};
     const CommandFiles files = files_of(batch_only_command("check-basic"), folders, half.boot);

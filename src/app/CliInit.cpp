@@ -40,17 +40,7 @@ int run_init(const std::vector<std::string>& args, std::ostream& out, std::ostre
     app.name("w4 init");
     std::string dir_arg;
     app.add_option("DIR", dir_arg, "the work folder (made when it does not exist)")->required();
-    std::vector<std::string> rev(args.rbegin(), args.rend());
-    try {
-        app.parse(rev);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        err << "w4: init: error: " << e.what() << "\n"
-            << "usage: w4 init DIR\n";
-        return 2;
-    }
+    if (auto status = parse_options(app, args, out, err, "w4: init: error: ", "w4 init DIR")) return *status;
 
     const auto shipped = shipped_data_folder();
     if (!shipped) {

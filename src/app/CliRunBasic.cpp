@@ -180,7 +180,6 @@ fs::path find_support(const Folders& folders) {
 int run_basic_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CLI::App app{"w4 run-basic: runs one sub of a BASIC output with the support module"};
     app.name("w4 run-basic");
-    Folders folders = default_folders();
     std::string dir, w4dir, cwd, sub_text, support_text, text3;
     std::vector<std::string> regs, words;
     bool main_half = false, boot = false, json = false;
@@ -200,27 +199,12 @@ int run_basic_cli(const std::vector<std::string>& args, std::ostream& out, std::
     app.add_flag("--json", json, "one JSON object on standard output");
     app.add_option("FILE", words,
                    "the BASIC file (default: the half's 00000.bas / 10000.bas in the current directory)");
-    std::vector<std::string> rev(args.rbegin(), args.rend());
-    try {
-        app.parse(rev);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        err << "w4: error: " << e.what() << "\n"
-            << "usage: see w4 run-basic --help\n";
-        return 2;
-    }
+    if (auto status = parse_options(app, args, out, err, "w4: error: ", "see w4 run-basic --help")) return *status;
     if (words.size() > 1) {
         err << "w4: error: run-basic takes at most one BASIC file\n";
         return 2;
     }
-    if (!dir.empty()) {
-        folders.program = dir;
-        folders.w4 = folders.program / "w4";
-    }
-    if (!w4dir.empty()) folders.w4 = w4dir;
-    if (!cwd.empty()) folders.current = cwd;
+    const Folders folders = chosen_folders(dir, w4dir, cwd);
 
     uint32_t sub = 0;
     if (!parse_sub(sub_text, sub)) {

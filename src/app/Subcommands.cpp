@@ -1,7 +1,12 @@
 #include "app/Subcommands.h"
 
+#include <CLI/CLI.hpp>
+
 #include <array>
+#include <ostream>
 #include <string_view>
+
+#include "app/Runner.h"
 
 namespace w4 {
 
@@ -17,6 +22,36 @@ size_t first_word(const std::vector<std::string>& args) {
             if (a == v) ++k;  // its value is not a word
     }
     return args.size();
+}
+
+std::optional<int> parse_options(CLI::App& app, const std::vector<std::string>& args, std::ostream& out,
+                                 std::ostream& err, std::string_view error_prefix, std::string_view usage) {
+    std::vector<std::string> rev(args.rbegin(), args.rend());  // CLI11 takes them last first
+    try {
+        app.parse(rev);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        out << e.what() << "\n";
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        err << error_prefix << e.what() << "\n"
+            << "usage: " << usage << "\n";
+        return 2;
+    }
+    return std::nullopt;
+}
+
+Folders chosen_folders(const std::string& dir, const std::string& w4, const std::string& cwd) {
+    Folders folders = default_folders();
+    if (!dir.empty()) {
+        folders.program = dir;
+        folders.w4 = folders.program / "w4";
+    }
+    if (!w4.empty()) folders.w4 = w4;
+    if (!cwd.empty()) folders.current = cwd;
+    return folders;
 }
 
 std::optional<int> run_subcommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,

@@ -10,13 +10,30 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "toolkit/Host.h"
+
+namespace CLI {
+class App;
+}
 
 namespace w4 {
 
 // The index of the first word that is neither an option nor the value of one of the chain's
 // options (--dir, --w4, --cwd, --text3); args.size() when there is none.
 size_t first_word(const std::vector<std::string>& args);
+
+// Parses a command line's options with app: --help prints its help (status 0), a bad option
+// one line, "<error_prefix><what>", and "usage: <usage>" on err (status 2). Nothing when the
+// command goes on.
+std::optional<int> parse_options(CLI::App& app, const std::vector<std::string>& args, std::ostream& out,
+                                 std::ostream& err, std::string_view error_prefix, std::string_view usage);
+
+// The folders the options --dir, --w4 and --cwd choose (each empty when not given): --dir moves
+// the firmware folder with it, to its w4/, unless --w4 names one.
+Folders chosen_folders(const std::string& dir, const std::string& w4, const std::string& cwd);
 
 // When the first word names one of these commands: runs it on the other arguments and gives
 // its exit status. Otherwise nothing.

@@ -142,7 +142,9 @@ std::string_view finish_line(EditableLine& line, uint8_t has) {
     if (!(has & kHoldsK)) return line.view();  // no "Stek"
     // Each shorter than what it replaces: in place, through a copy of the line.
     std::string s(line.view());
-    if (replace_all(s, "load_wd32(Stek", "L(s", 13) | replace_all(s, "save_wd32(Stek", "S(s", 13)) {
+    const bool loads = replace_all(s, "load_wd32(Stek", "L(s", 13);
+    const bool saves = replace_all(s, "save_wd32(Stek", "S(s", 13);
+    if (loads || saves) {
         std::memcpy(line.p, s.data(), s.size());
         line.n = s.size();
     }
