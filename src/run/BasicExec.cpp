@@ -18,6 +18,26 @@ using namespace detail;
 
 namespace {
 
+// A comparison of the BASIC: = <> < > <= >=.
+template <class T>
+bool compare(Cmp c, const T& x, const T& y) {
+    switch (c) {
+    case Cmp::eq:
+        return x == y;
+    case Cmp::ne:
+        return x != y;
+    case Cmp::lt:
+        return x < y;
+    case Cmp::gt:
+        return x > y;
+    case Cmp::le:
+        return x <= y;
+    case Cmp::ge:
+        return x >= y;
+    }
+    return false;
+}
+
 // The names after "R" in the BASIC, by MIPS number; hi and lo after them.
 constexpr const char* kRegNames[kRegCount] = {"00", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2", "t3",
                                               "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7",
@@ -251,78 +271,15 @@ int32_t Machine::ev_l(int32_t index) {
         return ev_l(n.a) ^ ev_l(n.b);
     case NodeOp::cmp_long: {
         const int32_t x = ev_l(n.a), y = ev_l(n.b);
-        bool r = false;
-        switch (static_cast<Cmp>(n.c)) {
-        case Cmp::eq:
-            r = x == y;
-            break;
-        case Cmp::ne:
-            r = x != y;
-            break;
-        case Cmp::lt:
-            r = x < y;
-            break;
-        case Cmp::gt:
-            r = x > y;
-            break;
-        case Cmp::le:
-            r = x <= y;
-            break;
-        case Cmp::ge:
-            r = x >= y;
-            break;
-        }
-        return r ? -1 : 0;
+        return compare(static_cast<Cmp>(n.c), x, y) ? -1 : 0;
     }
     case NodeOp::cmp_dbl: {
         const double x = ev_d(n.a), y = ev_d(n.b);
-        bool r = false;
-        switch (static_cast<Cmp>(n.c)) {
-        case Cmp::eq:
-            r = x == y;
-            break;
-        case Cmp::ne:
-            r = x != y;
-            break;
-        case Cmp::lt:
-            r = x < y;
-            break;
-        case Cmp::gt:
-            r = x > y;
-            break;
-        case Cmp::le:
-            r = x <= y;
-            break;
-        case Cmp::ge:
-            r = x >= y;
-            break;
-        }
-        return r ? -1 : 0;
+        return compare(static_cast<Cmp>(n.c), x, y) ? -1 : 0;
     }
     case NodeOp::cmp_str: {
         const int k = ev_s(n.a).compare(ev_s(n.b));
-        bool r = false;
-        switch (static_cast<Cmp>(n.c)) {
-        case Cmp::eq:
-            r = k == 0;
-            break;
-        case Cmp::ne:
-            r = k != 0;
-            break;
-        case Cmp::lt:
-            r = k < 0;
-            break;
-        case Cmp::gt:
-            r = k > 0;
-            break;
-        case Cmp::le:
-            r = k <= 0;
-            break;
-        case Cmp::ge:
-            r = k >= 0;
-            break;
-        }
-        return r ? -1 : 0;
+        return compare(static_cast<Cmp>(n.c), k, 0) ? -1 : 0;
     }
     case NodeOp::to_long:
         return to_long(ev_d(n.a));
