@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "CliWork.h"
 #include "TestSupport.h"
 #include "app/Cli.h"
 #include "disasm/MemImage.h"
@@ -11,16 +12,8 @@ using namespace w4::test;
 
 namespace {
 
-struct CliRun {
-    int rc;
-    std::string out, err;
-};
-
-CliRun cli(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    int rc = run_cli(args, out, err);
-    return {rc, out.str(), err.str()};
-}
+using CliRun = test::Outcome;
+CliRun cli(const std::vector<std::string>& args) { return run_w4(args); }
 
 }  // namespace
 

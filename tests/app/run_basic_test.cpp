@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "CliWork.h"
 #include "TestSupport.h"
 #include "app/Cli.h"
 #include "app/CliRunBasic.h"
@@ -13,16 +14,8 @@ using namespace w4::test;
 
 namespace {
 
-struct CliRun {
-    int rc;
-    std::string out, err;
-};
-
-CliRun cli(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    int rc = run_cli(args, out, err);
-    return {rc, out.str(), err.str()};
-}
+using CliRun = test::Outcome;
+CliRun cli(const std::vector<std::string>& args) { return run_w4(args); }
 
 // A work folder: program folder d, firmware folder d/w4 with a small image, BASIC in d/cwd.
 struct Work {

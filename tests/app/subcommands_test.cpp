@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "CliWork.h"
 #include "TestSupport.h"
 #include "app/Cli.h"
 #include "app/Install.h"
@@ -19,16 +20,8 @@ using namespace w4::test;
 
 namespace {
 
-struct CliRun {
-    int rc;
-    std::string out, err;
-};
-
-CliRun cli(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    int rc = run_cli(args, out, err);
-    return {rc, out.str(), err.str()};
-}
+using CliRun = test::Outcome;
+CliRun cli(const std::vector<std::string>& args) { return run_w4(args); }
 
 const fs::path kData = fs::path(W4_SOURCE_DIR) / "data";
 const char* const kTables[] = {"instr.out", "tabl_adr.boot", "tabl_adr.main", "list.sub"};

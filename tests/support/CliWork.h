@@ -19,6 +19,13 @@ struct Outcome {
     std::string out, err;
 };
 
+// The batch front end in this process on these arguments.
+inline Outcome run_w4(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    int rc = run_cli(args, out, err);
+    return {rc, out.str(), err.str()};
+}
+
 class Work {
 public:
     Work() {
@@ -35,9 +42,7 @@ public:
     Outcome run(std::vector<std::string> args) const {
         std::vector<std::string> all = {"--dir", d_.path().string(), "--cwd", (d_ / "cwd").string()};
         all.insert(all.end(), args.begin(), args.end());
-        std::ostringstream out, err;
-        int rc = run_cli(all, out, err);
-        return {rc, out.str(), err.str()};
+        return run_w4(all);
     }
 
     // A firmware of zeros with a small routine at the start of the boot half:
