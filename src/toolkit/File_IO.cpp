@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -498,6 +499,24 @@ void Files::write_Bytes(int number, uint64_t pos, const void* buf, size_t n) {
     }
 }
 
+namespace {
+
+// Moves a complete side file to its final name; the name always holds either the earlier
+// file or the new one. The two are swapped and the earlier file removed after: renaming over
+// an existing file makes ext4 write the new file out at once (its guard for files replaced by
+// rename), which costs a few milliseconds per megabyte. No earlier file, or a file system that
+// cannot swap: a plain rename.
+int put_in_place(const fs::path& side, const fs::path& path) {
+    if (::renameat2(AT_FDCWD, side.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(side.c_str());  // now the earlier file
+        return 0;
+    }
+    if (errno != ENOENT && errno != EINVAL) return errno;
+    return ::rename(side.c_str(), path.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 void Files::close(int number) {
     auto it = open_.find(number);
     if (it == open_.end()) return;
@@ -513,7 +532,7 @@ void Files::close(int number) {
     o->fd = -1;
     if (!error) {
         if (file_seams.before_rename) file_seams.before_rename(o->side.c_str(), o->path.c_str());
-        if (::rename(o->side.c_str(), o->path.c_str()) != 0) error = errno;
+        error = put_in_place(o->side, o->path);
     }
     if (error) write_stop(o->path, std::strerror(error), o->shown);
     release_side(o->slot);
