@@ -1,6 +1,7 @@
 #include "toolkit/File_IO.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/random.h>
@@ -195,6 +196,11 @@ bool is_side_file_name(std::string_view name) {
     if (name.substr(name.size() - tail, kSideMark.size()) != kSideMark) return false;
     return std::all_of(name.end() - kSuffixLen, name.end(),
                        [](char c) { return std::memchr(kSuffixChars, c, sizeof kSuffixChars - 1) != nullptr; });
+}
+
+void keep_freed_memory() {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
 }
 
 void remove_side_files_on_signals() {

@@ -83,6 +83,10 @@ bool is_side_file_name(std::string_view file_name);
 // ends the process with status 4 and a line on standard error.
 void remove_side_files_on_signals();
 
+// Large blocks a command frees stay with the process for the next command (`all`, the
+// window) rather than going back to the system: fresh pages cost a fault and a clearing each.
+void keep_freed_memory();
+
 // Test seams: what a test sets to see how outputs behave at their edges.
 struct FileSeams {
     // Called just before a complete side file is renamed over its final name.
