@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Outputs that are never lost, in figures: two runs at once on one work folder, kills at random
-# moments of the main half's chain, a kill injected at each rename (strace), and what renaming
-# a main-half stage file over its earlier file costs. Builds the full demo firmware in a
+# moments of the main half's chain, a kill injected at each rename (strace), and what putting
+# a main-half stage file in place of its earlier file costs. Builds the full demo firmware in a
 # temporary folder of its own; the outputs of one plain run are the known-good copies.
 #
 #   bench/never_lost.sh [--rounds N] [--kills N] [--both-rounds N] [--repeat N] [W4_BIN]
@@ -133,22 +133,23 @@ done 2>/dev/null  # the shell's own word on each killed run
 echo "SIGKILL injected at rename N of --main all (n = new, e = earlier, per output in chain order):$report"
 echo "  kills that landed at a rename $renames; outputs gone or not complete $lost"
 
-# 4. What the rename costs: a main-half stage file renamed over its earlier file, and onto a
-# name that is free, as strace -T times the rename (median of $repeat, ms).
-rename_ms() {  # command output [--fresh]
+# 4. What putting an output in place costs: a main-half stage file in place of its earlier file,
+# and onto a name that is free, as strace -T times the calls that do it (the exchange or rename,
+# and the removal of the earlier file; median of $repeat, ms).
+place_calls=rename,renameat,renameat2,unlink
+place_ms() {  # command output [--fresh]
   local cmd=$1 out=$2 fresh=${3:-} i t all=()
   for i in $(seq "$repeat"); do
     [ -n "$fresh" ] && rm -f -- "$W/$out"
-    t=$(strace -T -e trace=rename -o "$tmp/st" "$w4bin" "${folders[@]}" --main "$cmd" \
-      >/dev/null 2>&1; sed -n 's/.*<\([0-9.]*\)>$/\1/p' "$tmp/st" | tail -1)
+    t=$(strace -T -e trace=$place_calls -o "$tmp/st" "$w4bin" "${folders[@]}" --main "$cmd" \
+      >/dev/null 2>&1; sed -n 's/.*<\([0-9.]*\)>$/\1/p' "$tmp/st" | awk '{s += $1} END {print s}')
     all+=("$t")
   done
   printf '%s\n' "${all[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.2f", a[int((NR+1)/2)] * 1000}'
 }
 w4 --main all >/dev/null
-echo "rename of 10000.asm.1 ($(stat -c %s "$W/10000.asm.1") bytes, disasm-1): over the earlier file $(rename_ms disasm-1 10000.asm.1) ms, onto a free name $(rename_ms disasm-1 10000.asm.1 --fresh) ms"
-echo "rename of 10000.asm.2 ($(stat -c %s "$W/10000.asm.2") bytes, dop-obr-1-2): over the earlier file $(rename_ms dop-obr-1-2 10000.asm.2) ms, onto a free name $(rename_ms dop-obr-1-2 10000.asm.2 --fresh) ms"
-# Every rename of the main half's chain, over the earlier files (one run, ms each).
-strace -T -e trace=rename -o "$tmp/st" "$w4bin" "${folders[@]}" --main all >/dev/null 2>&1
-sed -n 's/^rename("[^"]*", "\([^"]*\)").*<\([0-9.]*\)>$/\1 \2/p' "$tmp/st" |
-  awk '{n = split($1, p, "/"); s += $2; printf "%s%s %.2f", (NR > 1 ? ", " : "  renames of --main all over earlier files: "), p[n], $2 * 1000} END {printf "; in all %.1f ms\n", s * 1000}'
+echo "10000.asm.1 ($(stat -c %s "$W/10000.asm.1") bytes, disasm-1) put in place: of the earlier file $(place_ms disasm-1 10000.asm.1) ms, onto a free name $(place_ms disasm-1 10000.asm.1 --fresh) ms"
+echo "10000.asm.2 ($(stat -c %s "$W/10000.asm.2") bytes, dop-obr-1-2) put in place: of the earlier file $(place_ms dop-obr-1-2 10000.asm.2) ms, onto a free name $(place_ms dop-obr-1-2 10000.asm.2 --fresh) ms"
+# The whole main half's chain, over the earlier files (one run).
+strace -T -e trace=$place_calls -o "$tmp/st" "$w4bin" "${folders[@]}" --main all >/dev/null 2>&1
+sed -n 's/.*<\([0-9.]*\)>$/\1/p' "$tmp/st" | awk '{s += $1} END {printf "  putting the outputs of --main all in place: %.1f ms in all\n", s * 1000}'

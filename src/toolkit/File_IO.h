@@ -5,10 +5,11 @@
 //
 // An output ("output" and "add") is written to a side file of its own beside its final name,
 // ".NAME.w4-XXXXXX" (six random letters and digits), created anew: never a file or a link
-// that is already there. Once complete it is renamed over the final name in one step, so the
-// final name always holds either the earlier complete file or the new complete one, whatever
-// happens meanwhile (a failed write, a stop, a kill, a second run at the same time). An output
-// that is not put in place is removed, and the earlier file stays as it was.
+// that is already there. Once complete it takes the final name in one step (the two names are
+// exchanged, and the earlier file is removed after), so the final name always holds either the
+// earlier complete file or the new complete one, whatever happens meanwhile (a failed write, a
+// stop, a kill, a second run at the same time). An output that is not put in place is removed,
+// and the earlier file stays as it was.
 #pragma once
 
 #include <cstdint>
@@ -89,7 +90,7 @@ void keep_freed_memory();
 
 // Test seams: what a test sets to see how outputs behave at their edges.
 struct FileSeams {
-    // Called just before a complete side file is renamed over its final name.
+    // Called just before a complete side file takes its final name.
     void (*before_rename)(const char* side, const char* path) = nullptr;
     // The random part of the first side-file name tried, when set.
     const char* first_suffix = nullptr;
