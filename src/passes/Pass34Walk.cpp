@@ -86,6 +86,6 @@ bool has_reg(std::string_view t, std::string_view reg) {
     return false;
 }
 
-uint8_t marks_line(std::string_view t) { return walk_line(t) & (kLabel | kReturn | kJump | kBranch | kCall); }
+uint8_t marks_line(std::string_view t) { return walk_line(t) & kMarks; }
 
 }  // namespace w4::pass34
