@@ -9,7 +9,7 @@ namespace w4::pass34 {
 namespace {
 
 // The characters a walk stops at: every other one is passed at once.
-enum CharKind : uint8_t { kPlain, kColon, kJ, kC, kDot, kBracket, kS };
+enum CharKind : uint8_t { kPlain, kColon, kJ, kL, kDot, kBracket, kS };
 struct CharRow {
     char c;
     CharKind kind;
@@ -17,7 +17,7 @@ struct CharRow {
 constexpr CharRow kCharRows[] = {
     {':', kColon},               // a label
     {'J', kJ},                   // "JUMP", "JMP"
-    {'C', kC},                   // "CALL"
+    {'L', kL},                   // "CALL", by its first "L": a "C" stands in most hex numbers
     {'.', kDot},                 // ".0000" of a high half
     {'[', kBracket},             // coprocessor 0 access
     {']', kBracket}, {'S', kS},  // "Stek"
@@ -53,8 +53,8 @@ inline void note(std::string_view t, size_t p, CharKind k, uint8_t& w) {
             w |= kBranch;
         }
         break;
-    case kC:
-        if (word_at(t, p, "CALL")) w |= kCall;
+    case kL:
+        if (p >= 2 && word_at(t, p - 2, "CALL")) w |= kCall;
         break;
     case kDot:
         if (word_at(t, p, ".0000")) w |= kHigh;
