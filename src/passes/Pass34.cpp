@@ -22,9 +22,6 @@ constexpr std::string_view kConst8 = "$** = #********";
 
 using namespace pass34;
 
-// Marks not found yet: the forward scan finds them when it first reaches the line.
-constexpr uint8_t kUnknown = 128;
-
 // True when the line holds "if" (a branch with a condition).
 bool has_if(std::string_view t) {
     for (size_t p = 0; p + 1 < t.size(); ++p)
@@ -42,6 +39,11 @@ bool rule_starts(std::string_view line) {
     return (line.size() == kRegCallRa.size() && match_Mask(line, kRegCallRa)) ||
            (line.size() == kZeroAssign.size() && match_Mask(line, kZeroAssign)) ||
            (line.size() >= 2 && line[0] == 'S' && line[1] == ':');
+}
+
+// norm_untouched for a line whose walk is known.
+bool untouched(std::string_view line, uint8_t walk) {
+    return !rule_starts(line) && !plain_jmp(line) && !(walk & (kHigh | kTrigger));
 }
 
 bool is_arg_reg(std::string_view r) { return r == "$a0" || r == "$a1" || r == "$a2" || r == "$a3"; }
@@ -79,9 +81,7 @@ std::string norm_line(std::string line) {
 }
 
 // The triggers of the rules of norm_line, each looked for once.
-bool norm_untouched(std::string_view line) {
-    return !rule_starts(line) && !plain_jmp(line) && !(walk_line(line) & (kHigh | kTrigger));
-}
+bool norm_untouched(std::string_view line) { return untouched(line, walk_line(line)); }
 
 // The lines as read become the line array, each normalised:
 //   $v0 = 0            ->  $v0 = #00000000
@@ -92,11 +92,14 @@ void load_lines(Lines34& l, std::vector<std::string_view> in, std::string_view f
     if (in.size() > kPass34MaxRead) in.resize(kPass34MaxRead);
     std::vector<std::string_view>& a = l.a;
     a = std::move(in);
+    l.marks.assign(a.size() + 1, 0);
     for (size_t k = 0; k < a.size(); ++k) {
         const size_t i = k + 1;  // the line number
         if (k % 100 == 0 && progress) progress(static_cast<long>(k));
         std::string_view& line = a[k];
-        if (i <= kPass34LastIndex && norm_untouched(line)) continue;
+        const uint8_t walk = walk_line(line);
+        l.marks[i] = walk & kMarks;
+        if (i <= kPass34LastIndex && untouched(line, walk)) continue;
         at_line(file, static_cast<long>(i), line, [&] {
             // A stop names the line as read: a rule may halt before the capacity is checked.
             const std::string s = norm_line(std::string(line));
@@ -104,6 +107,7 @@ void load_lines(Lines34& l, std::vector<std::string_view> in, std::string_view f
                 runtime_stop("index beyond the line array: more than " + std::to_string(kPass34LastIndex) + " lines");
             line = l.arena.keep(s);
         });
+        l.marks[i] = marks_line(line);
     }
 }
 
@@ -119,7 +123,7 @@ std::vector<std::string> load_lines(std::vector<std::string> in, std::string_vie
 namespace {
 
 // The constants set on lines first..last followed forward (line j at lines[j - 1], marks[j]
-// its marks once known); a scan goes on to the end of the lines when nothing stops it first.
+// its marks); a scan goes on to the end of the lines when nothing stops it first.
 // Text1 shows every thousandth line.
 void propagate_lines(std::vector<std::string_view>& lines, std::vector<uint8_t>& marks, size_t first, size_t last,
                      TextArena& arena, Messenger& m, std::string_view file, const std::function<void(long)>& progress) {
@@ -168,7 +172,6 @@ void propagate_lines(std::vector<std::string_view>& lines, std::vector<uint8_t>&
                     break;
                 }
             }
-            if (marks[k] == kUnknown) marks[k] = marks_line(t);
             const uint8_t f = marks[k];
             if (f & kLabel) break;  // reachable from elsewhere: the assignment stays
             if (f & kReturn) {
@@ -215,8 +218,11 @@ void propagate_const(Lines34& l, Messenger& m, std::string_view file, const std:
     // Line j at a[j - 1]: the index is the line number throughout.
     std::vector<std::string_view>& lines = l.a;
     if (lines.size() < kPass34FirstStart) return;
-    std::vector<uint8_t> marks(lines.size() + 1, kUnknown);
-    propagate_lines(lines, marks, kPass34FirstStart, lines.size(), l.arena, m, file, progress);
+    if (l.marks.size() != lines.size() + 1) {
+        l.marks.assign(lines.size() + 1, 0);
+        for (size_t j = 1; j <= lines.size(); ++j) l.marks[j] = marks_line(lines[j - 1]);
+    }
+    propagate_lines(lines, l.marks, kPass34FirstStart, lines.size(), l.arena, m, file, progress);
 }
 
 void propagate_const(std::vector<std::string>& a, Messenger& m, std::string_view file,

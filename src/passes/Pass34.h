@@ -33,15 +33,18 @@ std::string norm_line(std::string line);
 bool norm_untouched(std::string_view line);
 
 // The line array of the pass: input line i at a[i - 1]. The lines are views into the stage
-// text (kept alive by text) or, once rewritten, into the arena.
+// text (kept alive by text) or, once rewritten, into the arena. marks[i] holds what the
+// forward scan of a constant sees on line i (pass34::marks_line; index 0 unused): load_lines
+// takes them from the walk it makes anyway, propagate_const makes them when they are missing.
 struct Lines34 {
     std::shared_ptr<const FileText> text;
     TextArena arena;
     std::vector<std::string_view> a;
+    std::vector<uint8_t> marks;
 };
 
 // Makes the lines as read (which must stay valid while l lives) the line array, normalising
-// each one. Stops are tagged with file and line.
+// each one, with their marks. Stops are tagged with file and line.
 void load_lines(Lines34& l, std::vector<std::string_view> in, std::string_view file = {},
                 const std::function<void(long)>& progress = {});
 // The same on owned lines: the line array as strings, index 0 empty.

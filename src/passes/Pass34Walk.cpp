@@ -9,7 +9,7 @@ namespace w4::pass34 {
 namespace {
 
 // The characters a walk stops at: every other one is passed at once.
-enum CharKind : uint8_t { kPlain, kColon, kJ, kC, kDot, kBracket, kS };
+enum CharKind : uint8_t { kPlain, kColon, kJ, kL, kDot, kBracket, kS };
 struct CharRow {
     char c;
     CharKind kind;
@@ -17,7 +17,7 @@ struct CharRow {
 constexpr CharRow kCharRows[] = {
     {':', kColon},               // a label
     {'J', kJ},                   // "JUMP", "JMP"
-    {'C', kC},                   // "CALL"
+    {'L', kL},                   // "CALL", by its first "L": a "C" stands in most hex numbers
     {'.', kDot},                 // ".0000" of a high half
     {'[', kBracket},             // coprocessor 0 access
     {']', kBracket}, {'S', kS},  // "Stek"
@@ -53,8 +53,8 @@ inline void note(std::string_view t, size_t p, CharKind k, uint8_t& w) {
             w |= kBranch;
         }
         break;
-    case kC:
-        if (word_at(t, p, "CALL")) w |= kCall;
+    case kL:
+        if (p >= 2 && word_at(t, p - 2, "CALL")) w |= kCall;
         break;
     case kDot:
         if (word_at(t, p, ".0000")) w |= kHigh;
@@ -81,11 +81,12 @@ uint8_t walk_line(std::string_view t) {
 }
 
 bool has_reg(std::string_view t, std::string_view reg) {
-    for (size_t p = 0; p + 3 <= t.size(); ++p)
-        if (t[p + 1] == reg[1] && t[p + 2] == reg[2] && t[p] == '$') return true;
-    return false;
+    // & rather than &&: a branch on each character would often be guessed wrong.
+    bool found = false;
+    for (size_t p = 0; p + 3 <= t.size(); ++p) found |= (t[p] == '$') & (t[p + 1] == reg[1]) & (t[p + 2] == reg[2]);
+    return found;
 }
 
-uint8_t marks_line(std::string_view t) { return walk_line(t) & (kLabel | kReturn | kJump | kBranch | kCall); }
+uint8_t marks_line(std::string_view t) { return walk_line(t) & kMarks; }
 
 }  // namespace w4::pass34

@@ -24,6 +24,9 @@ enum : uint8_t {
 //   JUMP (return)   ->  kJump | kReturn      $v0 = #8C19.0000  ->  kHigh
 uint8_t walk_line(std::string_view t);
 
+// The bits of a walk that are marks.
+inline constexpr uint8_t kMarks = kLabel | kReturn | kJump | kBranch | kCall;
+
 // The marks alone.
 uint8_t marks_line(std::string_view t);
 
