@@ -141,14 +141,24 @@ std::string_view finish_line(EditableLine& line, uint8_t has) {
         --line.n;
     }
     if (!(has & kHoldsK)) return line.view();  // no "Stek"
-    // Each shorter than what it replaces: in place, through a copy of the line.
-    std::string s(line.view());
-    const bool loads = replace_all(s, "load_wd32(Stek", "L(s", 13);
-    const bool saves = replace_all(s, "save_wd32(Stek", "S(s", 13);
-    if (loads || saves) {
-        std::memcpy(line.p, s.data(), s.size());
-        line.n = s.size();
+    // In one walk over the "_wd32(Stek" of the line, each with "load" or "save" before it.
+    // The short forms are written over the line behind the place read: they are shorter.
+    constexpr std::string_view slot = "_wd32(Stek";
+    const std::string_view in = line.view();
+    size_t w = 0, done = 0;  // the line up to done is written up to w
+    for (size_t q = find_by(in, slot, 0, 9); q != std::string_view::npos; q = find_by(in, slot, q + slot.size(), 9)) {
+        const std::string_view width = q >= 4 ? in.substr(q - 4, 4) : std::string_view();
+        if (width != "load" && width != "save") continue;
+        std::memmove(line.p + w, in.data() + done, q - 4 - done);
+        w += q - 4 - done;
+        line.p[w++] = width == "load" ? 'L' : 'S';
+        line.p[w++] = '(';
+        line.p[w++] = 's';
+        done = q + slot.size();
     }
+    if (done == 0) return line.view();
+    std::memmove(line.p + w, in.data() + done, in.size() - done);
+    line.n = w + in.size() - done;
     return line.view();
 }
 
