@@ -33,15 +33,15 @@ constexpr PlusPiece kZeroPiece{" + #0000)", ")", 1};
 constexpr PlusPiece kNextPiece{" + NextInstr", "", 1};
 
 // Into out, code with every "$sp + #00" as "Stek", " + #0000)" as ")" and, with next,
-// " + NextInstr" taken out, in one walk over its "+" signs: as replacing them one after the
-// other gives, for none of them puts in or leaves behind a part of another. stek: one was
-// "$sp + #00". False, out untouched, when code holds none of them.
-bool rewrite_plus(std::string_view code, bool next, std::string& out, bool& stek) {
+// " + NextInstr" taken out, in one walk over its "+" signs from the first one, at first: as
+// replacing them one after the other gives, for none of them puts in or leaves behind a part
+// of another. stek: one was "$sp + #00". False, out untouched, when code holds none of them.
+bool rewrite_plus(std::string_view code, size_t first, bool next, std::string& out, bool& stek) {
     size_t done = 0;  // code before done is in out
     auto at = [&](size_t plus, const PlusPiece& piece) {
         return plus >= done + piece.plus && code.substr(plus - piece.plus, piece.from.size()) == piece.from;
     };
-    for (size_t p = code.find('+'); p != std::string_view::npos; p = code.find('+', p + 1)) {
+    for (size_t p = first; p != std::string_view::npos; p = code.find('+', p + 1)) {
         const PlusPiece* piece = at(p, kStekPiece)           ? &kStekPiece
                                  : at(p, kZeroPiece)         ? &kZeroPiece
                                  : next && at(p, kNextPiece) ? &kNextPiece
@@ -67,7 +67,8 @@ void rewrite_line(EditableLines& lines, size_t k, const SweepContext& sw, FrameS
     if (bar == std::string_view::npos) return;
     uint8_t& has = lines.holds(k);
     const std::string_view code = l.view().substr(bar);
-    const bool plus = code.find('+') != std::string_view::npos;
+    const size_t first_plus = code.find('+');
+    const bool plus = first_plus != std::string_view::npos;
     const bool gp = k > 10 && find_by(code, "$gp", 0, 1) != std::string_view::npos;
     bool changed = false;
     if (k > 10 && plus && match_Mask(code, kSpAdjust)) {
@@ -82,7 +83,7 @@ void rewrite_line(EditableLines& lines, size_t k, const SweepContext& sw, FrameS
         // «$v0 = load_wd32($gp + #8010)» -> «$v0 = load_wd32(#8C189C80)»; then
         // «CALL #8C001234 + NextInstr» -> «CALL #8C001234».
         bool stek = false;
-        changed = plus && rewrite_plus(code, !gp, f.code, stek);
+        changed = plus && rewrite_plus(code, first_plus, !gp, f.code, stek);
         if (stek) has |= kHoldsK;
         if (gp) {
             if (!changed) f.code.assign(code);
@@ -140,14 +141,24 @@ std::string_view finish_line(EditableLine& line, uint8_t has) {
         --line.n;
     }
     if (!(has & kHoldsK)) return line.view();  // no "Stek"
-    // Each shorter than what it replaces: in place, through a copy of the line.
-    std::string s(line.view());
-    const bool loads = replace_all(s, "load_wd32(Stek", "L(s", 13);
-    const bool saves = replace_all(s, "save_wd32(Stek", "S(s", 13);
-    if (loads || saves) {
-        std::memcpy(line.p, s.data(), s.size());
-        line.n = s.size();
+    // In one walk over the "_wd32(Stek" of the line, each with "load" or "save" before it.
+    // The short forms are written over the line behind the place read: they are shorter.
+    constexpr std::string_view slot = "_wd32(Stek";
+    const std::string_view in = line.view();
+    size_t w = 0, done = 0;  // the line up to done is written up to w
+    for (size_t q = find_by(in, slot, 0, 9); q != std::string_view::npos; q = find_by(in, slot, q + slot.size(), 9)) {
+        const std::string_view width = q >= 4 ? in.substr(q - 4, 4) : std::string_view();
+        if (width != "load" && width != "save") continue;
+        std::memmove(line.p + w, in.data() + done, q - 4 - done);
+        w += q - 4 - done;
+        line.p[w++] = width == "load" ? 'L' : 'S';
+        line.p[w++] = '(';
+        line.p[w++] = 's';
+        done = q + slot.size();
     }
+    if (done == 0) return line.view();
+    std::memmove(line.p + w, in.data() + done, in.size() - done);
+    line.n = w + in.size() - done;
     return line.view();
 }
 

@@ -92,10 +92,6 @@ public:
     std::vector<std::string> strings() const;
 
 private:
-    // holds of every line, the lines in their order in text_, a search over it for each
-    // character.
-    void find_has();
-
     std::vector<EditableLine> v_;
     std::vector<uint8_t> holds_;
     std::shared_ptr<FileText> text_;  // the characters of the lines, in their order

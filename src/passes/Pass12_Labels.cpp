@@ -76,14 +76,14 @@ void reference(EditableLines& lines, std::string_view target, bool is_call, cons
 
 // Where the references of a line begin: the first "CALL #", "JUMP #" and " JMP #" or
 // "{JMP #", npos for none. Every one ends in "L #" or "P #", so only an "L" or a "P" stops
-// the search, and most lines hold no reference at all.
+// the search, and most lines hold no reference at all; has: the line's holds.
 struct References {
     size_t call = std::string_view::npos, jump = std::string_view::npos, branch = std::string_view::npos,
            brace = std::string_view::npos;
     bool any() const { return (call & jump & branch & brace) != std::string_view::npos; }
 };
 
-References references(std::string_view line) {
+References references(std::string_view line, uint8_t has) {
     constexpr size_t none = std::string_view::npos;
     References r;
     auto look = [&](size_t q) {
@@ -98,8 +98,10 @@ References references(std::string_view line) {
             if (r.brace == none && head[0] == '{') r.brace = q - 3;
         }
     };
-    for (size_t q = line.find('L'); q != none; q = line.find('L', q + 1)) look(q);
-    for (size_t q = line.find('P'); q != none; q = line.find('P', q + 1)) look(q);
+    if (has & kHoldsL)
+        for (size_t q = line.find('L'); q != none; q = line.find('L', q + 1)) look(q);
+    if (has & kHoldsP)
+        for (size_t q = line.find('P'); q != none; q = line.find('P', q + 1)) look(q);
     return r;
 }
 
@@ -174,9 +176,10 @@ void mark_after_jump(EditableLines& lines, const SweepContext& s) {
 void set_label_kinds(EditableLines& lines, const SweepContext& s) {
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
-        if (!(lines.holds(k) & (kHoldsL | kHoldsP))) continue;
+        const uint8_t has = lines.holds(k);
+        if (!(has & (kHoldsL | kHoldsP))) continue;
         std::string_view line = lines[k];
-        const References r = references(line);
+        const References r = references(line, has);
         if (!r.any()) continue;
         try {
             // «CALL #8C001234» and «JUMP #8C001234»: the digits run to the end of the line.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "passes/Pass12.h"
@@ -23,23 +24,29 @@ uint8_t line_holds(std::string_view line) {
     return has;
 }
 
-void EditableLines::find_has() {
-    const std::string_view text = text_ ? text_->view() : std::string_view();
-    holds_.assign(v_.size(), 0);
-    for (const auto& [c, bit] : kHeldChars) mark_lines(text, v_, std::string_view(&c, 1), bit, holds_);
-    for (size_t k = 0; k < v_.size(); ++k)
-        if ((holds_[k] & kHoldsJ) && contains(v_[k].view(), "JUMP")) holds_[k] |= kHoldsJump;
-}
-
 EditableLines::EditableLines(std::shared_ptr<FileText> text, size_t max_lines) : text_(std::move(text)) {
     // The lines are changed in the text read, which the array takes over.
     if (!text_) return;
     char* base = text_->data();
     const std::string_view all = text_->view();
     v_.reserve(std::min(all.size(), max_lines));
+    holds_.reserve(v_.capacity());
+    // Where each character of line_holds is next found, from the line being split on: one
+    // search over the text for each character, not one in every line.
+    size_t next[std::size(kHeldChars)];
+    for (size_t i = 0; i < std::size(kHeldChars); ++i) next[i] = all.find(kHeldChars[i].first);
     size_t cur = 0;
-    split_Lines(all, cur, max_lines, [&](std::string_view l) { v_.push_back({base + (l.data() - base), l.size()}); });
-    find_has();
+    split_Lines(all, cur, max_lines, [&](std::string_view l) {
+        const size_t start = static_cast<size_t>(l.data() - base);
+        uint8_t has = 0;
+        for (size_t i = 0; i < std::size(kHeldChars); ++i) {
+            if (next[i] < start) next[i] = all.find(kHeldChars[i].first, start);
+            if (next[i] < start + l.size()) has |= kHeldChars[i].second;
+        }
+        if ((has & kHoldsJ) && contains(l, "JUMP")) has |= kHoldsJump;
+        v_.push_back({base + start, l.size()});
+        holds_.push_back(has);
+    });
 }
 
 EditableLines::EditableLines(const std::vector<std::string>& lines) {
@@ -48,11 +55,12 @@ EditableLines::EditableLines(const std::vector<std::string>& lines) {
     text_ = FileText::copy_of(chars);
     char* w = text_->data();
     v_.reserve(lines.size());
+    holds_.reserve(lines.size());
     for (const std::string& l : lines) {
         v_.push_back({w, l.size()});
+        holds_.push_back(line_holds(l));
         w += l.size();
     }
-    find_has();
 }
 
 void EditableLines::set_from(size_t k, size_t at, std::string_view text) {

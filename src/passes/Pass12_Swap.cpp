@@ -10,11 +10,11 @@ namespace w4 {
 
 namespace {
 
-// True when the line holds "CALL", "JUMP" or "JMP", each looked for through a character
-// rare in the lines.
-bool is_branch(std::string_view line) {
-    return find_by(line, "JUMP") != std::string_view::npos || find_by(line, "JMP") != std::string_view::npos ||
-           find_by(line, "CALL", 0, 2) != std::string_view::npos;
+// True when the line holds "CALL", "JUMP" or "JMP": has tells of "JUMP" and of the
+// characters they are looked for through, rare in the lines.
+bool is_branch(std::string_view line, uint8_t has) {
+    return (has & kHoldsJump) || ((has & kHoldsJ) && find_by(line, "JMP") != std::string_view::npos) ||
+           ((has & kHoldsL) && find_by(line, "CALL", 0, 2) != std::string_view::npos);
 }
 
 // The three characters of a register name from 0-based position p, or "$$$" when none.
@@ -45,9 +45,8 @@ bool assigns(std::string_view slot, std::string_view reg) {
 void swap_delay_slots(EditableLines& lines, const SweepContext& s) {
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k % 100 == 0 && s.progress) s.progress(static_cast<long>(k));
-        if (!(lines.holds(k) & (kHoldsJ | kHoldsL))) continue;
         const std::string_view p = lines[k];
-        if (!is_branch(p)) continue;
+        if (!is_branch(p, lines.holds(k))) continue;
         if (k + 1 >= kLines12) {
             Stop st(StopKind::runtime, "index error: the delay slot of this branch lies beyond the line array (" +
                                            std::to_string(kLines12) + " lines)");

@@ -156,6 +156,9 @@ TEST(FinishLine, TrimsAndShortensStackSlots) {
         {"::000154 x\t\t\t| $v0 = load_byte(Stek10)", "::000154 x\t\t\t| $v0 = load_byte(Stek10)"},
         {"::000154 x\t\t\t| save_wd16(Stek12),$a0", "::000154 x\t\t\t| save_wd16(Stek12),$a0"},
         {"::000154 x\t\t\t| $a0 = Stek000010", "::000154 x\t\t\t| $a0 = Stek000010"},
+        // a width that is neither, before one that is; and one at the start of the line
+        {"::000154 x\t\t\t| dump_wd32(Stek10),load_wd32(Stek14)", "::000154 x\t\t\t| dump_wd32(Stek10),L(s14)"},
+        {"_wd32(Stek10) load_wd32(Stek14)", "_wd32(Stek10) L(s14)"},
         {"   ", ""},
     };
     for (const auto& r : rows) {
