@@ -14,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view line(reinterpret_cast<const char*>(data + 1), size - 1);
     switch (data[0] % 4) {
     case 0:
-        fuzz::expect_only_stops([&] { fold_Const(line, host); });
+        fuzz::expect_only_stops([&] {
+            std::string folded(line);
+            fold_Const(folded, host);
+        });
         break;
     case 1: {
         std::string_view reg = line.substr(0, 3), rest = line.size() > 3 ? line.substr(3) : std::string_view{};

@@ -88,7 +88,7 @@ void rewrite_line(EditableLines& lines, size_t k, const SweepContext& sw, FrameS
         if (gp) {
             if (!changed) f.code.assign(code);
             replace_all(f.code, "$gp", sw.half.gp(), 1);
-            f.code = fold_Const(f.code, sw.m);
+            fold_Const(f.code, sw.m);
             replace_all(f.code, kNextPiece.from, kNextPiece.to, kNextPiece.plus);
             changed = true;
         }

@@ -17,8 +17,8 @@ bool has_Str(std::string_view text, std::string_view find);
 std::string add_Hex8(std::string_view left, std::string_view right, Messenger& m);
 // The same with a four-digit signed offset on the right.
 std::string add_Hex4(std::string_view left, std::string_view right, Messenger& m);
-// Folds at most one constant pair inside parentheses and one after "=".
-std::string fold_Const(std::string_view line, Messenger& m);
+// Folds at most one constant pair inside parentheses and one after "=", in line itself.
+void fold_Const(std::string& line, Messenger& m);
 // Puts value in place of reg (only on the right-hand side when the line assigns reg), folds.
 std::string subst_Reg(std::string_view line, std::string_view reg, std::string_view value, Messenger& m);
 

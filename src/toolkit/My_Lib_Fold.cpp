@@ -40,7 +40,9 @@ std::string add_hex(std::string_view left, std::string_view right, size_t right_
     int64_t sum = r + l;
     if (sum < INT32_MIN || sum > INT32_MAX)
         runtime_stop("overflow: #" + std::string(lr) + " + #" + std::string(rr) + " leaves the signed 32-bit range");
-    return "#" + hex8(static_cast<int32_t>(sum));
+    std::string folded = "#";
+    append_hex8(folded, static_cast<uint32_t>(sum));
+    return folded;
 }
 
 }  // namespace
@@ -49,39 +51,37 @@ std::string add_Hex8(std::string_view left, std::string_view right, Messenger& m
 
 std::string add_Hex4(std::string_view left, std::string_view right, Messenger& m) { return add_hex(left, right, 4, m); }
 
-std::string fold_Const(std::string_view in, Messenger& m) {
-    std::string line(in);
-    if (!contains(line, "#")) return line;
+void fold_Const(std::string& line, Messenger& m) {
+    constexpr size_t none = std::string_view::npos;
+    if (line.find('#') == none) return;
 
     // A pair inside the first parentheses: «(#8C191C70 + #8010)».
-    size_t open = instr(line, "(");
-    size_t close = open ? instr(line, ")", open + 1) : 0;
-    if (open > 0 && close > open) {
-        const std::string_view inner = std::string_view(line).substr(open, close - open - 1);
-        size_t hashA = instr(inner, "#");
-        size_t hashB = hashA ? instr(inner, "#", hashA + 1) : 0;
-        size_t plus = find_by(inner, " + ", 0, 1) + 1;  // 1-based; 0 for none
-        if (hashA > 0 && plus > hashA && hashB > plus) {
+    const size_t open = line.find('(');
+    const size_t close = open == none ? none : line.find(')', open + 1);
+    if (close != none) {
+        const std::string_view inner = std::string_view(line).substr(open + 1, close - open - 1);
+        const size_t hash_a = inner.find('#');
+        const size_t hash_b = hash_a == none ? none : inner.find('#', hash_a + 1);
+        const size_t plus = find_by(inner, " + ", 0, 1);
+        if (hash_b != none && plus != none && plus > hash_a && hash_b > plus) {
             if (!contains(line, "save_") && !contains(line, "load_"))
                 halt("a constant pair in parentheses outside a save_/load_ line");
-            const std::string r = add_Hex4(mid(inner, hashA), mid(inner, hashB), m);
+            const std::string r = add_Hex4(inner.substr(hash_a), inner.substr(hash_b), m);
             replace_all(line, inner, r);
         }
     }
 
     // A pair after the assignment: «$a0 = #8C191C70 + #FFFF8010».
-    size_t eq = instr(line, "=");
-    size_t h = eq ? instr(line, "#", eq + 1) : 0;
-    if (eq > 0 && h > 0) {
-        const std::string_view tail = std::string_view(line).substr(h - 1);
-        size_t t2 = instr(tail, "#", 2);
-        size_t plus = find_by(tail, " + ", 0, 1) + 1;  // 1-based; 0 for none
-        if (t2 > 0 && plus > 1) {
-            const std::string r = add_Hex8(tail, mid(tail, t2), m);
+    const size_t eq = line.find('=');
+    const size_t h = eq == none ? none : line.find('#', eq + 1);
+    if (h != none) {
+        const std::string_view tail = std::string_view(line).substr(h);
+        const size_t second = tail.find('#', 1);
+        if (second != none && find_by(tail, " + ", 0, 1) != none) {
+            const std::string r = add_Hex8(tail, tail.substr(second), m);
             replace_all(line, tail, r);
         }
     }
-    return line;
 }
 
 std::string subst_Reg(std::string_view in, std::string_view reg, std::string_view value, Messenger& m) {
@@ -96,7 +96,8 @@ std::string subst_Reg(std::string_view in, std::string_view reg, std::string_vie
         line = std::string(in);
         replace_all(line, reg, value);
     }
-    return fold_Const(line, m);
+    fold_Const(line, m);
+    return line;
 }
 
 }  // namespace w4

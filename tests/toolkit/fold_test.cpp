@@ -49,7 +49,9 @@ TEST(FoldConst, Folds) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.line);
         Boxes b;
-        EXPECT_EQ(fold_Const(r.line, b), r.folded);
+        std::string line = r.line;
+        fold_Const(line, b);
+        EXPECT_EQ(line, r.folded);
         EXPECT_TRUE(b.shown.empty());
     }
 }
@@ -76,7 +78,8 @@ TEST(FoldConst, Stops) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.line);
         Boxes b;
-        EXPECT_EQ(stop_of([&] { fold_Const(r.line, b); }), r.stop);
+        std::string line = r.line;
+        EXPECT_EQ(stop_of([&] { fold_Const(line, b); }), r.stop);
     }
 }
 
