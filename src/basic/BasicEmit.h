@@ -83,8 +83,10 @@ public:
         used_ += s.size();
     }
     // At least n characters to write into at the end; grow(k) keeps the first k of them.
+    // The first storage already holds what is handed to a sink at a time (its pages are
+    // touched only as it fills), so that the text is not copied as it grows.
     char* write_space(size_t n) {
-        if (cap_ - used_ < n) reserve(std::max(2 * cap_, used_ + n + 4096));
+        if (cap_ - used_ < n) reserve(std::max(2 * cap_, used_ + n + kPassAt));
         return buf_.get() + used_;
     }
     void grow(size_t n) { used_ += n; }
