@@ -313,6 +313,14 @@ constexpr std::array<char, 256> kOutChar = [] {
     return t;
 }();
 
+// How many characters the walk keeps of what it wrote for each: two for "#" ("&h").
+constexpr std::array<uint8_t, 256> kOutWidth = [] {
+    std::array<uint8_t, 256> t{};
+    for (auto& x : t) x = 1;
+    t['#'] = 2;
+    return t;
+}();
+
 // Rows 16-19 on a whole text.
 void put_chars(std::string_view s, std::string& out) {
     for (size_t i = 0; i < s.size(); ++i) {
@@ -393,7 +401,7 @@ size_t walk_line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars,
         // after "&". Inside a match nothing is kept.
         buf[w] = kOutChar[c];
         buf[w + 1] = 'h';
-        if (i >= skip_to) w += c == '#' ? 2 : 1;
+        if (i >= skip_to) w += kOutWidth[c];
         ++i;
         if (!(t & kStopHere)) continue;
         const size_t at_c = i - 1;
