@@ -109,8 +109,9 @@ std::string conv_Bin32(std::string_view in) {
         if (!contains(s, ",>>,")) halt("a bit operation marked \"//(sign)\" is no right shift \">>\"");
         replace_all(s, ",>>,", ",A,");
     }
-    replace_all(s, ",<<,", ",<,");
-    replace_all(s, ",>>,", ",>,");
+    // The operators are looked for by their own character (key 1), rarer in the line than ",".
+    replace_all(s, ",<<,", ",<,", 1);
+    replace_all(s, ",>>,", ",>,", 1);
 
     // bin32(X,OP,Y)
     size_t p1 = instr(s, "(", 8);
@@ -189,7 +190,7 @@ std::string conv_Bin32(std::string_view in) {
         replace_all(s, ")", test);
     }
 
-    for (const auto& [from, to] : kQuotedOps) replace_all(s, from, to);
+    for (const auto& [from, to] : kQuotedOps) replace_all(s, from, to, 1);
 
     // Nothing of a register left in the expression: worth a look.
     if (instr(s, "$", 8) == 0) s += " '//???";
