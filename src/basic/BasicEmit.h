@@ -66,7 +66,7 @@ void rewrite_bin32(BasEntries& e, Host* host, std::string_view file);
 
 // Output lines kept as the bytes of the text file: each line followed by CR LF. A line can
 // be written straight into the space at the end (write_space, then grow). With a sink, the bytes are
-// handed on each time a line end brings them past a megabyte, and only what came after is
+// handed on each time a line end brings them past 256 KB, and only what came after is
 // kept: the buffer stays small and is used again.
 class BasText {
 public:
@@ -109,7 +109,7 @@ public:
     }
     // The lines without their ends.
     std::vector<std::string> lines() const;
-    static constexpr size_t kPassAt = 1 << 20;
+    static constexpr size_t kPassAt = 1 << 18;  // small enough to stay in the processor's cache
 
 private:
     // Storage for cap characters in all, the text kept (what is new is not cleared).
