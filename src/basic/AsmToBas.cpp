@@ -109,8 +109,9 @@ std::string conv_Bin32(std::string_view in) {
         if (!contains(s, ",>>,")) halt("a bit operation marked \"//(sign)\" is no right shift \">>\"");
         replace_all(s, ",>>,", ",A,");
     }
-    replace_all(s, ",<<,", ",<,");
-    replace_all(s, ",>>,", ",>,");
+    // The operators are looked for by their own character (key 1), rarer in the line than ",".
+    replace_all(s, ",<<,", ",<,", 1);
+    replace_all(s, ",>>,", ",>,", 1);
 
     // bin32(X,OP,Y)
     size_t p1 = instr(s, "(", 8);
@@ -189,7 +190,7 @@ std::string conv_Bin32(std::string_view in) {
         replace_all(s, ")", test);
     }
 
-    for (const auto& [from, to] : kQuotedOps) replace_all(s, from, to);
+    for (const auto& [from, to] : kQuotedOps) replace_all(s, from, to, 1);
 
     // Nothing of a register left in the expression: worth a look.
     if (instr(s, "$", 8) == 0) s += " '//???";
@@ -285,12 +286,14 @@ int rule_by_anchor(std::string_view s, size_t i, size_t& start) {
 // Per character: the rare characters the emitter asks about, and whether the walk stops
 // at it (an anchor, or the apostrophe of rows 18-19).
 constexpr uint8_t kStopHere = 128;
+constexpr uint8_t kCharSingle = kCharTilde | kCharSlash | kCharX | kCharC;  // those of one character
 constexpr std::array<uint8_t, 256> kWalk = [] {
     std::array<uint8_t, 256> t{};
     t['~'] = kCharTilde;
     t['/'] = kCharSlash | kStopHere;
     t['x'] = kCharX;
-    for (char c : {'S', 'L', 'p', ':', '-', 'J', 'k', '\'', 'g', 'A', 'f'})
+    t['c'] = kCharC;
+    for (char c : {'S', 'L', 'p', ':', '-', 'J', 'k', '\'', 'g', 'f'})
         t[static_cast<unsigned char>(c)] |= kStopHere;
     return t;
 }();
@@ -310,6 +313,14 @@ constexpr std::array<char, 256> kOutChar = [] {
     for (size_t c = 0; c < 256; ++c) t[c] = static_cast<char>(c);
     t['$'] = 'R';
     t['#'] = '&';
+    return t;
+}();
+
+// How many characters the walk keeps of what it wrote for each: two for "#" ("&h").
+constexpr std::array<uint8_t, 256> kOutWidth = [] {
+    std::array<uint8_t, 256> t{};
+    for (auto& x : t) x = 1;
+    t['#'] = 2;
     return t;
 }();
 
@@ -388,12 +399,12 @@ size_t walk_line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars,
     for (size_t i = 0; i < n;) {
         const auto c = static_cast<unsigned char>(s[i]);
         const uint8_t t = kWalk[c];
-        m |= t & (kCharTilde | kCharSlash | kCharX);
+        m |= t & kCharSingle;
         // "$" is "R" (row 16), "#" is "&h" (row 17): the "h" is always written and kept only
         // after "&". Inside a match nothing is kept.
         buf[w] = kOutChar[c];
         buf[w + 1] = 'h';
-        if (i >= skip_to) w += c == '#' ? 2 : 1;
+        if (i >= skip_to) w += kOutWidth[c];
         ++i;
         if (!(t & kStopHere)) continue;
         const size_t at_c = i - 1;
@@ -401,8 +412,8 @@ size_t walk_line(std::string_view s, char* buf, uint32_t& fired, uint8_t& chars,
             if (at(s, i, "o")) m |= kCharGo;
             continue;
         }
-        if (c == 'A' || c == 'f') {
-            if (at_c > 0 && s[at_c - 1] == (c == 'A' ? 's' : 'r')) m |= c == 'A' ? kCharSA : kCharF;
+        if (c == 'f') {
+            if (at_c > 0 && s[at_c - 1] == 'r') m |= kCharF;
             continue;
         }
         if (const char next = kAnchorNext[c]; next && (i == n || s[i] != next)) continue;
@@ -429,9 +440,8 @@ uint8_t line_chars(std::string_view line) {
     uint8_t m = 0;
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
-        m |= kWalk[static_cast<unsigned char>(c)] & (kCharTilde | kCharSlash | kCharX);
+        m |= kWalk[static_cast<unsigned char>(c)] & kCharSingle;
         if (c == 'g' && at(line, i + 1, "o")) m |= kCharGo;
-        if (c == 'A' && i > 0 && line[i - 1] == 's') m |= kCharSA;
         if (c == 'f' && i > 0 && line[i - 1] == 'r') m |= kCharF;
     }
     return m;

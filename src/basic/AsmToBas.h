@@ -34,7 +34,7 @@ enum LineChar : uint8_t {
     kCharX = 4,      // "x": "ext"
     kCharF = 8,      // "rf": "rfe"
     kCharGo = 16,    // "go": "goto n_002484"
-    kCharSA = 32,    // "sA": "call sAC010000"
+    kCharC = 32,     // "c": "call sAC010000" written out (hex digits are upper case)
 };
 uint8_t line_chars(std::string_view line);
 

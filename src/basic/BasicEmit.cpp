@@ -205,10 +205,10 @@ private:
 
     // The stops put in before a line (written into out from start on) that jumps to or calls
     // one of the routines marked for it. A "goto" comes from the line or from the rows
-    // "JUMP #8C" and "JUMP $"; "call sA" from the line or the row "CALL #".
+    // "JUMP #8C" and "JUMP $"; "call s" from the row "CALL #" or the line, with its "c".
     void put_marks(size_t start, uint8_t chars, uint32_t fired) {
         const bool may_goto = (chars & kCharGo) || (fired & ((uint32_t{1} << 10) | (uint32_t{1} << 11)));
-        const bool may_call = (chars & kCharSA) || (fired & (uint32_t{1} << 14));
+        const bool may_call = (chars & kCharC) || (fired & (uint32_t{1} << 14));
         if (!may_goto && !may_call) return;
         const std::string_view put = out_.bytes().substr(start);
         int marks = 0;

@@ -66,7 +66,7 @@ void rewrite_bin32(BasEntries& e, Host* host, std::string_view file);
 
 // Output lines kept as the bytes of the text file: each line followed by CR LF. A line can
 // be written straight into the space at the end (write_space, then grow). With a sink, the bytes are
-// handed on each time a line end brings them past a megabyte, and only what came after is
+// handed on each time a line end brings them past 256 KB, and only what came after is
 // kept: the buffer stays small and is used again.
 class BasText {
 public:
@@ -83,8 +83,10 @@ public:
         used_ += s.size();
     }
     // At least n characters to write into at the end; grow(k) keeps the first k of them.
+    // The first storage already holds what is handed to a sink at a time (its pages are
+    // touched only as it fills), so that the text is not copied as it grows.
     char* write_space(size_t n) {
-        if (cap_ - used_ < n) reserve(std::max(2 * cap_, used_ + n + 4096));
+        if (cap_ - used_ < n) reserve(std::max(2 * cap_, used_ + n + kPassAt));
         return buf_.get() + used_;
     }
     void grow(size_t n) { used_ += n; }
@@ -107,7 +109,7 @@ public:
     }
     // The lines without their ends.
     std::vector<std::string> lines() const;
-    static constexpr size_t kPassAt = 1 << 20;
+    static constexpr size_t kPassAt = 1 << 18;  // small enough to stay in the processor's cache
 
 private:
     // Storage for cap characters in all, the text kept (what is new is not cleared).

@@ -95,7 +95,7 @@ uint8_t rare_in(std::string_view in) {
                           {"x", kCharX},
                           {"rf", kCharF},
                           {"go", kCharGo},
-                          {"sA", kCharSA}})
+                          {"c", kCharC}})
         if (t.find(c) != std::string_view::npos) chars |= bit;
     return chars;
 }
@@ -142,7 +142,7 @@ TEST(AsmToBas, AgreesWithTheTableAppliedRuleByRule) {
                             // what a put-in text may complete: "JUMP Stek", "$sp -=----", "JUMP (return)reak"
                             "----", "reak", "-=", "+=", "#8C", "(return)", "'#", "'&h", "CALL ",
                             // the rare characters the emitter asks about
-                            "~", "x", "f", "r", "g", "A", "o", "goto n_002484", "sAC",
+                            "~", "x", "f", "r", "g", "A", "o", "c", "goto n_002484", "sAC", "call sAC",
                             // characters that share a class with an anchor or its neighbour
                             "Sx", "S$", "L,", "LH", "z ", "@U", "JP", "pU", "d:", "D:", "}:",
                             // long runs of plain text, for lines of more than sixteen characters
@@ -170,7 +170,7 @@ TEST(AsmToBas, AgreesWithTheTableAtEveryColumn) {
     const char* pieces[] = {"S(s",    "L(s",   "Stek",   "$sp -=",   "$sp +=", "//",     "m:",
                             "M:",     "t:",    " -----", "JUMP #8C", "JUMP $", "CALL $", "JUMP (return)",
                             "CALL #", "break", "'#00",   "'&h",      "#",      "$",      "go",
-                            "sA",     "rf",    "~",      "x",        "--",     "p ",     "JU",
+                            "sA",     "c",     "rf",     "~",      "x",        "--",     "p ",     "JU",
                             "ak",     "Sx",    "d:",     "z ",       " -",     "'"};
     for (size_t pad = 0; pad < 40; ++pad)
         for (const char* p : pieces)

@@ -108,6 +108,7 @@ TEST(ToBasic, LineRules) {
         {"ext and rfe both", {"ext? rfe"}, {"stop: 'stop: 'ext? rfe"}},
         {"jump to 002484", {"JUMP #8C002484"}, {"stop: 'goto n_002484"}},
         {"call into AC010000", {"CALL #AC010000"}, {"stop: 'call sAC010000"}},
+        {"call into AC010000 written out", {"$v0 = 1 : call sAC010000"}, {"stop: 'Rv0 = 1 : call sAC010000"}},
         {"labels that are no headers",
          {"n:001240 -----", "s:001244 -----", "T_0025D4 -----"},
          {"n:001240:", "s:001244:", "T_0025D4:"}},
