@@ -347,9 +347,10 @@ void stack_entries(std::vector<std::string_view>& e, TextArena& arena, Host* hos
 
 }  // namespace
 
+// Called for every entry: most have neither mask's length and are told by it at once.
 StackKind stack_kind(std::string_view s) {
-    if (match_Mask(s, kStackSave)) return StackKind::save;
-    if (match_Mask(s, kStackLoad)) return StackKind::load;
+    if (s.size() == kStackSave.size() && match_Mask(s, kStackSave)) return StackKind::save;
+    if (s.size() == kStackLoad.size() && match_Mask(s, kStackLoad)) return StackKind::load;
     return StackKind::none;
 }
 
