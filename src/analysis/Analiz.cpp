@@ -201,6 +201,17 @@ void logic_notation(std::string& s) {
     std::replace(s.begin(), s.end(), ',', ' ');
 }
 
+// The characters the rules of an entry look for, a bit each, by character code.
+enum : uint8_t { kHash = 1, kUnderscore = 2, kParen = 4, kPlus = 8, kAllMarks = 15 };
+constexpr std::array<uint8_t, 256> kRuleMarks = [] {
+    std::array<uint8_t, 256> marks{};
+    marks['#'] = kHash;
+    marks['_'] = kUnderscore;
+    marks['('] = kParen;
+    marks['+'] = kPlus;
+    return marks;
+}();
+
 // The texts an entry is worked on in, kept from one entry to the next so that their
 // storage is reused.
 struct WorkBuffers {
@@ -212,16 +223,13 @@ struct WorkBuffers {
 // arena), so that a stop reports the line as it was read.
 void annotate_entry(std::vector<std::string_view>& e, size_t k, TextArena& arena, WorkBuffers& w) {
     const std::string_view line = e[k];
-    // Each rule needs a "#", "_", "(" or "+": most lines hold none of them. (None of the
+    // Each rule needs a "#", "_", "(" or "+": many lines hold none of them. (None of the
     // rules puts in one of these where the line held none.)
-    unsigned char hash = 0, underscore = 0, paren = 0, plus = 0;
-    for (const char c : line) {
-        hash |= c == '#';
-        underscore |= c == '_';
-        paren |= c == '(';
-        plus |= c == '+';
-    }
-    if (!(hash | underscore | paren | plus)) return;
+    unsigned found = 0;
+    for (size_t i = 0; i < line.size() && found != kAllMarks; ++i)
+        found |= kRuleMarks[static_cast<unsigned char>(line[i])];
+    if (!found) return;
+    const bool hash = found & kHash, underscore = found & kUnderscore, paren = found & kParen, plus = found & kPlus;
     std::string& s = w.line;
     s.assign(line);
     if (hash) {
@@ -339,9 +347,10 @@ void stack_entries(std::vector<std::string_view>& e, TextArena& arena, Host* hos
 
 }  // namespace
 
+// Called for every entry: most have neither mask's length and are told by it at once.
 StackKind stack_kind(std::string_view s) {
-    if (match_Mask(s, kStackSave)) return StackKind::save;
-    if (match_Mask(s, kStackLoad)) return StackKind::load;
+    if (s.size() == kStackSave.size() && match_Mask(s, kStackSave)) return StackKind::save;
+    if (s.size() == kStackLoad.size() && match_Mask(s, kStackLoad)) return StackKind::load;
     return StackKind::none;
 }
 
