@@ -81,10 +81,9 @@ uint8_t walk_line(std::string_view t) {
 }
 
 bool has_reg(std::string_view t, std::string_view reg) {
-    // & rather than &&: a branch on each character would often be guessed wrong.
-    bool found = false;
-    for (size_t p = 0; p + 3 <= t.size(); ++p) found |= (t[p] == '$') & (t[p + 1] == reg[1]) & (t[p + 2] == reg[2]);
-    return found;
+    for (size_t p = 0; p + 3 <= t.size(); ++p)
+        if (t[p + 1] == reg[1] && t[p + 2] == reg[2] && t[p] == '$') return true;
+    return false;
 }
 
 uint8_t marks_line(std::string_view t) { return walk_line(t) & kMarks; }
