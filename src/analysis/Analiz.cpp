@@ -83,9 +83,16 @@ constexpr std::array<ShortName, 5> kShortLoads{{
     {"load_sign_byte", "zb"},
 }};
 
-// The short names are shorter than the names they replace.
-static_assert(std::ranges::all_of(kShortSaves, [](const ShortName& n) { return n.to.size() < n.from.size(); }) &&
-              std::ranges::all_of(kShortLoads, [](const ShortName& n) { return n.to.size() < n.from.size(); }));
+// The short names are shorter than the names they replace; the names of a table all start
+// with its prefix ("save_", "load_"), and no short name is empty or holds a character of it.
+template <size_t N>
+constexpr bool names_fit(const std::array<ShortName, N>& table, std::string_view prefix) {
+    return std::ranges::all_of(table, [&](const ShortName& n) {
+        return !n.to.empty() && n.to.size() < n.from.size() && n.from.starts_with(prefix) &&
+               n.to.find_first_of(prefix) == std::string_view::npos;
+    });
+}
+static_assert(names_fit(kShortSaves, "save_") && names_fit(kShortLoads, "load_"));
 
 constexpr std::string_view kFirmware = "#8C";
 constexpr std::string_view kCallWord = "CALL ";
@@ -183,14 +190,30 @@ void note_routines(std::string& s, uint32_t calls, const std::vector<std::string
     }
 }
 
+// The names of table, all starting with prefix, replaced in the order of the table, every
+// occurrence. Where prefix occurs once, only the first name found there is replaced: no short
+// name holds a character of prefix, so none puts in a prefix, and no name after it can match.
+template <size_t N>
+void replace_names(std::string& s, std::string_view prefix, const std::array<ShortName, N>& table) {
+    const size_t p = s.find(prefix);
+    if (p == std::string::npos) return;
+    if (s.find(prefix, p + 1) != std::string::npos) {
+        for (const auto& n : table) replace_all(s, n.from, n.to);
+        return;
+    }
+    for (const auto& n : table)
+        if (s.compare(p, n.from.size(), n.from) == 0) {
+            s.replace(p, n.from.size(), n.to);
+            return;
+        }
+}
+
 // The short names of the memory accesses, in the order of the tables: the saves, then the
 // loads, every occurrence.
 //   save_wd32($a0 + 16),$v0  ->  w($a0 + 16),$v0
 void short_names(std::string& s) {
-    if (contains(s, "save_"))
-        for (const auto& n : kShortSaves) replace_all(s, n.from, n.to);
-    if (contains(s, "load_"))
-        for (const auto& n : kShortLoads) replace_all(s, n.from, n.to);
+    replace_names(s, "save_", kShortSaves);
+    replace_names(s, "load_", kShortLoads);
 }
 
 // The compact notation of a logic expression: no "bin32(", no ")", "," as " ".

@@ -77,6 +77,7 @@ TEST(AnalizAnnotate, Lines) {
         {"save_wd32($a0),$v0; $v1 = load_byte($a1)", "w($a0),$v0; $v1 = b($a1)"},
         {"$v0 = load_c0(12) + load_wd16($a0) + load_wd16($a1)", "$v0 = load_c0(12) + h($a0) + h($a1)"},
         {"save_save_wd32d16", "h"},  // the table in order: the first name put in makes the second
+        {"load_save_byteyte", "b"},  // the saves first: the short save name makes a load name
         {"save_c0(12), $t0", "save_c0(12), $t0"},
         // constants of every line
         {"$v0 = #00000010", "$v0 = 16"},
