@@ -242,8 +242,9 @@ struct WorkBuffers {
 };
 
 // One entry of the annotation sweep, the entry k; the entries before it are done. The rules
-// work on a copy of the line, and the entry is set only at the end (to its new text, kept in
-// arena), so that a stop reports the line as it was read.
+// read the line where it stands until one changes it, and from then on work on a copy; the
+// entry is set only at the end (to its new text, kept in arena), so that a stop reports the
+// line as it was read.
 void annotate_entry(std::vector<std::string_view>& e, size_t k, TextArena& arena, WorkBuffers& w) {
     const std::string_view line = e[k];
     // Each rule needs a "#", "_", "(" or "+": many lines hold none of them. (None of the
@@ -254,20 +255,27 @@ void annotate_entry(std::vector<std::string_view>& e, size_t k, TextArena& arena
     if (!found) return;
     const bool hash = found & kHash, underscore = found & kUnderscore, paren = found & kParen, plus = found & kPlus;
     std::string& s = w.line;
-    s.assign(line);
+    bool copied = false;
+    auto text = [&] { return copied ? std::string_view(s) : line; };
+    auto edit = [&]() -> std::string& {
+        if (!copied) s.assign(line);
+        copied = true;
+        return s;
+    };
     if (hash) {
-        const FirmwareRefs refs = firmware_refs(s);
-        note_resources(s, refs.resources);
-        if (refs.calls) note_routines(s, refs.calls, e, k);
+        const FirmwareRefs refs = firmware_refs(line);
+        if (refs.resources) note_resources(edit(), refs.resources);
+        if (refs.calls) note_routines(edit(), refs.calls, e, k);
     }
-    if (paren && contains(s, kBin32)) logic_notation(s);
-    if (underscore) short_names(s);
+    if (paren && contains(text(), kBin32)) logic_notation(edit());
+    if (underscore) short_names(edit());
     // dec_Const changes a line without "#" only where it holds "+ -".
-    if (hash || (plus && contains(s, "+ -"))) {
-        dec_Const(s, w.done);
+    if (hash || (plus && contains(text(), "+ -"))) {
+        dec_Const(text(), w.done);
         s.swap(w.done);
+        copied = true;
     }
-    if (s != line) e[k] = arena.keep(s);
+    if (copied && s != line) e[k] = arena.keep(s);
 }
 
 // The short form of one stack save or load, appended to joined:
