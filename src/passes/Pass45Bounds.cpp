@@ -1,7 +1,6 @@
 // Pass 4-5, sweep 4: where each routine ends.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "passes/Pass45.h"
 #include "passes/Pass45Scan.h"
@@ -36,23 +35,6 @@ constexpr long kMaxSpan = 2000;   // lines of a routine after its entry label
 bool entry_label(LineStart k) {
     return k == LineStart::call_many || k == LineStart::call_once || k == LineStart::after_jump ||
            k == LineStart::calls_and_jumps;
-}
-
-// Up to six characters as one key: the characters in memory order, and the length above
-// them to keep short texts apart.
-uint64_t key_of(std::string_view six) {
-    uint64_t v = 0;
-    if (six.size() == 6) {
-        uint32_t lo = 0;
-        uint16_t hi = 0;
-        std::memcpy(&lo, six.data(), 4);
-        std::memcpy(&hi, six.data() + 4, 2);
-        v = lo | static_cast<uint64_t>(hi) << 32;
-    } else {
-        for (size_t i = 0; i < six.size(); ++i)
-            v |= static_cast<uint64_t>(static_cast<unsigned char>(six[i])) << (8 * i);
-    }
-    return v | static_cast<uint64_t>(six.size()) << 48;
 }
 
 // The label and target lists of the routine being scanned. unresolved counts the
@@ -132,7 +114,7 @@ void find_bounds(MarkedLines& a, const Pass45Env& env) {
             case LineStart::jump_once:
             case LineStart::jump_many:
             case LineStart::local_n:
-                if (mid(s, 10) == "-----" && !r.add_label(key_of(mid(s, 3, 6))))
+                if (mid(s, 10) == "-----" && !r.add_label(scan45::key_of(mid(s, 3, 6))))
                     stop_at(StopKind::runtime, "index out of range: routine " + name + " has more than 500 label lines",
                             env, k, s);
                 break;
@@ -154,7 +136,7 @@ void find_bounds(MarkedLines& a, const Pass45Env& env) {
                 break;
             }
             case LineStart::jmp_addr:
-                if (!r.add_target(key_of(mid(s, 8, 6))))
+                if (!r.add_target(scan45::key_of(mid(s, 8, 6))))
                     stop_at(
                         StopKind::runtime,
                         "index out of range: routine " + name + " has more than 500 distinct conditional jump targets",

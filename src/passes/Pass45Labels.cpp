@@ -19,13 +19,6 @@ void status(const Pass45Env& env, std::string_view text) {
     if (env.host) env.host->set_text2(text);
 }
 
-// Six characters as one number, for a quick look-up.
-uint64_t key6(std::string_view six) {
-    uint64_t k = 0;
-    for (const char c : six) k = k << 8 | static_cast<unsigned char>(c);
-    return k;
-}
-
 struct RefCount {
     uint32_t refs = 0;   // flagged lines that hold "8C" + the six characters anywhere
     uint32_t calls = 0;  // ... of which begin "CALL #8C" + the six characters
@@ -38,9 +31,9 @@ struct LabelRefs {
         long counted_at = -1;  // the line last counted, so that a line counts once
     };
     std::vector<long> lines;                        // the indexes of the T: lines, in order
-    std::unordered_map<uint64_t, Entry> by_digits;  // by key6 of the six characters
+    std::unordered_map<uint64_t, Entry> by_digits;  // by key_of the six characters
     Entry* find(std::string_view six) {
-        const auto e = by_digits.find(key6(six));
+        const auto e = by_digits.find(scan45::key_of(six));
         return e == by_digits.end() ? nullptr : &e->second;
     }
 };
@@ -56,7 +49,7 @@ LabelRefs index_refs(const MarkedLines& a) {
     if (refs.lines.empty()) return refs;
     for (long k : refs.lines) {
         const std::string_view s = a.line[static_cast<size_t>(k)];
-        if (s.size() >= 8) refs.by_digits.try_emplace(key6(s.substr(2, 6)));
+        if (s.size() >= 8) refs.by_digits.try_emplace(scan45::key_of(s.substr(2, 6)));
     }
     const size_t lines = std::min(a.ref.size(), a.line.size());
     for (size_t k = 0; k < lines; ++k) {
