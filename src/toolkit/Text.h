@@ -80,16 +80,19 @@ inline bool replace_all(std::string& s, std::string_view from, std::string_view 
     if (from.empty()) return false;
     size_t p = find_by(s, from, 0, key);
     if (p == std::string::npos) return false;
-    // from and to may lie in s itself: then they are copied before s changes.
-    auto inside = [&](std::string_view t) {
-        return !t.empty() && t.data() >= s.data() && t.data() < s.data() + s.size();
-    };
-    if (inside(from) || inside(to)) {
-        const std::string f(from), t(to);
-        return replace_all(s, f, t, key);
+    // to may lie in s itself: then it is copied before s changes. from may too, and is not
+    // copied: the next occurrence is found before this one is replaced, and from is then read
+    // there, where s holds the same characters.
+    const bool to_inside = !to.empty() && to.data() >= s.data() && to.data() < s.data() + s.size();
+    const std::string to_copy(to_inside ? to : std::string_view());
+    if (to_inside) to = to_copy;
+    for (;;) {
+        const size_t next = find_by(s, from, p + from.size(), key);
+        s.replace(p, from.size(), to);
+        if (next == std::string::npos) return true;
+        p = next - from.size() + to.size();
+        from = std::string_view(s).substr(p, from.size());
     }
-    for (; p != std::string::npos; p = find_by(s, from, p + to.size(), key)) s.replace(p, from.size(), to);
-    return true;
 }
 // Sets bit in marks[k] for every line k that holds what: lines are views (anything with data()
 // and size()), in their order, into text, and what is found by one search over the whole text

@@ -88,4 +88,13 @@ TEST(ReplaceAll, EveryOccurrenceLeftToRight) {
     s = "x+y";
     replace_all(s, "+", std::string_view(s));
     EXPECT_EQ(s, "xx+yy");
+    s = "ab-ab-ab";  // each copy replaced, also after the one looked for by is gone
+    replace_all(s, std::string_view(s).substr(0, 2), "X");
+    EXPECT_EQ(s, "X-X-X");
+    s = "a.a.a";  // the string grows out of its storage
+    replace_all(s, std::string_view(s).substr(2, 1), "0123456789abcdefghij");
+    EXPECT_EQ(s, "0123456789abcdefghij.0123456789abcdefghij.0123456789abcdefghij");
+    s = "aaaaa";  // copies that overlap: left to right, the first one wins
+    replace_all(s, std::string_view(s).substr(3, 2), "b");
+    EXPECT_EQ(s, "bba");
 }
